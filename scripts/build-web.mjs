@@ -1,0 +1,45 @@
+#!/usr/bin/env node
+// Exports the interface to dist/ with its compiled-in settings taken from ORVEL_* variables.
+import { spawnSync } from 'node:child_process';
+import { existsSync, readFileSync, writeFileSync } from 'node:fs';
+import { join, dirname } from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+const root = join(dirname(fileURLToPath(import.meta.url)), '..');
+const outDir = process.env.ORVEL_DIST_DIR || join(root, 'dist');
+
+// Placeholder addresses under the reserved .example domain; deployments set their own.
+export const DEFAULTS = {
+  ORVEL_OFFICIAL_SERVER: 'https://api.orvel.example',
+  ORVEL_SSO_LOGIN_URL: 'https://login.orvel.example/sso',
+  ORVEL_PUBLIC_WEB: 'https://orvel.example',
+  ORVEL_DOWNLOAD_HOST: 'https://download.orvel.example',
+  ORVEL_SUPPORT_EMAIL: 'support@orvel.example',
+  ORVEL_ANDROID_PACKAGE: 'example.orvel.mobile',
+  ORVEL_ANDROID_CERT_SHA256: '00:00:00:00:00:00:00:00:00:00:00:00:00:00:00:00:00:00:00:00:00:00:00:00:00:00:00:00:00:00:00:00',
+  ORVEL_APPLE_APP_ID: 'EXAMPLE0000.example.orvel.mobile',
+};
+
+const env = { ...process.env, EXPO_OFFLINE: '1', EXPO_NO_TELEMETRY: '1', CI: '1' };
+for (const [name, fallback] of Object.entries(DEFAULTS)) {
+  const value = process.env[name] || fallback;
+  env[name] = value;
+  env[`EXPO_PUBLIC_${name}`] = value;
+}
+
+const result = spawnSync(
+  'npx',
+  ['expo', 'export', '--platform', 'web', '--output-dir', outDir, '--clear'],
+  { cwd: root, env, stdio: 'inherit' },
+);
+if (result.status !== 0) process.exit(result.status ?? 1);
+
+// The mobile link files carry deployment settings; fill them in the exported copy.
+for (const file of ['.well-known/assetlinks.json', '.well-known/apple-app-site-association']) {
+  const path = join(outDir, file);
+  if (!existsSync(path)) continue;
+  let text = readFileSync(path, 'utf8');
+  for (const name of Object.keys(DEFAULTS)) text = text.split(`%${name}%`).join(env[name]);
+  writeFileSync(path, text);
+}
+console.log(`interface exported to ${outDir}`);

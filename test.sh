@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# Installs, builds and runs every suite; ends with "N passed, N failed".
+set -uo pipefail
+cd "$(dirname "$0")"
+ROOT=$PWD
+source scripts/setup.sh
+source scripts/test-settings.sh
+export NO_AT_BRIDGE=1
+
+RESULTS=$(mktemp -d)
+TOTAL_PASSED=0
+TOTAL_FAILED=0
+
+record() { # name "passed failed"
+  local name=$1 p f
+  read -r p f <<<"$2"
+  echo "== $name: $p passed, $f failed"
+  TOTAL_PASSED=$((TOTAL_PASSED + p))
+  TOTAL_FAILED=$((TOTAL_FAILED + f))
+}
+
+step() { # name command... ; a failing build step counts as one failure
+  local name=$1; shift
+  echo "== $name"
+  if ! "$@"; then
+    echo "== $name FAILED"
+    record "$name" "0 1"
+    return 1
+  fi
+}
+
+finish() {
+  echo "$TOTAL_PASSED passed, $TOTAL_FAILED failed"
+  rm -rf "$RESULTS"
+  [ "$TOTAL_FAILED" -eq 0 ] && [ "$TOTAL_PASSED" -gt 0 ]
+  exit $?
+}
+
+if ! orvel_setup; then
+  record setup "0 1"
+  finish
+fi
+
+# The interface, built with every outside host pointed at the stand-in.
+step "interface build" npm run --silent build:web || finish
+
+# Interface unit and contract suites.
+npx vitest run --reporter=default --reporter=json --outputFile="$RESULTS/vitest.json"
+record "interface unit" "$(node scripts/count-results.mjs "$RESULTS/vitest.json")"
+
+# The shell, embedding the test build.
+if step "shell build" bash -c 'cmake -S desktop -B desktop/build -DCMAKE_BUILD_TYPE=Release >/dev/null && cmake --build desktop/build -j"$(nproc)"'; then
+  (cd desktop/build && ctest -L unit --output-on-failure --output-junit "$RESULTS/unit.xml")
+  record "shell unit" "$(node scripts/count-results.mjs "$RESULTS/unit.xml")"
+  (cd desktop/build && xvfb-run -a -s "-screen 0 1600x1000x24" ctest -L gui --output-on-failure --output-junit "$RESULTS/gui.xml")
+  record "shell gui" "$(node scripts/count-results.mjs "$RESULTS/gui.xml")"
+fi
+
+# End-to-end suites in Chromium against the stand-in.
+if ls e2e/*.e2e.ts >/dev/null 2>&1; then
+  npx vitest run -c vitest.e2e.config.ts --reporter=default --reporter=json --outputFile="$RESULTS/e2e.json"
+  record "end-to-end" "$(node scripts/count-results.mjs "$RESULTS/e2e.json")"
+fi
+
+finish
