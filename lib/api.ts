@@ -1,0 +1,212 @@
+import i18n from '../i18n';
+import { useAuthStore } from '../stores/auth';
+import { showToast } from '../stores/toast';
+import { cleMessageRefus, creerErreur403, decoderRefus } from './refusal';
+import type { ApiFn, ApiOptions, HttpMethod, RefusalError, TokenPair } from './types';
+
+export type { ApiFn, ApiOptions };
+
+// Fixed texts: the same in every interface language.
+export const TEXTE_SESSION_EXPIREE = 'Session expirée, reconnecte-toi';
+export const TEXTE_ACCES_REFUSE = 'Accès refusé';
+export const TEXTE_ERREUR_RESEAU = 'Erreur réseau, réessaie';
+export const TEXTE_UPLOAD_SESSION_EXPIREE = 'Session expirée';
+
+export const DEFAULT_TIMEOUT_MS = 5000;
+/** A refresh that hangs counts as failed after this long. */
+export const REFRESH_TIMEOUT_MS = 5000;
+/** Waits after failed attempts 1, 2 and 3. */
+export const RETRY_WAITS_MS = [1000, 2000, 4000] as const;
+const ATTEMPTS = 4;
+
+export interface MakeApiOptions {
+  /** Time allowed to each attempt until the answer's head arrives. */
+  timeoutMs?: number;
+}
+
+// ---------------------------------------------------------------------------
+// Shared refresh: one in flight for the whole page, joined by every caller.
+
+let refreshSlot: Promise<string | null> | null = null;
+
+function sleep(ms: number): Promise<void> {
+  return new Promise((resolve) => setTimeout(resolve, ms));
+}
+
+async function runRefresh(serverUrl: string, refreshToken: string | null): Promise<string | null> {
+  const controller = new AbortController();
+  const timer = setTimeout(() => controller.abort(), REFRESH_TIMEOUT_MS);
+  try {
+    const res = await fetch(serverUrl + '/api/auth/refresh', {
+      method: 'POST',
+      headers: { 'Content-Type': 'application/json' },
+      body: JSON.stringify({ refreshToken }),
+      signal: controller.signal,
+    });
+    if (!res.ok) return null;
+    const text = await res.text();
+    let pair: unknown;
+    try {
+      pair = JSON.parse(text);
+    } catch {
+      return null;
+    }
+    if (pair === null || typeof pair !== 'object') return null;
+    const { accessToken, refreshToken: nextRefresh } = pair as Partial<TokenPair>;
+    const auth = useAuthStore.getState();
+    auth.setToken(accessToken ?? null);
+    auth.setRefreshToken(nextRefresh ?? null);
+    return typeof accessToken === 'string' && accessToken !== '' ? accessToken : null;
+  } catch {
+    // Network failure or the refresh's own time-out.
+    return null;
+  } finally {
+    clearTimeout(timer);
+  }
+}
+
+/**
+ * Takes the refresh in flight, or starts one at `serverUrl` with the refresh
+ * token stored now. Yields the new access token, or null when it failed.
+ */
+export function refreshShared(serverUrl: string): Promise<string | null> {
+  if (!refreshSlot) {
+    const refreshToken = useAuthStore.getState().refreshToken;
+    refreshSlot = runRefresh(serverUrl, refreshToken).finally(() => {
+      refreshSlot = null;
+    });
+  }
+  return refreshSlot;
+}
+
+// ---------------------------------------------------------------------------
+
+function toastUnlessSilent(silent: boolean, message: string): void {
+  if (!silent) showToast(message, 'error');
+}
+
+async function refusal(res: Response, silent: boolean, alwaysToast = false): Promise<RefusalError> {
+  let text = '';
+  try {
+    text = await res.text();
+  } catch {
+    text = '';
+  }
+  const code = decoderRefus(text);
+  if (alwaysToast || !silent) {
+    showToast(code ? i18n.t(cleMessageRefus(code)) : TEXTE_ACCES_REFUSE, 'error');
+  }
+  return creerErreur403(code);
+}
+
+function parseJson(text: string): unknown {
+  return JSON.parse(text);
+}
+
+/** Builds the call function for a server address and an access token. Sends nothing. */
+export function makeApi(
+  serverUrl: string,
+  token: string | null | undefined,
+  { timeoutMs = DEFAULT_TIMEOUT_MS }: MakeApiOptions = {},
+): ApiFn {
+  return async function api<T = any>(
+    method: HttpMethod,
+    path: string,
+    body?: unknown,
+    options: ApiOptions = {},
+  ): Promise<T | null> {
+    const silent = options.silent ?? false;
+    let lastAttempt = options.noRetry ? 1 : ATTEMPTS;
+    let tokenInUse = token ?? '';
+    let refreshed = false;
+    let lastError: unknown = undefined;
+    const repeatable = String(method).toUpperCase() === 'GET';
+
+    for (let attempt = 1; attempt <= lastAttempt; attempt++) {
+      const controller = new AbortController();
+      let timedOut = false;
+      const timer = setTimeout(() => {
+        timedOut = true;
+        controller.abort();
+      }, timeoutMs);
+
+      let res: Response;
+      try {
+        res = await fetch(serverUrl + path, {
+          method,
+          headers: { Authorization: 'Bearer ' + tokenInUse, 'Content-Type': 'application/json' },
+          body: body === undefined ? undefined : JSON.stringify(body),
+          signal: controller.signal,
+        });
+      } catch (err) {
+        clearTimeout(timer);
+        lastError = err;
+        // The server may already have acted on a request that timed out:
+        // only a GET is sent again.
+        if (timedOut && !repeatable) break;
+        if (attempt < lastAttempt) await sleep(RETRY_WAITS_MS[attempt - 1] ?? 0);
+        continue;
+      }
+      clearTimeout(timer);
+
+      if (res.status === 401) {
+        if (!refreshed && useAuthStore.getState().refreshToken) {
+          refreshed = true;
+          const fresh = await refreshShared(serverUrl);
+          if (fresh) {
+            tokenInUse = fresh;
+            if (attempt === lastAttempt) lastAttempt++;
+            continue;
+          }
+        }
+        toastUnlessSilent(silent, TEXTE_SESSION_EXPIREE);
+        useAuthStore.getState().logout();
+        return null;
+      }
+
+      if (res.status === 403) {
+        throw await refusal(res, silent);
+      }
+
+      if (res.status < 200 || res.status > 299) {
+        try {
+          lastError = new Error(await res.text());
+        } catch (err) {
+          lastError = err;
+        }
+        if (attempt < lastAttempt) await sleep(RETRY_WAITS_MS[attempt - 1] ?? 0);
+        continue;
+      }
+
+      if (res.status === 204) return null;
+      // A 2xx body that is not JSON is a fault of the server: no retry, no toast.
+      return parseJson(await res.text()) as T;
+    }
+
+    toastUnlessSilent(silent, TEXTE_ERREUR_RESEAU);
+    throw lastError;
+  };
+}
+
+/**
+ * Posts a multipart form (one part "file") with the session's token. No
+ * time-out, no retry; one repeat after a successful refresh.
+ */
+export async function uploadFile<T = any>(serverUrl: string, path: string, form: FormData): Promise<T> {
+  const { token, refreshToken } = useAuthStore.getState();
+  const send = (bearer: string) =>
+    fetch(serverUrl + path, { method: 'POST', headers: { Authorization: 'Bearer ' + bearer }, body: form });
+
+  let res = await send(token ?? '');
+  if (res.status === 401 && refreshToken) {
+    const fresh = await refreshShared(serverUrl);
+    if (fresh) res = await send(fresh);
+  }
+  if (res.status === 401) {
+    useAuthStore.getState().logout();
+    throw new Error(TEXTE_UPLOAD_SESSION_EXPIREE);
+  }
+  if (res.status === 403) throw await refusal(res, false, true);
+  if (res.status < 200 || res.status > 299) throw new Error(await res.text());
+  return parseJson(await res.text()) as T;
+}

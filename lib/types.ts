@@ -1,0 +1,119 @@
+// Records and conventions shared by every screen and by the server's JSON API.
+// Identifiers are opaque strings compared by exact equality; times are epoch
+// milliseconds, durations whole seconds.
+
+export type Id = string;
+
+export interface User {
+  id: Id;
+  name: string;
+  email: string;
+  /** Absolute address (starts with "http") or a path under the server address. */
+  avatar_url: string | null;
+  /** Server-wide role. */
+  role: 'admin' | 'user' | string;
+  is_active: boolean;
+}
+
+/** Answer of the password sign-in and the single-sign-on validation. */
+export interface LoginResponse {
+  accessToken?: string;
+  refreshToken?: string;
+  user?: User;
+  /** A message for the user, on failure. */
+  error?: string;
+}
+
+/** Answer of the token refresh; both tokens replace the stored ones. */
+export interface TokenPair {
+  accessToken: string;
+  refreshToken: string;
+}
+
+export type ThemePref = 'light' | 'dark' | 'system';
+export type LanguageCode = 'en' | 'fr' | 'ko' | 'pt';
+
+/** Server-side preferences: a flat object of strings; an absent key means its default. */
+export interface Prefs {
+  theme?: ThemePref | string;
+  language?: LanguageCode | string;
+  useCommunityAi?: 'true' | 'false' | string;
+  preferredProjectId?: string;
+  [key: string]: string | undefined;
+}
+
+/** Answer of GET /api/users/me/membership. */
+export interface MembershipState {
+  enforced: boolean;
+  active: boolean;
+}
+
+export type ToastType = 'error' | 'info' | 'success';
+
+export type HttpMethod = 'GET' | 'POST' | 'PATCH' | 'PUT' | 'DELETE' | (string & {});
+
+export interface ApiOptions {
+  /** Show no toast on any path. */
+  silent?: boolean;
+  /** A single attempt. */
+  noRetry?: boolean;
+}
+
+/** The call function that makeApi builds. Resolves to the parsed JSON body, or null. */
+export type ApiFn = <T = any>(
+  method: HttpMethod,
+  path: string,
+  body?: unknown,
+  options?: ApiOptions,
+) => Promise<T | null>;
+
+export type RefusalCode = 'membership_required' | 'shared_project_requires_membership';
+
+/** The error thrown for every 403: message "403". */
+export interface RefusalError extends Error {
+  status: 403;
+  code: RefusalCode | null;
+}
+
+export interface ProjectMember {
+  id: Id;
+  name: string;
+  email: string;
+  avatar_url: string | null;
+  role: 'owner' | 'admin' | 'editor' | 'viewer' | string;
+}
+
+/** The fields of a project that the membership rules read. */
+export interface ReadOnlyAware {
+  read_only?: unknown;
+}
+
+export interface Organisation {
+  id: Id;
+  name: string;
+  description?: string | null;
+  my_role: 'owner' | 'admin' | 'member' | string;
+  members?: OrganisationMember[];
+}
+
+export interface OrganisationMember {
+  id: Id;
+  name: string;
+  email: string;
+  avatar_url: string | null;
+  role: string;
+}
+
+export interface CommunityAiStatus {
+  available: boolean;
+  remaining: number;
+  limit: number;
+}
+
+export interface TokenStatus {
+  configured: boolean;
+}
+
+export interface IssuedToken {
+  token: string;
+}

@@ -1,0 +1,49 @@
+import { create } from 'zustand';
+import { persist } from 'zustand/middleware';
+import { makeApi } from '../lib/api';
+import { persistedOptions } from '../lib/storage';
+import type { MembershipState } from '../lib/types';
+
+/** The valid membership state held by `value` (a new object), or null. */
+export function lireEtatCotisation(value: unknown): MembershipState | null {
+  if (value === null || typeof value !== 'object') return null;
+  const { enforced, active } = value as { enforced?: unknown; active?: unknown };
+  if (typeof enforced !== 'boolean' || typeof active !== 'boolean') return null;
+  return { enforced, active };
+}
+
+export interface CotisationState {
+  etat: MembershipState | null;
+  /** Refreshes `etat`; one request at most in flight for the whole page. Never rejects. */
+  rafraichir: (serverUrl: string | null | undefined, token: string | null | undefined) => Promise<void>;
+  reset: () => void;
+}
+
+let enVol: Promise<void> | null = null;
+
+export const useCotisationStore = create<CotisationState>()(
+  persist(
+    (set) => ({
+      etat: null,
+      rafraichir: (serverUrl, token) => {
+        if (!serverUrl || !token) return Promise.resolve();
+        if (enVol) return enVol;
+        const api = makeApi(serverUrl, token);
+        enVol = api('GET', '/api/users/me/membership', undefined, { silent: true, noRetry: true })
+          .then((answer) => {
+            const etat = lireEtatCotisation(answer);
+            if (etat) set({ etat });
+          })
+          .catch(() => {
+            // A failure or a refusal keeps the last known state.
+          })
+          .finally(() => {
+            enVol = null;
+          });
+        return enVol;
+      },
+      reset: () => set({ etat: null }),
+    }),
+    persistedOptions<CotisationState>('orvel-cotisation', ['etat']),
+  ),
+);

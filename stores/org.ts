@@ -1,0 +1,13 @@
+import { create } from 'zustand';
+import type { Organisation } from '../lib/types';
+
+// The organisations last loaded (memory only).
+export interface OrgState {
+  orgs: Organisation[];
+  setOrgs: (orgs: Organisation[]) => void;
+}
+
+export const useOrgStore = create<OrgState>()((set) => ({
+  orgs: [],
+  setOrgs: (orgs) => set({ orgs }),
+}));
