@@ -1,0 +1,371 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+
+vi.mock('../../i18n', () => ({ default: { t: (key: string) => `t(${key})` } }));
+
+import { makeApi, uploadFile } from '../api';
+import { useAuthStore } from '../../stores/auth';
+import { useToastStore } from '../../stores/toast';
+import { installScriptedFetch, json, settle, type Answer } from './scriptedFetch';
+
+const SERVER = 'http://srv.test';
+let toasts: [string, string][];
+
+beforeEach(() => {
+  vi.useFakeTimers();
+  toasts = [];
+  useToastStore.setState({ show: (m: string, t = 'error') => void toasts.push([m, t]) });
+  useAuthStore.setState({ token: 'old', refreshToken: 'r1', serverUrl: SERVER, user: null });
+});
+
+afterEach(() => {
+  vi.useRealTimers();
+  vi.unstubAllGlobals();
+});
+
+const ok = json(200, { ok: true });
+const e500 = (text = 'boom') => ({ status: 500, body: text });
+const e401: Answer = { status: 401, body: 'expired' };
+const pair = json(200, { accessToken: 'new', refreshToken: 'r2' });
+
+interface Row {
+  name: string;
+  method?: string;
+  options?: { silent?: boolean; noRetry?: boolean };
+  refreshToken?: string | null;
+  api: Answer[];
+  refresh?: Answer[];
+  /** Send times of the calls (refreshes excluded), in ms from the start. */
+  times: number[];
+  /** Bearer token of each call. */
+  tokens?: string[];
+  refreshes?: number;
+  toasts: string[];
+  outcome: { resolves: unknown } | { rejects: RegExp | string; code?: string | null; name?: string };
+  loggedOut?: boolean;
+}
+
+const SESSION = 'Session expirée, reconnecte-toi';
+const RESEAU = 'Erreur réseau, réessaie';
+const REFUSE = 'Accès refusé';
+
+const rows: Row[] = [
+  { name: '2xx with JSON', api: [ok], times: [0], toasts: [], outcome: { resolves: { ok: true } } },
+  { name: '204', api: [{ status: 204 }], times: [0], toasts: [], outcome: { resolves: null } },
+  { name: '200 with an empty body', api: [{ status: 200, body: '' }], times: [0], toasts: [], outcome: { rejects: /JSON|Unexpected/ } },
+  { name: '201 with HTML', api: [{ status: 201, body: '<html>' }], times: [0], toasts: [], outcome: { rejects: /JSON|Unexpected/ } },
+  {
+    name: '401, refresh gives a token: repeat at once with it',
+    api: [e401, ok], refresh: [pair], times: [0, 0], tokens: ['old', 'new'], refreshes: 1,
+    toasts: [], outcome: { resolves: { ok: true } },
+  },
+  {
+    name: '401 with no refresh token stored',
+    refreshToken: null, api: [e401], times: [0], refreshes: 0,
+    toasts: [SESSION], outcome: { resolves: null }, loggedOut: true,
+  },
+  {
+    name: '401, refresh refused',
+    api: [e401], refresh: [{ status: 401, body: 'no' }], times: [0], refreshes: 1,
+    toasts: [SESSION], outcome: { resolves: null }, loggedOut: true,
+  },
+  {
+    name: '401, refresh answers without a token',
+    api: [e401], refresh: [json(200, { refreshToken: 'r2' })], times: [0], refreshes: 1,
+    toasts: [SESSION], outcome: { resolves: null }, loggedOut: true,
+  },
+  {
+    name: '401, refresh answers text that is not JSON',
+    api: [e401], refresh: [{ status: 200, body: 'hello' }], times: [0], refreshes: 1,
+    toasts: [SESSION], outcome: { resolves: null }, loggedOut: true,
+  },
+  {
+    name: '401, refresh hangs: given up after 5000 ms',
+    api: [e401], refresh: ['hang'], times: [0], refreshes: 1,
+    toasts: [SESSION], outcome: { resolves: null }, loggedOut: true,
+  },
+  {
+    name: 'second 401 after a refresh in the same call',
+    api: [e401, e401], refresh: [pair], times: [0, 0], tokens: ['old', 'new'], refreshes: 1,
+    toasts: [SESSION], outcome: { resolves: null }, loggedOut: true,
+  },
+  {
+    name: '403 membership_required',
+    api: [json(403, { error: 'membership_required' })], times: [0],
+    toasts: ['t(cotisation.refusRequise)'], outcome: { rejects: '403', code: 'membership_required' },
+  },
+  {
+    name: '403 shared_project_requires_membership',
+    api: [json(403, { error: 'shared_project_requires_membership' })], times: [0],
+    toasts: ['t(cotisation.refusProjetPartage)'],
+    outcome: { rejects: '403', code: 'shared_project_requires_membership' },
+  },
+  {
+    name: '403 not JSON',
+    api: [{ status: 403, body: 'Forbidden' }], times: [0], toasts: [REFUSE], outcome: { rejects: '403', code: null },
+  },
+  {
+    name: '403 with another error',
+    api: [json(403, { error: 'nope' })], times: [0], toasts: [REFUSE], outcome: { rejects: '403', code: null },
+  },
+  {
+    name: '500 on every attempt: 4 requests 1, 2 and 4 s apart',
+    api: [e500('a'), e500('b'), e500('c'), e500('last body')], times: [0, 1000, 3000, 7000],
+    toasts: [RESEAU], outcome: { rejects: 'last body' },
+  },
+  {
+    name: '500 then 200',
+    api: [e500(), ok], times: [0, 1000], toasts: [], outcome: { resolves: { ok: true } },
+  },
+  {
+    name: '404 then 204',
+    api: [{ status: 404, body: 'nf' }, { status: 204 }], times: [0, 1000], toasts: [], outcome: { resolves: null },
+  },
+  {
+    name: 'network failure on every attempt',
+    api: ['network', 'network', 'network', 'network'], times: [0, 1000, 3000, 7000],
+    toasts: [RESEAU], outcome: { rejects: 'Failed to fetch' },
+  },
+  {
+    name: 'GET time-outs are repeated',
+    api: ['hang', 'hang', 'hang', 'hang'], times: [0, 6000, 13000, 22000],
+    toasts: [RESEAU], outcome: { rejects: /abort/i, name: 'AbortError' },
+  },
+  {
+    name: 'GET time-out then an answer',
+    api: ['hang', ok], times: [0, 6000], toasts: [], outcome: { resolves: { ok: true } },
+  },
+  {
+    name: 'POST time-out is not sent again',
+    method: 'POST', api: ['hang', ok], times: [0],
+    toasts: [RESEAU], outcome: { rejects: /abort/i, name: 'AbortError' },
+  },
+  {
+    name: 'PATCH time-out after a 500 ends the call',
+    method: 'PATCH', api: [e500(), 'hang', ok], times: [0, 1000],
+    toasts: [RESEAU], outcome: { rejects: /abort/i },
+  },
+  {
+    name: 'DELETE network failure is still repeated',
+    method: 'DELETE', api: ['network', { status: 204 }], times: [0, 1000], toasts: [], outcome: { resolves: null },
+  },
+  {
+    name: 'POST 500 is still repeated',
+    method: 'POST', api: [e500(), ok], times: [0, 1000], toasts: [], outcome: { resolves: { ok: true } },
+  },
+  {
+    name: 'head at 4900 ms, body 20 s later: no time-out',
+    api: [json(200, [1], { headAfter: 4900, bodyAfter: 20000 })], times: [0], toasts: [], outcome: { resolves: [1] },
+  },
+  {
+    name: 'noRetry: one attempt',
+    options: { noRetry: true }, api: [e500('x'), ok], times: [0], toasts: [RESEAU], outcome: { rejects: 'x' },
+  },
+  {
+    name: 'noRetry: a 401 and a refresh make exactly two requests',
+    options: { noRetry: true }, api: [e401, json(200, 'second')], refresh: [pair],
+    times: [0, 0], tokens: ['old', 'new'], refreshes: 1, toasts: [], outcome: { resolves: 'second' },
+  },
+  {
+    name: 'the repeat after a refresh is attempt 2: its failure waits 2000 ms',
+    api: [e401, 'network', ok], refresh: [pair], times: [0, 0, 2000], tokens: ['old', 'new', 'new'],
+    toasts: [], outcome: { resolves: { ok: true } },
+  },
+  {
+    name: 'a 401 on the last attempt gets one extra attempt',
+    api: [e500(), e500(), e500(), e401, e500('after')], refresh: [pair],
+    times: [0, 1000, 3000, 7000, 7000], tokens: ['old', 'old', 'old', 'old', 'new'],
+    toasts: [RESEAU], outcome: { rejects: 'after' },
+  },
+  {
+    name: 'silent: no toast when attempts run out',
+    options: { silent: true }, api: [e500(), e500(), e500(), e500('z')], times: [0, 1000, 3000, 7000],
+    toasts: [], outcome: { rejects: 'z' },
+  },
+  {
+    name: 'silent: an expiry still signs out',
+    options: { silent: true }, refreshToken: null, api: [e401], times: [0],
+    toasts: [], outcome: { resolves: null }, loggedOut: true,
+  },
+  {
+    name: 'silent: no refusal toast',
+    options: { silent: true }, api: [json(403, { error: 'membership_required' })], times: [0],
+    toasts: [], outcome: { rejects: '403', code: 'membership_required' },
+  },
+  {
+    name: 'silent POST time-out',
+    method: 'POST', options: { silent: true, noRetry: true }, api: ['hang'], times: [0],
+    toasts: [], outcome: { rejects: /abort/i },
+  },
+];
+
+describe('call function', () => {
+  it.each(rows)('$name', async (row) => {
+    if (row.refreshToken !== undefined) useAuthStore.setState({ refreshToken: row.refreshToken });
+    const { sent } = installScriptedFetch({ api: row.api, refresh: row.refresh });
+    const api = makeApi(SERVER, 'old');
+    const result = await settle(api(row.method ?? 'GET', '/api/thing', undefined, row.options));
+
+    const calls = sent.filter((r) => !r.refresh);
+    expect(calls.map((r) => r.at)).toEqual(row.times);
+    if (row.tokens) expect(calls.map((r) => r.headers.Authorization)).toEqual(row.tokens.map((t) => 'Bearer ' + t));
+    if (row.refreshes !== undefined) expect(sent.filter((r) => r.refresh)).toHaveLength(row.refreshes);
+    expect(toasts.map((t) => t[0])).toEqual(row.toasts);
+    expect(toasts.every((t) => t[1] === 'error')).toBe(true);
+
+    if ('resolves' in row.outcome) {
+      expect(result).toEqual({ ok: true, value: row.outcome.resolves });
+    } else {
+      expect(result.ok).toBe(false);
+      const error = (result as { error: any }).error;
+      if (typeof row.outcome.rejects === 'string') expect(error.message).toBe(row.outcome.rejects);
+      else expect(String(error?.message)).toMatch(row.outcome.rejects);
+      if (row.outcome.code !== undefined) {
+        expect(error.status).toBe(403);
+        expect(error.code).toBe(row.outcome.code);
+      }
+      if (row.outcome.name) expect(error.name).toBe(row.outcome.name);
+    }
+    expect(useAuthStore.getState().token === null).toBe(row.loggedOut ?? false);
+  });
+
+  it('gives up after 27 s when the server never answers', async () => {
+    const { sent } = installScriptedFetch({ api: ['hang', 'hang', 'hang', 'hang'] });
+    const started = Date.now();
+    const result = await settle(makeApi(SERVER, 't')('GET', '/api/x'));
+    expect(result.ok).toBe(false);
+    expect(Date.now() - started).toBe(4 * 5000 + 7000);
+    expect(sent).toHaveLength(4);
+  });
+
+  it.each([
+    { name: 'GET without a body nor token', token: null, body: undefined, sentBody: undefined, bearer: 'Bearer ' },
+    { name: 'null body', token: 'abc', body: null, sentBody: 'null', bearer: 'Bearer abc' },
+    { name: 'object body', token: 'abc', body: { a: 1 }, sentBody: '{"a":1}', bearer: 'Bearer abc' },
+  ])('request shape: $name', async ({ token, body, sentBody, bearer }) => {
+    const { sent } = installScriptedFetch({ api: [ok] });
+    await settle(makeApi(SERVER, token)('GET', '/api/a?b=c d', body));
+    expect(sent[0].url).toBe(SERVER + '/api/a?b=c d');
+    expect(sent[0].headers).toEqual({ Authorization: bearer, 'Content-Type': 'application/json' });
+    expect(sent[0].body).toBe(sentBody);
+  });
+
+  it('the method is sent unchanged', async () => {
+    const { sent } = installScriptedFetch({ api: [ok] });
+    await settle(makeApi(SERVER, 't')('patch', '/api/a', {}));
+    expect(sent[0].method).toBe('patch');
+  });
+
+  it('timeoutMs lengthens each attempt', async () => {
+    const { sent } = installScriptedFetch({ api: [json(200, 'slow', { headAfter: 20000 })] });
+    const result = await settle(makeApi(SERVER, 't', { timeoutMs: 30000 })('POST', '/api/ai', {}));
+    expect(result).toEqual({ ok: true, value: 'slow' });
+    expect(sent).toHaveLength(1);
+  });
+
+  it('the refresh request: no bearer, the stored refresh token, both tokens stored', async () => {
+    const { sent } = installScriptedFetch({ api: [e401, ok], refresh: [pair] });
+    await settle(makeApi(SERVER, 'old')('GET', '/api/x'));
+    const r = sent.find((s) => s.refresh)!;
+    expect(r.url).toBe(SERVER + '/api/auth/refresh');
+    expect(r.method).toBe('POST');
+    expect(r.headers).toEqual({ 'Content-Type': 'application/json' });
+    expect(JSON.parse(String(r.body))).toEqual({ refreshToken: 'r1' });
+    expect(useAuthStore.getState()).toMatchObject({ token: 'new', refreshToken: 'r2' });
+  });
+
+  it('a failed refresh leaves the stored tokens to the sign-out only', async () => {
+    installScriptedFetch({ api: [e401], refresh: [e500()] });
+    const setToken = vi.spyOn(useAuthStore.getState(), 'setToken');
+    await settle(makeApi(SERVER, 'old')('GET', '/api/x', undefined, { silent: true }));
+    expect(setToken).not.toHaveBeenCalled();
+  });
+
+  it('concurrent 401s share one refresh and repeat with the same token', async () => {
+    const { sent } = installScriptedFetch({
+      api: [e401, e401, e401, ok, ok, ok],
+      refresh: [json(200, { accessToken: 'shared', refreshToken: 'r2' }, { headAfter: 300 })],
+    });
+    const api = makeApi(SERVER, 'old');
+    const results = await settle(Promise.all([api('GET', '/a'), api('GET', '/b'), api('POST', '/c', {})]));
+    expect(results.ok).toBe(true);
+    expect(sent.filter((s) => s.refresh)).toHaveLength(1);
+    const repeats = sent.filter((s) => !s.refresh).slice(3);
+    expect(repeats.map((s) => s.headers.Authorization)).toEqual(['Bearer shared', 'Bearer shared', 'Bearer shared']);
+    expect(repeats.every((s) => s.at === 300)).toBe(true);
+  });
+
+  it('a 401 after the shared refresh settled starts a new one with the rotated token', async () => {
+    const { sent } = installScriptedFetch({
+      api: [e401, ok, e401, ok],
+      refresh: [pair, json(200, { accessToken: 'newer', refreshToken: 'r3' })],
+    });
+    const api = makeApi(SERVER, 'old');
+    await settle(api('GET', '/a'));
+    await settle(api('GET', '/b'));
+    const refreshes = sent.filter((s) => s.refresh).map((s) => JSON.parse(String(s.body)).refreshToken);
+    expect(refreshes).toEqual(['r1', 'r2']);
+    expect(useAuthStore.getState().token).toBe('newer');
+  });
+
+  it('an expiry keeps the server address of a non-official server', async () => {
+    installScriptedFetch({ api: [e401] });
+    useAuthStore.setState({ refreshToken: null });
+    await settle(makeApi(SERVER, 'old')('GET', '/a'));
+    expect(useAuthStore.getState()).toMatchObject({ token: null, refreshToken: null, user: null, serverUrl: SERVER });
+  });
+});
+
+describe('uploadFile', () => {
+  const form = () => {
+    const f = new FormData();
+    f.append('file', new Blob(['hi'], { type: 'text/plain' }), 'hi.txt');
+    return f;
+  };
+
+  it.each([
+    { name: 'JSON answer', api: [json(201, { id: 'a1' })], refresh: [], calls: 1, outcome: { id: 'a1' }, toasts: [] },
+    { name: '401, refreshed, then OK', api: [e401, json(200, { id: 'a2' })], refresh: [pair], calls: 2, outcome: { id: 'a2' }, toasts: [], tokens: ['old', 'new'] },
+    { name: '401, refreshed, 401 again', api: [e401, e401], refresh: [pair], calls: 2, outcome: 'Session expirée', toasts: [], loggedOut: true },
+    { name: '401 with the refresh refused', api: [e401], refresh: [e500()], calls: 1, outcome: 'Session expirée', toasts: [], loggedOut: true },
+    { name: '403 with a code', api: [json(403, { error: 'membership_required' })], refresh: [], calls: 1, outcome: '403', toasts: ['t(cotisation.refusRequise)'] },
+    { name: '403 without a code', api: [{ status: 403, body: '' }], refresh: [], calls: 1, outcome: '403', toasts: [REFUSE] },
+    { name: '500: no retry', api: [e500('too big'), ok], refresh: [], calls: 1, outcome: 'too big', toasts: [] },
+    { name: '204 is not JSON', api: [{ status: 204 }], refresh: [], calls: 1, outcome: /JSON|Unexpected/, toasts: [] },
+    { name: 'network failure', api: ['network' as const], refresh: [], calls: 1, outcome: 'Failed to fetch', toasts: [] },
+  ])('$name', async (row) => {
+    const { sent } = installScriptedFetch({ api: row.api as Answer[], refresh: row.refresh as Answer[] });
+    const result = await settle(uploadFile(SERVER, '/api/cards/c1/attachments', form()));
+    const calls = sent.filter((s) => !s.refresh);
+    expect(calls).toHaveLength(row.calls);
+    for (const c of calls) {
+      expect(c.method).toBe('POST');
+      expect(Object.keys(c.headers)).toEqual(['Authorization']);
+      expect(c.body).toBeInstanceOf(FormData);
+    }
+    if (row.tokens) expect(calls.map((c) => c.headers.Authorization)).toEqual(row.tokens.map((t) => 'Bearer ' + t));
+    expect(toasts.map((t) => t[0])).toEqual(row.toasts);
+    if (typeof row.outcome === 'object' && !(row.outcome instanceof RegExp)) {
+      expect(result).toEqual({ ok: true, value: row.outcome });
+    } else {
+      expect(result.ok).toBe(false);
+      const message = (result as { error: Error }).error.message;
+      if (row.outcome instanceof RegExp) expect(message).toMatch(row.outcome);
+      else expect(message).toBe(row.outcome);
+    }
+    expect(useAuthStore.getState().token === null).toBe(row.loggedOut ?? false);
+  });
+
+  it('a 401 without a stored refresh token signs out at once', async () => {
+    useAuthStore.setState({ refreshToken: null });
+    const { sent } = installScriptedFetch({ api: [e401] });
+    const result = await settle(uploadFile(SERVER, '/api/users/me/avatar', form()));
+    expect(result.ok).toBe(false);
+    expect(sent).toHaveLength(1);
+    expect(useAuthStore.getState().token).toBeNull();
+  });
+
+  it('has no time-out', async () => {
+    installScriptedFetch({ api: [json(200, { ok: 1 }, { headAfter: 60000 })] });
+    expect(await settle(uploadFile(SERVER, '/x', form()))).toEqual({ ok: true, value: { ok: 1 } });
+  });
+});
