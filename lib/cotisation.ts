@@ -70,7 +70,7 @@ export function useSuiviCotisation(): void {
       }
       previous = next;
     });
-    return () => sub.remove();
+    return () => sub?.remove();
   }, []);
 }
 
