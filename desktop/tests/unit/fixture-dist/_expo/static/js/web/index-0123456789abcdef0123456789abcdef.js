@@ -1,0 +1,1 @@
+var __BUNDLE__="<html>";console.log(__BUNDLE__);
