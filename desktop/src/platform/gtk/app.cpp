@@ -1,0 +1,500 @@
+#include "app.hpp"
+
+#include <cstdio>
+#include <map>
+#include <unistd.h>
+
+#include <gtk/gtk.h>
+#include <libsoup/soup.h>
+#include <webkit2/webkit2.h>
+
+#include "core/bridge.hpp"
+#include "core/permissions.hpp"
+#include "core/serve.hpp"
+#include "instance.hpp"
+#include "scripts.hpp"
+
+namespace orvel::gtk {
+
+namespace {
+
+using nlohmann::json;
+
+std::string dump(const json& value) {
+    // Page-supplied text may hold invalid UTF-8.
+    return value.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+std::string scheme_of(std::string_view uri) {
+    gchar* scheme = g_uri_parse_scheme(std::string(uri).c_str());
+    std::string text = scheme ? scheme : "";
+    g_free(scheme);
+    return text;
+}
+
+class ScriptReply final : public Reply {
+public:
+    ScriptReply(WebKitScriptMessageReply* reply, JSCContext* context)
+        : reply_(webkit_script_message_reply_ref(reply)), context_(JSC_CONTEXT(g_object_ref(context))) {}
+    ~ScriptReply() override {
+        if (reply_) webkit_script_message_reply_unref(reply_);
+        g_object_unref(context_);
+    }
+    void ok(const json& body) override { send(json{{"ok", true}, {"body", body}}); }
+    void error(const std::string& text) override { send(json{{"ok", false}, {"body", text}}); }
+
+private:
+    // Always a value: the page's promise settles or rejects with the plain body itself.
+    void send(const json& answer) {
+        if (!reply_) return;
+        JSCValue* value = jsc_value_new_from_json(context_, dump(answer).c_str());
+        webkit_script_message_reply_return_value(reply_, value);
+        g_object_unref(value);
+        webkit_script_message_reply_unref(reply_);
+        reply_ = nullptr;
+    }
+    WebKitScriptMessageReply* reply_;
+    JSCContext* context_;
+};
+
+struct Listener {
+    std::string event;
+    long long id;
+    long long handler;
+};
+
+struct AssetJob;
+
+class App final : public Runtime {
+public:
+    App(std::string run_key, std::vector<Plugin> plugins, std::function<void(Runtime&)> setup,
+        Context context, std::vector<std::string> args)
+        : run_key_(std::move(run_key)), plugins_(std::move(plugins)), setup_(std::move(setup)),
+          context_(std::move(context)), args_(std::move(args)) {}
+
+    ~App() override {
+        if (asset_pool_) g_thread_pool_free(asset_pool_, FALSE, TRUE);
+        for (WebKitScriptMessageReply* r : unanswered_) webkit_script_message_reply_unref(r);
+    }
+
+    const Context& context() const override { return context_; }
+    const std::vector<std::string>& args() const override { return args_; }
+    CurrentUrls& current_urls() override { return current_urls_; }
+
+    void emit(std::string_view event, const json& payload) override {
+        if (!view_) return;
+        for (const Listener& l : listeners_) {
+            if (l.event != event) continue;
+            json record{{"event", std::string(event)}, {"id", l.id}, {"payload", payload}};
+            std::string script = event_delivery_script(l.handler, dump(record));
+            webkit_web_view_evaluate_javascript(view_, script.c_str(), -1, nullptr, nullptr, nullptr,
+                                                nullptr, nullptr);
+        }
+    }
+
+    void present() override {
+        if (window_) gtk_window_present(GTK_WINDOW(window_));
+    }
+
+    int run() {
+        int argc = 0;
+        char** argv = nullptr;
+        // The event loop and the display, on the main thread.
+        if (!gtk_init_check(&argc, &argv)) {
+            const char* display = g_getenv("DISPLAY");
+            throw StartError(std::string("failed to open the display") +
+                             (display && *display ? std::string(" ") + display : std::string(": none is set")));
+        }
+        for (Plugin& p : plugins_)
+            if (p.setup) p.setup(*this, context_.plugin_config(p.name));
+
+        profile_dir_ = std::string(g_get_user_data_dir()) + "/" + context_.config.identifier;
+        cache_dir_ = std::string(g_get_user_cache_dir()) + "/" + context_.config.identifier;
+        std::optional<std::vector<std::string>> launch = current_urls_.get();
+        InstanceClaim claim;
+        try {
+            claim = claim_instance(instance_socket_path(profile_dir_, context_.config.identifier),
+                                   launch ? launch->front() : std::string());
+        } catch (const std::exception& e) {
+            throw StartError(e.what());
+        }
+        if (claim.handed_over) return 0;
+        instance_ = std::move(claim.listener);
+        instance_->start([this](const std::string& text) { handed_over(text); });
+
+        g_idle_add_full(G_PRIORITY_HIGH, on_first_ready, this, nullptr);
+        gtk_main();
+        if (!setup_error_.empty()) throw StartError("Failed to setup app: " + setup_error_);
+        return 0;
+    }
+
+private:
+    // ---- set-up on the first ready event -------------------------------------------------
+    static gboolean on_first_ready(gpointer data) {
+        auto* app = static_cast<App*>(data);
+        try {
+            app->create_main_window();
+            app->context_.assets.prepare();
+            if (app->setup_) app->setup_(*app);
+        } catch (const std::exception& e) {
+            app->setup_error_ = e.what();
+            gtk_main_quit();
+        }
+        return G_SOURCE_REMOVE;
+    }
+
+    void create_main_window() {
+        const WindowConfig* record = context_.window(kMainWindowLabel);
+        if (!record) throw StartError("no window record \"main\"");
+
+        WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
+            "base-data-directory", profile_dir_.c_str(), "base-cache-directory", cache_dir_.c_str(), nullptr);
+        web_context_ = webkit_web_context_new_with_website_data_manager(data);
+        g_object_unref(data);
+        std::string scheme(kAssetScheme);
+        webkit_web_context_register_uri_scheme(web_context_, scheme.c_str(), on_asset_request, this, nullptr);
+        WebKitSecurityManager* security = webkit_web_context_get_security_manager(web_context_);
+        // Secure and CORS-enabled, but not local: a local scheme breaks same-origin fetch.
+        webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
+        webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
+        asset_pool_ = g_thread_pool_new(serve_in_pool, this, static_cast<gint>(g_get_num_processors()), FALSE,
+                                        nullptr);
+
+        WebKitUserContentManager* content = webkit_user_content_manager_new();
+        std::vector<std::string> scripts{bridge_script(run_key_), event_bridge_script()};
+        for (const Plugin& p : plugins_)
+            if (!p.page_script.empty()) scripts.push_back(p.page_script);
+        for (const std::string& source : scripts) {
+            WebKitUserScript* script = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
+                                                              nullptr, nullptr);
+            webkit_user_content_manager_add_script(content, script);
+            webkit_user_script_unref(script);
+        }
+        std::string channel(kMessageChannel);
+        webkit_user_content_manager_register_script_message_handler_with_reply(content, channel.c_str(), nullptr);
+        g_signal_connect(content, ("script-message-with-reply-received::" + channel).c_str(),
+                         G_CALLBACK(on_script_message), this);
+
+        view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_,
+                                             "user-content-manager", content, nullptr));
+        g_object_unref(content);
+        WebKitSettings* settings = webkit_web_view_get_settings(view_);
+        webkit_settings_set_enable_developer_extras(settings, record->devtools);
+        webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+        g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
+        g_signal_connect(view_, "create", G_CALLBACK(on_create), this);
+        g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
+
+        window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+        GtkWindow* window = GTK_WINDOW(window_);
+        gtk_window_set_title(window, record->title.c_str());
+        gtk_window_set_default_size(window, record->width, record->height);
+        GdkGeometry hints{};
+        hints.min_width = record->min_width;
+        hints.min_height = record->min_height;
+        gtk_window_set_geometry_hints(window, nullptr, &hints, GDK_HINT_MIN_SIZE);
+        gtk_window_set_resizable(window, record->resizable);
+        gtk_window_set_decorated(window, record->decorations);
+        const WindowIcon& icon = context_.default_window_icon;
+        if (icon.width > 0 && icon.rgba.size() >= std::size_t(icon.width) * icon.height * 4) {
+            GdkPixbuf* pixbuf = gdk_pixbuf_new_from_data(icon.rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8,
+                                                         int(icon.width), int(icon.height), int(icon.width * 4),
+                                                         nullptr, nullptr);
+            gtk_window_set_icon(window, pixbuf);
+            g_object_unref(pixbuf);
+        }
+        g_signal_connect(window_, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
+        gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+
+        // The start page "index.html" opens as the origin's root.
+        std::string start = std::string(kAssetOrigin) + "/";
+        if (record->url != "index.html") start += record->url;
+        webkit_web_view_load_uri(view_, start.c_str());
+        gtk_widget_show_all(window_);
+        gtk_widget_grab_focus(GTK_WIDGET(view_));
+    }
+
+    // ---- the asset origin ----------------------------------------------------------------
+    struct AssetJob {
+        App* app;
+        WebKitURISchemeRequest* request;
+        std::string uri;
+        AssetResponse response;
+    };
+
+    static void on_asset_request(WebKitURISchemeRequest* request, gpointer data) {
+        auto* app = static_cast<App*>(data);
+        auto* job = new AssetJob{app, WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request)),
+                                 webkit_uri_scheme_request_get_uri(request), {}};
+        g_thread_pool_push(app->asset_pool_, job, nullptr);
+    }
+
+    // Decompression runs here, on a worker; WebKit objects are touched only on the main thread.
+    static void serve_in_pool(gpointer data, gpointer) {
+        auto* job = static_cast<AssetJob*>(data);
+        job->response = serve_asset(job->app->context_.assets, job->uri);
+        g_idle_add_full(G_PRIORITY_DEFAULT, finish_asset_request, job, nullptr);
+    }
+
+    static gboolean finish_asset_request(gpointer data) {
+        auto* job = static_cast<AssetJob*>(data);
+        auto* body = new std::vector<std::uint8_t>(std::move(job->response.body));
+        GBytes* bytes = g_bytes_new_with_free_func(body->data(), body->size(),
+                                                   [](gpointer b) { delete static_cast<std::vector<std::uint8_t>*>(b); },
+                                                   body);
+        GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+        WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, gint64(g_bytes_get_size(bytes)));
+        webkit_uri_scheme_response_set_status(response, guint(job->response.status), nullptr);
+        SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+        for (const auto& [name, value] : job->response.headers)
+            soup_message_headers_append(headers, name.c_str(), value.c_str());
+        std::string type(job->response.content_type());
+        if (!type.empty()) webkit_uri_scheme_response_set_content_type(response, type.c_str());
+        webkit_uri_scheme_response_set_http_headers(response, headers);
+        webkit_uri_scheme_request_finish_with_response(job->request, response);
+        g_object_unref(response);
+        g_object_unref(stream);
+        g_bytes_unref(bytes);
+        g_object_unref(job->request);
+        delete job;
+        return G_SOURCE_REMOVE;
+    }
+
+    // ---- the bridge ----------------------------------------------------------------------
+    static gboolean on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+                                      gpointer data) {
+        static_cast<App*>(data)->receive(value, reply);
+        return TRUE;
+    }
+
+    void receive(JSCValue* value, WebKitScriptMessageReply* reply) {
+        auto answer = std::make_shared<ScriptReply>(reply, jsc_value_get_context(value));
+        json message;
+        if (jsc_value_is_string(value)) {
+            gchar* text = jsc_value_to_string(value);
+            message = json::parse(text, nullptr, false);
+            g_free(text);
+        }
+        if (!message.is_object() || !message.contains("command") || !message["command"].is_string()) {
+            answer->error("invalid request");
+            return;
+        }
+        std::string command = message["command"].get<std::string>();
+        std::string key = message.value("key", json()).is_string() ? message["key"].get<std::string>() : "";
+        // The origin is the page's own address, never anything the page says.
+        const char* page = view_ ? webkit_web_view_get_uri(view_) : nullptr;
+        std::string page_uri = page ? page : "";
+        BridgeRequest request{command, key, page_uri};
+        BridgeDecision decision = decide_bridge_request(context_, run_key_, request);
+        switch (decision.action) {
+        case BridgeAction::Drop:
+            // No answer at all: the reply is kept so that the page's call never settles.
+            std::fprintf(stderr, "%s\n", decision.message.c_str());
+            unanswered_.push_back(webkit_script_message_reply_ref(reply));
+            return;
+        case BridgeAction::Reject:
+            answer->error(decision.message);
+            return;
+        case BridgeAction::Dispatch:
+            break;
+        }
+        json args = message.contains("args") && message["args"].is_object() ? message["args"] : json::object();
+        Call call{decision.command, std::move(args), std::move(decision.scope), answer};
+        if (!dispatch(decision.service, call)) answer->error(not_found_text(decision.command));
+    }
+
+    bool dispatch(const std::string& service, Call& call) {
+        for (Plugin& p : plugins_)
+            if (p.name == service) return p.handle && p.handle(*this, call);
+        if (service == "event") return event_command(call);
+        if (service == "app") return app_command(call);
+        if (service == "window") return window_command(call);
+        return false;
+    }
+
+    bool event_command(Call& call) {
+        const json& a = call.args;
+        if (call.command == "listen") {
+            if (!a.contains("event") || !a["event"].is_string() || !a.contains("handler") ||
+                !a["handler"].is_number_integer()) {
+                call.reply->error("invalid args for command listen: `event` and `handler` are required");
+                return true;
+            }
+            long long id = next_event_id_++;
+            listeners_.push_back({a["event"].get<std::string>(), id, a["handler"].get<long long>()});
+            call.reply->ok(id);
+            return true;
+        }
+        if (call.command == "unlisten") {
+            long long id = a.contains("eventId") && a["eventId"].is_number_integer() ? a["eventId"].get<long long>() : -1;
+            std::erase_if(listeners_, [&](const Listener& l) { return l.id == id; });
+            call.reply->ok(nullptr);
+            return true;
+        }
+        if (call.command == "emit" || call.command == "emit_to") {
+            if (!a.contains("event") || !a["event"].is_string()) {
+                call.reply->error("invalid args for command " + call.command + ": `event` is required");
+                return true;
+            }
+            call.reply->ok(nullptr);
+            emit(a["event"].get<std::string>(), a.contains("payload") ? a["payload"] : json());
+            return true;
+        }
+        return false;
+    }
+
+    bool app_command(Call& call) {
+        if (call.command == "name") call.reply->ok(context_.package.name);
+        else if (call.command == "version") call.reply->ok(context_.config.version);
+        else if (call.command == "identifier") call.reply->ok(context_.config.identifier);
+        else return false;
+        return true;
+    }
+
+    bool window_command(Call& call) {
+        if (!window_) return false;
+        GtkWindow* window = GTK_WINDOW(window_);
+        GdkWindow* gdk = gtk_widget_get_window(window_);
+        GdkWindowState state = gdk ? gdk_window_get_state(gdk) : GdkWindowState(0);
+        int scale = gtk_widget_get_scale_factor(window_);
+        const std::string& c = call.command;
+        if (c == "title") {
+            call.reply->ok(gtk_window_get_title(window) ? gtk_window_get_title(window) : "");
+        } else if (c == "scale_factor") {
+            call.reply->ok(double(scale));
+        } else if (c == "inner_size") {
+            GtkAllocation a;
+            gtk_widget_get_allocation(window_, &a);
+            call.reply->ok(json{{"width", a.width * scale}, {"height", a.height * scale}});
+        } else if (c == "outer_size") {
+            GdkRectangle r{0, 0, 0, 0};
+            if (gdk) gdk_window_get_frame_extents(gdk, &r);
+            call.reply->ok(json{{"width", r.width * scale}, {"height", r.height * scale}});
+        } else if (c == "is_fullscreen") {
+            call.reply->ok(bool(state & GDK_WINDOW_STATE_FULLSCREEN));
+        } else if (c == "is_maximized") {
+            call.reply->ok(bool(gtk_window_is_maximized(window)));
+        } else if (c == "is_minimized") {
+            call.reply->ok(bool(state & GDK_WINDOW_STATE_ICONIFIED));
+        } else if (c == "is_focused") {
+            call.reply->ok(bool(gtk_window_has_toplevel_focus(window)));
+        } else if (c == "is_decorated") {
+            call.reply->ok(bool(gtk_window_get_decorated(window)));
+        } else if (c == "is_resizable" || c == "is_maximizable") {
+            call.reply->ok(bool(gtk_window_get_resizable(window)));
+        } else if (c == "is_minimizable") {
+            call.reply->ok(true);
+        } else if (c == "is_closable") {
+            call.reply->ok(bool(gtk_window_get_deletable(window)));
+        } else if (c == "is_visible") {
+            call.reply->ok(bool(gtk_widget_is_visible(window_)));
+        } else if (c == "is_enabled") {
+            call.reply->ok(bool(gtk_widget_is_sensitive(window_)));
+        } else if (c == "is_always_on_top") {
+            call.reply->ok(false);  // never set
+        } else {
+            return false;
+        }
+        return true;
+    }
+
+    // ---- leaving the page: new windows, mail and phone addresses, dropped files -----------
+    // Every URL that leaves the page for the system comes through here, under the opener's scope.
+    void hand_to_system(const std::string& url) {
+        static const UrlScope none;
+        auto found = context_.permissions.global_scopes.find("opener");
+        const UrlScope& scope = found == context_.permissions.global_scopes.end() ? none : found->second;
+        if (auto refusal = check_open_url(scope, url, std::nullopt)) {
+            std::fprintf(stderr, "%s\n", refusal->c_str());
+            return;
+        }
+        open_with_default_handler(url, [url](std::optional<std::string> error) {
+            if (error) std::fprintf(stderr, "opening %s failed: %s\n", url.c_str(), error->c_str());
+        });
+    }
+
+    static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer data) {
+        // window.open and _blank links end here; the page never gets a second view.
+        WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+        const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
+        if (uri && *uri) static_cast<App*>(data)->hand_to_system(uri);
+        return nullptr;
+    }
+
+    static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                     gpointer data) {
+        if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
+        WebKitNavigationAction* action =
+            webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+        WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+        const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
+        if (!uri) return FALSE;
+        std::string scheme = scheme_of(uri);
+        if (scheme == "tel" || scheme == "mailto") {
+            // The page stays where it is; the address goes to its handler.
+            webkit_policy_decision_ignore(decision);
+            static_cast<App*>(data)->hand_to_system(uri);
+            return TRUE;
+        }
+        if (scheme == "file") {
+            // A file dropped on the window would replace the interface.
+            webkit_policy_decision_ignore(decision);
+            return TRUE;
+        }
+        return FALSE;
+    }
+
+    static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+        // Subscriptions belong to the page and end with it.
+        if (event == WEBKIT_LOAD_COMMITTED) static_cast<App*>(data)->listeners_.clear();
+    }
+
+    // ---- the hand-over from a later start --------------------------------------------------
+    void handed_over(const std::string& text) {
+        if (!text.empty()) {
+            if (auto url = parse_launch_url(text, context_.deep_link_schemes()))
+                emit(kNewUrlEvent, json::array({*url}));
+        }
+        present();
+    }
+
+    std::string run_key_;
+    std::vector<Plugin> plugins_;
+    std::function<void(Runtime&)> setup_;
+    Context context_;
+    std::vector<std::string> args_;
+    CurrentUrls current_urls_;
+    std::string profile_dir_, cache_dir_;
+    std::unique_ptr<InstanceListener> instance_;
+    WebKitWebContext* web_context_ = nullptr;
+    WebKitWebView* view_ = nullptr;
+    GtkWidget* window_ = nullptr;
+    GThreadPool* asset_pool_ = nullptr;
+    std::vector<Listener> listeners_;
+    long long next_event_id_ = 1;
+    std::vector<WebKitScriptMessageReply*> unanswered_;
+    std::string setup_error_;
+};
+
+}  // namespace
+
+Builder::Builder(std::string run_key) : run_key_(std::move(run_key)), setup_([](Runtime&) {}) {}
+
+Builder& Builder::plugin(Plugin plugin) {
+    plugins_.push_back(std::move(plugin));
+    return *this;
+}
+
+Builder& Builder::setup(std::function<void(Runtime&)> hook) {
+    setup_ = std::move(hook);
+    return *this;
+}
+
+int Builder::run(Context context, std::vector<std::string> args) {
+    auto app = std::make_unique<App>(run_key_, std::move(plugins_), std::move(setup_), std::move(context),
+                                     std::move(args));
+    return app->run();
+}
+
+}  // namespace orvel::gtk
