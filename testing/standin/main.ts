@@ -1,0 +1,41 @@
+// Command line: npm run standin -- --port N [--seed demo|empty]
+import { startStandin } from './server';
+import { ALICE, BOB } from './seed';
+import { DEFAULT_AI_KEY } from './ai';
+
+function arg(name: string): string | undefined {
+  const i = process.argv.indexOf(`--${name}`);
+  if (i >= 0) return process.argv[i + 1];
+  const eq = process.argv.find((a) => a.startsWith(`--${name}=`));
+  return eq?.slice(name.length + 3);
+}
+
+async function main() {
+  const portText = arg('port') ?? '8787';
+  const port = Number(portText);
+  if (!Number.isInteger(port) || port < 0 || port > 65535) {
+    console.error(`stand-in: invalid port "${portText}"`);
+    process.exit(2);
+  }
+  const seed = arg('seed') ?? 'demo';
+  if (seed !== 'demo' && seed !== 'empty') {
+    console.error(`stand-in: unknown seed "${seed}" (use demo or empty)`);
+    process.exit(2);
+  }
+  try {
+    const { url, close } = await startStandin({ port, seed });
+    console.log(`Orvel stand-in server (a local stand-in for the real service) listening at ${url}`);
+    console.log(`  seed: ${seed}; sign in with ${ALICE.email} / ${ALICE.password} (admin) or ${BOB.email} / ${BOB.password}`);
+    console.log(`  AI provider: ${url}/ai/v1 with key ${DEFAULT_AI_KEY}; controls under ${url}/__control/`);
+    const stop = () => close().then(() => process.exit(0));
+    process.on('SIGINT', stop);
+    process.on('SIGTERM', stop);
+  } catch (e) {
+    const err = e as NodeJS.ErrnoException;
+    if (err.code === 'EADDRINUSE') console.error(`stand-in: port ${port} on 127.0.0.1 is already in use`);
+    else console.error(`stand-in: cannot start: ${err.message}`);
+    process.exit(1);
+  }
+}
+
+void main();

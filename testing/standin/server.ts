@@ -1,0 +1,586 @@
+// The stand-in for every outside host the interface talks to, on one loopback port:
+// /api (the server), /sso/login, /web, /download, /ai/v1 (an AI provider), /avatars and /__control.
+import http from 'node:http';
+import { AddressInfo } from 'node:net';
+import { AiEngine, ScriptedAnswer } from './ai';
+import { Answer, Ctx, Route, routes } from './api';
+import { DEFAULT_ACCESS_TTL_MS, DEFAULT_COMMUNITY_LIMIT, HttpError, Model, UserRec } from './model';
+import { ALICE, SeedName, seed } from './seed';
+
+export interface Fault {
+  id: number;
+  /** HTTP method, or "*" for any method but the preflight. */
+  method: string;
+  /** Path pattern, matched against the path without query; "*" matches any run of characters. */
+  path: string;
+  status?: number;
+  body?: string;
+  /** Send the body as an HTML page (a proxy's error page, say). */
+  html?: boolean;
+  /** Wait this long before sending the head; with no status the request then goes on as usual. */
+  delayMs?: number;
+  /** Requests left to hit; -1 means every request until cleared. */
+  times: number;
+}
+
+export interface LoggedRequest {
+  seq: number;
+  at: number;
+  method: string;
+  path: string;
+  pathname: string;
+  authorization: string | null;
+  contentType: string | null;
+  /** The body as text (uploads are summarised), or null when none. */
+  body: string | null;
+  /** The body parsed as JSON, when it was JSON. */
+  json?: unknown;
+  status?: number;
+}
+
+interface Reply {
+  status: number;
+  headers?: Record<string, string>;
+  body?: Buffer | string;
+}
+
+export const CORS_HEADERS = {
+  'Access-Control-Allow-Origin': '*',
+  'Access-Control-Allow-Headers': 'authorization, content-type',
+  'Access-Control-Allow-Methods': 'GET, POST, PUT, PATCH, DELETE, OPTIONS',
+  'Access-Control-Expose-Headers': 'content-type, content-length, content-disposition',
+  'Access-Control-Max-Age': '600',
+};
+
+const json = (status: number, value: unknown): Reply => ({
+  status,
+  headers: { 'Content-Type': 'application/json; charset=utf-8' },
+  body: JSON.stringify(value),
+});
+const textReply = (status: number, text: string, type = 'text/plain'): Reply => ({
+  status,
+  headers: { 'Content-Type': `${type}; charset=utf-8` },
+  body: text,
+});
+const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
+
+function compile(pattern: string): RegExp {
+  const esc = pattern.replace(/[.+?^${}()|[\]\\]/g, '\\$&').replace(/\*/g, '.*');
+  return new RegExp(`^${esc}$`);
+}
+
+function matchRoute(route: Route, method: string, pathname: string): Record<string, string> | null {
+  if (route.method !== method) return null;
+  const a = route.path.split('/');
+  const b = pathname.split('/');
+  if (a.length !== b.length) return null;
+  const params: Record<string, string> = {};
+  for (let i = 0; i < a.length; i++) {
+    if (a[i].startsWith(':')) {
+      if (!b[i]) return null;
+      try {
+        params[a[i].slice(1)] = decodeURIComponent(b[i]);
+      } catch {
+        return null;
+      }
+    } else if (a[i] !== b[i]) return null;
+  }
+  return params;
+}
+
+function bearerOf(req: http.IncomingMessage): string {
+  const h = req.headers.authorization ?? '';
+  return h.startsWith('Bearer ') ? h.slice(7).trim() : '';
+}
+
+export class Standin {
+  m = new Model();
+  ai = new AiEngine(() => this.m.now());
+  faults: Fault[] = [];
+  log: LoggedRequest[] = [];
+  announcements: unknown = defaultAnnouncements();
+  manifest: unknown = null;
+  seedName: SeedName;
+  private faultSeq = 0;
+  private logSeq = 0;
+  baseUrl = '';
+
+  constructor(seedName: SeedName) {
+    this.seedName = seedName;
+    this.reset(seedName);
+  }
+
+  /** A fresh world: every record, token, fault, log entry and AI script goes. */
+  reset(seedName: SeedName = this.seedName, keepClock = false) {
+    const fixed = keepClock ? this.m.fixedNow : null;
+    this.seedName = seedName;
+    this.m = new Model();
+    this.m.fixedNow = fixed;
+    this.ai.reset();
+    this.faults = [];
+    this.log = [];
+    this.announcements = defaultAnnouncements();
+    this.manifest = null;
+    seed(this.m, seedName);
+  }
+
+  async handle(req: http.IncomingMessage, res: http.ServerResponse) {
+    const url = new URL(req.url ?? '/', 'http://127.0.0.1');
+    const method = (req.method ?? 'GET').toUpperCase();
+    const raw = await readBody(req);
+    let reply: Reply;
+    const isControl = url.pathname.startsWith('/__control/');
+    let entry: LoggedRequest | undefined;
+    if (!isControl && method !== 'OPTIONS') {
+      entry = this.logRequest(req, method, url, raw);
+    }
+    try {
+      if (method === 'OPTIONS') {
+        reply = { status: 204 };
+      } else {
+        const fault = isControl ? undefined : this.takeFault(method, url.pathname);
+        if (fault?.delayMs) await sleep(fault.delayMs);
+        if (fault?.status !== undefined) {
+          reply = fault.html
+            ? textReply(fault.status, fault.body ?? '<!DOCTYPE html><html><body><h1>502 Bad Gateway</h1></body></html>', 'text/html')
+            : textReply(fault.status, fault.body ?? `Panne simulée (${fault.status})`);
+        } else if (fault?.html) {
+          reply = textReply(200, fault.body ?? '<!DOCTYPE html><html><body>Portail captif</body></html>', 'text/html');
+        } else {
+          reply = await this.dispatch(req, method, url, raw);
+        }
+      }
+    } catch (e) {
+      reply = errorReply(e);
+    }
+    if (entry) entry.status = reply.status;
+    res.writeHead(reply.status, { ...CORS_HEADERS, ...(reply.headers ?? {}) });
+    res.end(reply.body ?? undefined);
+  }
+
+  private logRequest(req: http.IncomingMessage, method: string, url: URL, raw: Buffer): LoggedRequest {
+    const contentType = req.headers['content-type'] ?? null;
+    let body: string | null = null;
+    let parsed: unknown;
+    if (raw.length) {
+      if (contentType?.startsWith('multipart/')) body = `[multipart ${raw.length} bytes]`;
+      else {
+        body = raw.toString('utf8');
+        try {
+          parsed = JSON.parse(body);
+        } catch {
+          parsed = undefined;
+        }
+      }
+    }
+    const entry: LoggedRequest = {
+      seq: ++this.logSeq,
+      at: this.m.now(),
+      method,
+      path: url.pathname + url.search,
+      pathname: url.pathname,
+      authorization: req.headers.authorization ?? null,
+      contentType,
+      body,
+      ...(parsed !== undefined ? { json: parsed } : {}),
+    };
+    this.log.push(entry);
+    return entry;
+  }
+
+  private takeFault(method: string, pathname: string): Fault | undefined {
+    const f = this.faults.find((x) => (x.method === '*' || x.method === method) && compile(x.path).test(pathname));
+    if (!f) return undefined;
+    if (f.times > 0) {
+      f.times -= 1;
+      if (f.times === 0) this.faults = this.faults.filter((x) => x !== f);
+    }
+    return f;
+  }
+
+  private async dispatch(req: http.IncomingMessage, method: string, url: URL, raw: Buffer): Promise<Reply> {
+    const p = url.pathname;
+    if (p.startsWith('/__control/')) return this.control(method, p, url.searchParams, raw);
+    if (p.startsWith('/api/')) return this.api(req, method, url, raw);
+    if (p === '/ai/v1/chat/completions' && method === 'POST') return this.provider(req, raw);
+    if (p === '/ai/v1/models' && method === 'GET') return json(200, { object: 'list', data: [{ id: 'gpt-4o-mini', object: 'model' }] });
+    if ((p === '/sso/login' || p === '/sso/auth/login') && method === 'GET') return this.ssoLogin(url);
+    if (p === '/web/env.js' && method === 'GET')
+      return textReply(200, `window.__ORVEL_SERVER_URL__ = ${JSON.stringify(this.baseUrl)};\n`, 'application/javascript');
+    if (p === '/web/announcements.json' && method === 'GET') return json(200, this.announcements);
+    if ((p === '/download/orvel/latest.json' || p === '/download/latest.json') && method === 'GET')
+      return json(200, this.manifest ?? defaultManifest(this.baseUrl));
+    if (p.startsWith('/avatars/') && method === 'GET') {
+      const a = this.m.avatars.get(decodeURIComponent(p.slice('/avatars/'.length)));
+      if (!a) return textReply(404, 'Avatar introuvable');
+      return { status: 200, headers: { 'Content-Type': a.mime_type }, body: a.bytes };
+    }
+    if (p === '/' && method === 'GET')
+      return textReply(200, `Orvel stand-in server (not the real service). API at ${this.baseUrl}/api/\n`);
+    return textReply(404, `Rien ici : ${method} ${p}`);
+  }
+
+  private async api(req: http.IncomingMessage, method: string, url: URL, raw: Buffer): Promise<Reply> {
+    let route: Route | undefined;
+    let params: Record<string, string> = {};
+    let pathKnown = false;
+    for (const r of routes) {
+      const got = matchRoute(r, method, url.pathname);
+      if (got) {
+        route = r;
+        params = got;
+        break;
+      }
+      if (matchRoute({ ...r, method }, method, url.pathname)) pathKnown = true;
+    }
+    if (!route) return textReply(pathKnown ? 405 : 404, pathKnown ? `Méthode non prise en charge : ${method}` : `Point d'accès inconnu : ${url.pathname}`);
+
+    const bearer = bearerOf(req);
+    let user: UserRec | undefined;
+    let sso = false;
+    if (route.auth === 'bearer') {
+      const found = this.m.authenticate(bearer);
+      if (!found) return textReply(401, 'Jeton invalide ou expiré');
+      user = found.user;
+      sso = found.sso;
+    } else if (route.auth === 'ingest') {
+      user = [...this.m.users.values()].find((u) => u.ingestToken && u.ingestToken === bearer);
+      if (!user || !user.is_active) return textReply(401, "Jeton d'ingestion invalide");
+    }
+
+    let body: unknown;
+    let form: FormData | undefined;
+    const contentType = req.headers['content-type'] ?? '';
+    if (route.multipart) {
+      if (!contentType.startsWith('multipart/form-data')) return textReply(400, 'Envoi multipart attendu (champ « file »)');
+      try {
+        const request = new Request('http://127.0.0.1/', {
+          method: 'POST',
+          headers: { 'content-type': contentType },
+          body: raw as unknown as BodyInit,
+        });
+        form = (await request.formData()) as unknown as FormData;
+      } catch {
+        return textReply(400, 'Formulaire multipart illisible');
+      }
+    } else if (raw.length) {
+      try {
+        body = JSON.parse(raw.toString('utf8'));
+      } catch {
+        return textReply(400, 'JSON invalide dans le corps de la requête');
+      }
+    }
+    const ctx: Ctx = {
+      m: this.m,
+      ai: this.ai,
+      params,
+      query: url.searchParams,
+      body,
+      form,
+      user: user as UserRec,
+      sso,
+      bearer,
+      baseUrl: this.baseUrl,
+    };
+    const answer = await route.handle(ctx);
+    return answerReply(answer);
+  }
+
+  private async provider(req: http.IncomingMessage, raw: Buffer): Promise<Reply> {
+    const key = bearerOf(req) || null;
+    let body: unknown;
+    try {
+      body = raw.length ? JSON.parse(raw.toString('utf8')) : undefined;
+    } catch {
+      body = raw.toString('utf8');
+    }
+    const accepted = !!key && this.ai.keys.has(key);
+    this.ai.record('provider', key, accepted, body);
+    const oaiError = (status: number, message: string, type: string) => json(status, { error: { message, type, code: null } });
+    if (!accepted) return oaiError(401, 'Incorrect API key provided.', 'invalid_request_error');
+    if (!body || typeof body !== 'object' || !Array.isArray((body as { messages?: unknown }).messages))
+      return oaiError(400, "'messages' is required.", 'invalid_request_error');
+    try {
+      return json(200, await this.ai.complete(body as Record<string, unknown>, { via: 'provider', key }));
+    } catch (e) {
+      const err = e instanceof HttpError ? e : new HttpError(500, String(e));
+      return oaiError(err.status, err.message, 'server_error');
+    }
+  }
+
+  /** The external login page: mints a one-time token for the chosen account and returns to the caller. */
+  private ssoLogin(url: URL): Reply {
+    const q = url.searchParams;
+    const redirect = q.get('redirect_uri') ?? '';
+    const appId = q.get('app_id') ?? '';
+    if (!redirect || !appId) return textReply(400, 'Paramètres manquants : app_id et redirect_uri');
+    const email = q.get('email') ?? q.get('login_hint') ?? (q.get('auto') ? ALICE.email : '');
+    if (!email) return textReply(200, this.ssoPage(q), 'text/html');
+    const user = this.m.userByEmail(email);
+    if (!user || !user.is_active) return textReply(404, `Compte inconnu ou désactivé : ${email}`);
+    const t = this.m.mintSsoToken(user);
+    // The web road receives the token as the fragment, the app scheme as the query parameter.
+    const target = /^https?:/i.test(redirect)
+      ? `${redirect.split('#')[0]}#${t}`
+      : `${redirect}${redirect.includes('?') ? '&' : '?'}token=${encodeURIComponent(t)}`;
+    return { status: 302, headers: { Location: target, 'Content-Type': 'text/plain; charset=utf-8' }, body: target };
+  }
+
+  private ssoPage(q: URLSearchParams): string {
+    const esc = (s: string) => s.replace(/[&<>"']/g, (c) => `&#${c.charCodeAt(0)};`);
+    const hidden = ['app_id', 'redirect_uri'].map((k) => `<input type="hidden" name="${k}" value="${esc(q.get(k) ?? '')}">`).join('');
+    const buttons = [...this.m.users.values()]
+      .map((u) => `<button name="email" value="${esc(u.email)}">${esc(u.name)} &lt;${esc(u.email)}&gt;</button>`)
+      .join('<br>');
+    return `<!DOCTYPE html><html><head><meta charset="utf-8"><title>Stand-in login</title></head><body style="font-family:sans-serif">
+<h1>Stand-in login page</h1><p>This is a local stand-in for the real login service. Choose an account:</p>
+<form method="get" action="/sso/login">${hidden}${buttons}</form></body></html>`;
+  }
+
+  // ----- controls -----
+
+  private control(method: string, path: string, query: URLSearchParams, raw: Buffer): Reply {
+    let body: Record<string, unknown> = {};
+    if (raw.length) {
+      try {
+        const v = JSON.parse(raw.toString('utf8'));
+        body = v && typeof v === 'object' ? v : {};
+      } catch {
+        return textReply(400, 'JSON invalide');
+      }
+    }
+    const userFor = (): UserRec => {
+      const key = String(body.email ?? body.userId ?? query.get('email') ?? '');
+      const u = this.m.users.get(key) ?? this.m.userByEmail(key);
+      if (!u) throw new HttpError(404, `Utilisateur inconnu : ${key}`);
+      return u;
+    };
+    const route = `${method} ${path}`;
+    switch (route) {
+      case 'POST /__control/reset': {
+        const s = body.seed ?? query.get('seed') ?? this.seedName;
+        if (s !== 'demo' && s !== 'empty') return textReply(400, 'seed : "demo" ou "empty"');
+        this.reset(s, body.keepClock === true);
+        return json(200, { ok: true, seed: s });
+      }
+      case 'GET /__control/state':
+        return json(200, this.summary());
+      case 'POST /__control/membership': {
+        const u = userFor();
+        if (body.enforced !== undefined) u.membership.enforced = body.enforced === true;
+        if (body.active !== undefined) u.membership.active = body.active === true;
+        return json(200, { ...u.membership });
+      }
+      case 'POST /__control/expire-tokens': {
+        const u = body.email || body.userId ? userFor() : null;
+        this.m.expireAccessTokens(u ? u.id : null);
+        return json(200, { ok: true });
+      }
+      case 'POST /__control/token-ttl': {
+        const ms = body.ms === null ? DEFAULT_ACCESS_TTL_MS : Number(body.ms);
+        if (!Number.isFinite(ms) || ms < 0) return textReply(400, 'ms : un nombre de millisecondes');
+        this.m.accessTtlMs = ms;
+        return json(200, { ms });
+      }
+      case 'POST /__control/sso-token': {
+        const u = userFor();
+        return json(200, { token: this.m.mintSsoToken(u) });
+      }
+      case 'POST /__control/login': {
+        const u = userFor();
+        return json(200, { ...this.m.openSession(u, false), user: this.m.userView(u) });
+      }
+      case 'POST /__control/faults': {
+        if (typeof body.path !== 'string' || !body.path) return textReply(400, 'path : un motif de chemin');
+        const f: Fault = {
+          id: ++this.faultSeq,
+          method: typeof body.method === 'string' ? body.method.toUpperCase() : '*',
+          path: body.path,
+          status: typeof body.status === 'number' ? body.status : undefined,
+          body: typeof body.body === 'string' ? body.body : undefined,
+          html: body.html === true,
+          delayMs: typeof body.delayMs === 'number' ? body.delayMs : undefined,
+          times: typeof body.times === 'number' ? body.times : 1,
+        };
+        this.faults.push(f);
+        return json(200, f);
+      }
+      case 'GET /__control/faults':
+        return json(200, this.faults);
+      case 'DELETE /__control/faults':
+        this.faults = [];
+        return json(200, { ok: true });
+      case 'POST /__control/clock': {
+        if (body.now === null) this.m.fixedNow = null;
+        else if (typeof body.now === 'number') this.m.fixedNow = body.now;
+        if (typeof body.advanceMs === 'number') this.m.fixedNow = this.m.now() + body.advanceMs;
+        return json(200, { now: this.m.now(), fixed: this.m.fixedNow !== null });
+      }
+      case 'GET /__control/requests': {
+        const method2 = query.get('method')?.toUpperCase();
+        const pattern = query.get('path');
+        const re = pattern ? compile(pattern) : null;
+        return json(200, this.log.filter((e) => (!method2 || e.method === method2) && (!re || re.test(e.pathname))));
+      }
+      case 'DELETE /__control/requests':
+        this.log = [];
+        return json(200, { ok: true });
+      case 'POST /__control/ai/script': {
+        const answers = Array.isArray(body.answers) ? (body.answers as ScriptedAnswer[]) : [body as ScriptedAnswer];
+        if (body.replace === true) this.ai.script = [];
+        this.ai.script.push(...answers);
+        return json(200, { queued: this.ai.script.length });
+      }
+      case 'POST /__control/ai/behaviour': {
+        if (typeof body.delayMs === 'number') this.ai.delayMs = body.delayMs;
+        if (body.failStatus === null || typeof body.failStatus === 'number') this.ai.failStatus = body.failStatus as number | null;
+        if (Array.isArray(body.keys)) this.ai.keys = new Set(body.keys.map(String));
+        return json(200, { delayMs: this.ai.delayMs, failStatus: this.ai.failStatus, keys: [...this.ai.keys] });
+      }
+      case 'GET /__control/ai/requests':
+        return json(200, this.ai.requests);
+      case 'DELETE /__control/ai/requests':
+        this.ai.requests = [];
+        this.ai.script = [];
+        return json(200, { ok: true });
+      case 'POST /__control/community': {
+        if (typeof body.limit === 'number') this.m.communityLimit = body.limit;
+        if (body.limit === null) this.m.communityLimit = DEFAULT_COMMUNITY_LIMIT;
+        if (typeof body.used === 'number') {
+          const u = userFor();
+          this.m.communityStatus(u);
+          u.community.used = body.used;
+        }
+        return json(200, { limit: this.m.communityLimit });
+      }
+      case 'PUT /__control/announcements':
+        this.announcements = 'value' in body ? body.value : body;
+        return json(200, { ok: true });
+      case 'PUT /__control/manifest':
+        this.manifest = 'value' in body ? body.value : body;
+        return json(200, { ok: true });
+      case 'POST /__control/notify': {
+        const u = userFor();
+        const n = this.m.notify({
+          user_id: u.id,
+          type: String(body.type ?? 'inbox_message'),
+          ...(['title', 'card_title', 'body', 'card_id', 'project_id', 'url'] as const).reduce(
+            (acc, k) => (typeof body[k] === 'string' ? { ...acc, [k]: body[k] } : acc),
+            {},
+          ),
+        });
+        return json(200, this.m.notificationView(n));
+      }
+    }
+    return textReply(404, `Contrôle inconnu : ${route}`);
+  }
+
+  summary() {
+    const m = this.m;
+    return {
+      seed: this.seedName,
+      now: m.now(),
+      users: [...m.users.values()].map((u) => ({ ...m.userView(u), membership: u.membership })),
+      projects: [...m.projects.values()].map((p) => ({
+        id: p.id,
+        name: p.name,
+        owner_type: p.owner_type,
+        owner_id: p.owner_id,
+        read_only: m.isReadOnly(p),
+        columns: m.projectColumns(p.id).map((c) => ({ id: c.id, name: c.name, type: c.type })),
+      })),
+      organisations: [...m.orgs.values()].map((o) => ({ id: o.id, name: o.name })),
+      invitations: [...m.invitations.values()].map((i) => ({ token: i.token, org_id: i.org_id, email: i.email })),
+    };
+  }
+}
+
+function readBody(req: http.IncomingMessage): Promise<Buffer> {
+  return new Promise((resolve, reject) => {
+    const chunks: Buffer[] = [];
+    req.on('data', (c: Buffer) => chunks.push(c));
+    req.on('end', () => resolve(Buffer.concat(chunks)));
+    req.on('error', reject);
+  });
+}
+
+function answerReply(answer: Answer): Reply {
+  if (answer === undefined) return { status: 204 };
+  if (answer && typeof answer === 'object' && 'raw' in answer && Buffer.isBuffer((answer as { raw: unknown }).raw)) {
+    const a = answer as { raw: Buffer; contentType: string; headers?: Record<string, string> };
+    return { status: 200, headers: { 'Content-Type': a.contentType, ...(a.headers ?? {}) }, body: a.raw };
+  }
+  return json(200, answer);
+}
+
+function errorReply(e: unknown): Reply {
+  if (e instanceof HttpError) return e.json !== undefined ? json(e.status, e.json) : textReply(e.status, e.message);
+  console.error('stand-in: unexpected failure', e);
+  return textReply(500, 'Erreur interne du serveur de démonstration');
+}
+
+function defaultAnnouncements() {
+  return [
+    {
+      id: 'standin-welcome',
+      title: 'Bienvenue sur le serveur de démonstration',
+      body: "Ce serveur local remplace le vrai service pour les essais. Les données sont effacées à chaque redémarrage.",
+      type: 'info',
+      date: '2026-01-01',
+      icon: '👋',
+    },
+  ];
+}
+
+export function defaultManifest(baseUrl: string) {
+  const v = '1.4.0';
+  const file = (name: string) => ({ url: `${baseUrl}/download/orvel/${name}`, version: v });
+  return {
+    version: v,
+    files: {
+      windows_x64: file(`orvel_${v}_x64-setup.exe`),
+      macos_arm64: file(`orvel_${v}_aarch64.dmg`),
+      macos_x64: file(`orvel_${v}_x64.dmg`),
+      linux_x64_deb: file(`orvel_${v}_amd64.deb`),
+      linux_arm64_deb: file(`orvel_${v}_arm64.deb`),
+      linux_x64_appimage: file(`orvel_${v}_amd64.AppImage`),
+      linux_arm64_appimage: file(`orvel_${v}_aarch64.AppImage`),
+    },
+  };
+}
+
+export interface StandinHandle {
+  url: string;
+  close(): Promise<void>;
+  /** The live stand-in, for in-process tests that want to look inside. */
+  standin: Standin;
+}
+
+export async function startStandin({ port, seed: seedName = 'demo' }: { port: number; seed?: SeedName }): Promise<StandinHandle> {
+  const standin = new Standin(seedName);
+  const server = http.createServer((req, res) => {
+    standin.handle(req, res).catch((e) => {
+      console.error('stand-in: request failed', e);
+      if (!res.headersSent) res.writeHead(500, { ...CORS_HEADERS, 'Content-Type': 'text/plain; charset=utf-8' });
+      res.end('Erreur interne du serveur de démonstration');
+    });
+  });
+  await new Promise<void>((resolve, reject) => {
+    server.once('error', reject);
+    server.listen(port, '127.0.0.1', () => {
+      server.off('error', reject);
+      resolve();
+    });
+  });
+  const addr = server.address() as AddressInfo;
+  standin.baseUrl = `http://127.0.0.1:${addr.port}`;
+  return {
+    url: standin.baseUrl,
+    standin,
+    close: () =>
+      new Promise<void>((resolve) => {
+        server.closeAllConnections();
+        server.close(() => resolve());
+      }),
+  };
+}
