@@ -597,7 +597,7 @@ const ko: Dictionary = {
     sousTitre: '휴대폰과 컴퓨터에서 쓰는 GTD 앱.',
     mobile: '휴대폰',
     appStore: 'App Store에서 다운로드',
-    googlePlay: 'Google Play에서 다운로드',
+    googlePlay: 'Google Play에서 받기',
     ordinateur: '컴퓨터',
     lienConnexion: '앱 다운로드: iPhone, Android, 컴퓨터',
   },
