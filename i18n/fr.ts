@@ -39,7 +39,7 @@ const fr: Dictionary = {
     filterClear: 'Effacer les filtres',
     preferredProjectDeleted: 'Ton projet préféré a été supprimé, le projet par défaut est affiché.',
     inbox: 'À TRIER',
-    next: 'PROCHAINES',
+    next: 'À FAIRE',
     urgent: 'URGENT',
     someday: 'UN JOUR',
     waiting: 'EN ATTENTE',
@@ -505,7 +505,7 @@ const fr: Dictionary = {
           desc: 'Tout ce qui arrive, sans filtre ni jugement. Tu trieras plus tard.',
         },
         next: {
-          name: 'PROCHAINES',
+          name: 'À FAIRE',
           desc: 'Tes prochaines actions concrètes, pas toutes tes tâches : seulement celles que tu peux vraiment commencer maintenant.',
         },
         urgent: {
