@@ -1,0 +1,2 @@
+// The first tab: the task board.
+export { default } from '../../../components/board/TasksScreen';

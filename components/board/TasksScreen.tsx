@@ -1,0 +1,475 @@
+// The task board: the current project's cards in GTD columns, one page per column, and the card
+// sheet over them.
+import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { Feather } from '@expo/vector-icons';
+import {
+  ActivityIndicator,
+  Animated,
+  FlatList,
+  Image,
+  Pressable,
+  ScrollView,
+  StyleSheet,
+  Text,
+  TextInput,
+  View,
+  useWindowDimensions,
+  type NativeScrollEvent,
+  type NativeSyntheticEvent,
+} from 'react-native';
+import { useFocusEffect, useRouter } from 'expo-router';
+import { useSafeAreaInsets } from 'react-native-safe-area-context';
+import { useTranslation } from 'react-i18next';
+import i18n from '../../i18n';
+import { bandeauLectureSeule } from '../../lib/cotisation';
+import { notify } from '../../lib/dialogs';
+import { codeCotisationDe } from '../../lib/refusal';
+import { useColors } from '../../lib/theme';
+import { showToast } from '../../lib/toast';
+import { useReducedMotion } from '../../lib/useReducedMotion';
+import { paths, shownColumnName, type Card, type Project } from '../../lib/records';
+import { buildPages, findCard, firstPageJump, pageAtOffset, RENAME_HINT_KEYS, tabStripOffset } from '../../lib/board/columns';
+import { toggleInSet } from '../../lib/board/filter';
+import { chooseProject } from '../../lib/board/projectChoice';
+import { useAuthStore } from '../../stores/auth';
+import { usePrefsStore } from '../../stores/prefs';
+import { useProjectStore } from '../../stores/project';
+import ReadOnlyBanner from '../ReadOnlyBanner';
+import { PullToRefresh } from '../PullToRefresh';
+import { CardDetail, errorText } from '../card-detail/CardDetail';
+import { CardTile } from './CardTile';
+import { FilterSheet } from './FilterSheet';
+import { QuickAddRow } from './QuickAddRow';
+import { RenameDialog } from './RenameDialog';
+import { TabStrip } from './TabStrip';
+import { useBoard } from './useBoard';
+
+const appIcon = require('../../assets/icon.png');
+
+export default function TasksScreen() {
+  const c = useColors();
+  const { t } = useTranslation(undefined, { i18n });
+  const tr = t as unknown as (k: string, o?: Record<string, unknown>) => string;
+  const router = useRouter();
+  const insets = useSafeAreaInsets();
+  const { width } = useWindowDimensions();
+  const reduced = useReducedMotion();
+
+  const token = useAuthStore((s) => s.token) ?? '';
+  const serverUrl = useAuthStore((s) => s.serverUrl) ?? '';
+  const userId = useAuthStore((s) => s.user?.id ?? null);
+  const currentProjectId = useProjectStore((s) => s.currentProjectId);
+  const currentProjectName = useProjectStore((s) => s.currentProjectName);
+  const pendingCardId = useProjectStore((s) => s.pendingCardId);
+  const refreshKey = useProjectStore((s) => s.refreshKey);
+
+  const { board, loading, api, loadBoard, onCardUpdated, onCardDeleted, renameHeldColumn } = useBoard(serverUrl, token, userId);
+  // Only what was loaded for the current project counts as held.
+  const held = board.projectId !== null && board.projectId === currentProjectId ? board : null;
+  const columns = held?.columns ?? [];
+  const readOnly = held?.readOnly ?? false;
+
+  const [labelIds, setLabelIds] = useState<ReadonlySet<string>>(new Set());
+  const [memberIds, setMemberIds] = useState<ReadonlySet<string>>(new Set());
+  const [filterVisible, setFilterVisible] = useState(false);
+  const filter = useMemo(() => ({ labelIds, memberIds }), [labelIds, memberIds]);
+  const pages = useMemo(() => buildPages(columns, filter), [columns, filter]);
+  const names = useMemo(() => pages.map((p) => shownColumnName(p.column, tr)), [pages, tr]);
+
+  const [pageIndex, setPageIndex] = useState(0);
+  const pageRef = useRef(0);
+  pageRef.current = pageIndex;
+  const pager = useRef<ScrollView>(null);
+  const strip = useRef<ScrollView>(null);
+  const restTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
+
+  const [refreshing, setRefreshing] = useState(false);
+  const [quickFor, setQuickFor] = useState<string | null>(null);
+  const [quickText, setQuickText] = useState('');
+  const quickField = useRef<TextInput>(null);
+  const [renaming, setRenaming] = useState<{ columnId: string; type: string; initial: string } | null>(null);
+
+  const [sheetCard, setSheetCard] = useState<Card | null>(null);
+  const expandAnim = useRef(new Animated.Value(0)).current;
+  const firstPageFor = useRef<string | null>(null);
+  const choiceDone = useRef(false);
+
+  // ---- project choice, once per mount --------------------------------------------------------
+  useEffect(() => {
+    if (choiceDone.current || !serverUrl || !token) return;
+    choiceDone.current = true;
+    (async () => {
+      try {
+        const [projects, prefs] = await Promise.all([
+          api<Project[]>('GET', paths.projects()),
+          api<Record<string, unknown>>('GET', paths.myPrefs(), undefined, { silent: true }).catch(() => ({})),
+        ]);
+        if (!Array.isArray(projects)) return;
+        const store = useProjectStore.getState();
+        const { chosen, preferredMissing } = chooseProject(projects, (prefs as Record<string, unknown> | null)?.preferredProjectId, store.currentProjectId);
+        if (preferredMissing) {
+          api('PATCH', paths.myPrefs(), { preferredProjectId: '' }, { silent: true }).catch(() => undefined);
+          usePrefsStore.getState().setLocal({ preferredProjectId: '' });
+          showToast(t('tasks.preferredProjectDeleted'), 'error');
+        }
+        if (chosen && chosen.id !== store.currentProjectId) {
+          store.setCurrentProject(chosen.id, chosen.name, chosen.owner_type as any, chosen.owner_id);
+        }
+      } catch {
+        // Silent: the call function's toasts apply.
+      }
+    })();
+  }, [api, serverUrl, token, t]);
+
+  // ---- reloads -------------------------------------------------------------------------------
+  useEffect(() => {
+    setLabelIds(new Set());
+    setMemberIds(new Set());
+    setQuickFor(null);
+    if (currentProjectId) void loadBoard();
+  }, [currentProjectId, loadBoard]);
+
+  useFocusEffect(
+    useCallback(() => {
+      void loadBoard();
+    }, [loadBoard]),
+  );
+
+  useEffect(() => {
+    if (refreshKey > 0) void loadBoard();
+  }, [refreshKey, loadBoard]);
+
+  const pullRefresh = useCallback(async () => {
+    setRefreshing(true);
+    try {
+      await loadBoard();
+    } finally {
+      setRefreshing(false);
+    }
+  }, [loadBoard]);
+
+  // ---- paging --------------------------------------------------------------------------------
+  const scrollStrip = useCallback((i: number) => strip.current?.scrollTo({ x: tabStripOffset(i, width), animated: true }), [width]);
+  const goToPage = useCallback(
+    (i: number) => {
+      pager.current?.scrollTo({ x: i * width, animated: true });
+      scrollStrip(i);
+      setPageIndex(i);
+    },
+    [scrollStrip, width],
+  );
+
+  const onPagerScroll = (e: NativeSyntheticEvent<NativeScrollEvent>) => {
+    const x = e.nativeEvent.contentOffset.x;
+    if (restTimer.current) clearTimeout(restTimer.current);
+    restTimer.current = setTimeout(() => {
+      const i = pageAtOffset(x, width);
+      if (i !== pageRef.current) {
+        setPageIndex(i);
+        scrollStrip(i);
+      }
+    }, 120);
+  };
+
+  useEffect(() => {
+    if (pages.length > 0 && pageIndex > pages.length - 1) setPageIndex(pages.length - 1);
+  }, [pages.length, pageIndex]);
+
+  // First page, once per project, from the columns loaded for it.
+  useEffect(() => {
+    if (!held || !currentProjectId || firstPageFor.current === currentProjectId) return;
+    firstPageFor.current = currentProjectId;
+    const jump = firstPageJump(pages);
+    if (jump === null) return;
+    const timer = setTimeout(() => goToPage(jump), 50);
+    return () => clearTimeout(timer);
+    // Runs when a set of columns for the current project arrives.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [held, currentProjectId]);
+
+  // ---- the sheet -----------------------------------------------------------------------------
+  const openCard = useCallback(
+    (card: Card) => {
+      setSheetCard(card);
+      expandAnim.setValue(0);
+      if (reduced) Animated.timing(expandAnim, { toValue: 1, duration: 0, useNativeDriver: false }).start();
+      else Animated.spring(expandAnim, { toValue: 1, tension: 65, friction: 11, useNativeDriver: false }).start();
+    },
+    [expandAnim, reduced],
+  );
+  const closeSheet = useCallback(() => {
+    Animated.timing(expandAnim, { toValue: 0, duration: reduced ? 0 : 160, useNativeDriver: false }).start(() => setSheetCard(null));
+  }, [expandAnim, reduced]);
+
+  // The pending card, looked up only among the columns loaded for the current project.
+  useEffect(() => {
+    if (!pendingCardId || columns.length === 0) return;
+    const card = findCard(columns, pendingCardId);
+    if (!card) return;
+    useProjectStore.getState().setPendingCard(null);
+    const timer = setTimeout(() => openCard(card), 300);
+    return () => clearTimeout(timer);
+  }, [pendingCardId, columns, openCard]);
+
+  // ---- rename --------------------------------------------------------------------------------
+  const startRename = (i: number) => {
+    const page = pages[i];
+    if (!page) return;
+    if (readOnly) {
+      showToast(t('cotisation.refusProjetPartage'), 'error');
+      return;
+    }
+    setRenaming({ columnId: page.column.id, type: page.column.type, initial: shownColumnName(page.column, tr) });
+  };
+  const confirmRename = async (text: string) => {
+    const target = renaming;
+    setRenaming(null);
+    const name = text.trim();
+    if (!target || !name) return;
+    if (readOnly) {
+      showToast(t('cotisation.refusProjetPartage'), 'error');
+      return;
+    }
+    try {
+      await api('PATCH', paths.column(target.columnId), { name });
+      renameHeldColumn(target.columnId, name);
+    } catch (e) {
+      if (!codeCotisationDe(e)) notify('Erreur', errorText(e));
+    }
+  };
+
+  // ---- quick add -----------------------------------------------------------------------------
+  const openQuickAdd = () => {
+    const page = pages[pageIndex];
+    if (!page) return;
+    setQuickText('');
+    setQuickFor(page.column.id);
+  };
+  const closeQuickAdd = () => {
+    setQuickFor(null);
+    setQuickText('');
+  };
+  const submitQuickAdd = async () => {
+    const title = quickText.trim();
+    if (!title) {
+      closeQuickAdd();
+      return;
+    }
+    const column = columns.find((k) => k.id === quickFor);
+    if (!column) return;
+    quickField.current?.blur();
+    closeQuickAdd();
+    try {
+      await api('POST', paths.columnCards(column.id), { title });
+      void loadBoard();
+    } catch (e) {
+      if (codeCotisationDe(e)) {
+        setQuickText(title);
+        setQuickFor(column.id);
+        void loadBoard();
+      }
+    }
+  };
+
+  const banner = held ? bandeauLectureSeule({ read_only: held.readOnly }, held.owner) : null;
+  const filterCount = labelIds.size + memberIds.size;
+  const pageWidth = width;
+
+  const renderQuickAdd = (columnId: string, w?: number) =>
+    quickFor === columnId ? (
+      <QuickAddRow
+        ref={quickField}
+        text={quickText}
+        width={w}
+        colors={c}
+        t={tr}
+        onChangeText={setQuickText}
+        onSubmit={() => void submitQuickAdd()}
+        onBlurEmpty={closeQuickAdd}
+        onClose={closeQuickAdd}
+      />
+    ) : null;
+
+  const renderMain = () => {
+    if (!currentProjectId) {
+      return (
+        <View style={styles.center}>
+          <Text style={[styles.emptyTitle, { color: c.text }]}>{t('tasks.noProject')}</Text>
+          <Text style={{ color: c.textMuted, fontSize: 14 }}>{t('tasks.goToProjects')}</Text>
+        </View>
+      );
+    }
+    if (!held) {
+      return (
+        <View style={styles.center}>
+          {loading && <ActivityIndicator color={c.brand} accessibilityLabel={t('a11y.loadingEllipsis')} />}
+        </View>
+      );
+    }
+    return (
+      <ScrollView
+        ref={pager}
+        horizontal
+        pagingEnabled
+        showsHorizontalScrollIndicator={false}
+        onScroll={onPagerScroll}
+        scrollEventThrottle={16}
+        style={{ flex: 1 }}
+        testID="board-pages"
+      >
+        {pages.map((page) => {
+          const dimmed = page.column.type === 'gtd_done';
+          return (
+            <View key={page.column.id} style={{ width: pageWidth, flex: 1 }} testID={'page-' + page.column.id}>
+              <PullToRefresh refreshing={refreshing} onRefresh={pullRefresh} color={c.brand} testID={'pull-' + page.column.id}>
+                {page.cards.length === 0 ? (
+                  <ScrollView contentContainerStyle={styles.emptyPage}>
+                    {renderQuickAdd(page.column.id, width - 40) ?? (
+                      <View style={{ alignItems: 'center', marginTop: 60 }}>
+                        <Text style={[styles.emptyTitle, { color: c.text }]}>{t('tasks.nothingHere')}</Text>
+                        <Text style={{ color: c.textMuted, fontSize: 14 }}>{t('tasks.wellDone')}</Text>
+                      </View>
+                    )}
+                  </ScrollView>
+                ) : (
+                  <FlatList
+                    data={page.cards}
+                    keyExtractor={(k) => k.id}
+                    contentContainerStyle={styles.list}
+                    ItemSeparatorComponent={Separator}
+                    ListHeaderComponent={renderQuickAdd(page.column.id)}
+                    initialNumToRender={8}
+                    maxToRenderPerBatch={8}
+                    windowSize={5}
+                    renderItem={({ item }) => (
+                      <CardTile card={item} colors={c} serverUrl={serverUrl} token={token} dimmed={dimmed} onOpen={openCard} />
+                    )}
+                  />
+                )}
+              </PullToRefresh>
+            </View>
+          );
+        })}
+      </ScrollView>
+    );
+  };
+
+  const roundButton = (glyph: string, label: string, onPress: () => void, extra?: object, testID?: string) => (
+    <Pressable onPress={onPress} accessibilityRole="button" accessibilityLabel={label} style={[styles.round, { backgroundColor: c.brand }, extra]} testID={testID}>
+      <Feather name={glyph as any} size={14} color="#fff" />
+    </Pressable>
+  );
+
+  return (
+    <View style={[styles.fill, { backgroundColor: c.bg }]} testID="tasks-screen">
+      <View style={[styles.header, { paddingTop: insets.top + 8, borderBottomColor: c.border, backgroundColor: c.bg }]}>
+        <View style={styles.headRow}>
+          <Image source={appIcon} style={styles.logo} accessibilityElementsHidden importantForAccessibility="no-hide-descendants" />
+          <Pressable
+            onPress={() => router.push('/(app)/(tabs)/projects')}
+            accessibilityRole="button"
+            accessibilityLabel={currentProjectName ?? 'No project selected'}
+            style={[styles.pill, { backgroundColor: c.surfaceAlt }]}
+            testID="project-pill"
+          >
+            <Text style={[styles.pillText, { color: c.text }]} numberOfLines={1}>
+              {currentProjectId ? currentProjectName ?? '' : 'Aucun projet'}
+            </Text>
+            <Feather name="chevron-down" size={14} color={c.textMuted} />
+          </Pressable>
+          {roundButton('search', t('a11y.search'), () => router.push('/(app)/(tabs)/search'))}
+          {roundButton('archive', t('a11y.archives'), () => router.push('/(app)/archives'))}
+          <View>
+            {roundButton('filter', t('a11y.filter'), () => setFilterVisible(true), filterCount > 0 ? { backgroundColor: c.text } : undefined, 'filter-button')}
+            {filterCount > 0 && (
+              <View style={[styles.badge, { backgroundColor: c.surface, borderColor: c.brand }]} pointerEvents="none">
+                <Text style={{ fontSize: 7, color: c.brand, fontWeight: '700' }} testID="filter-count">
+                  {filterCount}
+                </Text>
+              </View>
+            )}
+          </View>
+          {roundButton('settings', t('a11y.projectSettings'), () => router.push('/(app)/project-settings'))}
+        </View>
+        <TabStrip ref={strip} pages={pages} names={names} index={pageIndex} colors={c} onPress={goToPage} onLongPress={startRename} />
+      </View>
+      {banner && <ReadOnlyBanner variante={banner} />}
+      <View style={styles.fill}>{renderMain()}</View>
+      {!!currentProjectId && (
+        <Pressable
+          onPress={openQuickAdd}
+          disabled={readOnly}
+          accessibilityRole="button"
+          accessibilityLabel={t('a11y.addTask')}
+          accessibilityHint={readOnly ? t('cotisation.lectureSeuleTitre') : undefined}
+          style={[styles.fab, { backgroundColor: c.brand, opacity: readOnly ? 0.4 : 1, bottom: 20 + insets.bottom }]}
+          testID="add-task"
+        >
+          <Feather name="plus" size={26} color="#fff" />
+        </Pressable>
+      )}
+      <FilterSheet
+        visible={filterVisible}
+        colors={c}
+        t={tr}
+        labels={held?.labels ?? []}
+        members={held?.members ?? []}
+        labelIds={labelIds}
+        memberIds={memberIds}
+        serverUrl={serverUrl}
+        token={token}
+        bottomInset={insets.bottom}
+        onToggleLabel={(id) => setLabelIds((s) => toggleInSet(s, id))}
+        onToggleMember={(id) => setMemberIds((s) => toggleInSet(s, id))}
+        onClear={() => {
+          setLabelIds(new Set());
+          setMemberIds(new Set());
+        }}
+        onClose={() => setFilterVisible(false)}
+      />
+      <RenameDialog
+        visible={!!renaming}
+        initial={renaming?.initial ?? ''}
+        hint={renaming && RENAME_HINT_KEYS[renaming.type] ? t(RENAME_HINT_KEYS[renaming.type]) : null}
+        colors={c}
+        t={tr}
+        onCancel={() => setRenaming(null)}
+        onConfirm={(text) => void confirmRename(text)}
+      />
+      <CardDetail
+        card={sheetCard}
+        expandAnim={expandAnim}
+        token={token}
+        serverUrl={serverUrl}
+        projectId={currentProjectId ?? ''}
+        insets={insets}
+        onClose={closeSheet}
+        onCardUpdated={onCardUpdated}
+        onCardDeleted={onCardDeleted}
+        onNeedRefetch={() => void loadBoard()}
+      />
+    </View>
+  );
+}
+
+function Separator() {
+  return <View style={{ height: 10 }} />;
+}
+
+export { TasksScreen };
+
+const styles = StyleSheet.create({
+  fill: { flex: 1 },
+  header: { borderBottomWidth: 1 },
+  headRow: { flexDirection: 'row', alignItems: 'center', paddingHorizontal: 24, marginBottom: 14, gap: 10 },
+  logo: { width: 28, height: 28, borderRadius: 6 },
+  pill: { flex: 1, height: 28, borderRadius: 8, flexDirection: 'row', alignItems: 'center', justifyContent: 'space-between', paddingHorizontal: 10 },
+  pillText: { fontSize: 13, fontWeight: '700', flexShrink: 1 },
+  round: { width: 28, height: 28, borderRadius: 14, alignItems: 'center', justifyContent: 'center' },
+  badge: { position: 'absolute', top: -4, right: -4, height: 12, minWidth: 12, borderRadius: 6, borderWidth: 1, alignItems: 'center', justifyContent: 'center', paddingHorizontal: 2 },
+  center: { flex: 1, alignItems: 'center', justifyContent: 'center', gap: 6 },
+  emptyTitle: { fontSize: 16, fontWeight: '700' },
+  emptyPage: { padding: 20, flexGrow: 1 },
+  list: { padding: 16, paddingTop: 12 },
+  fab: { position: 'absolute', right: 20, width: 52, height: 52, borderRadius: 26, alignItems: 'center', justifyContent: 'center' },
+});

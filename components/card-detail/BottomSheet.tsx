@@ -1,0 +1,69 @@
+// The card sheet's bottom sheets: a sliding modal over a backdrop that closes it when pressed.
+import { ReactNode } from 'react';
+import { Modal, Pressable, ScrollView, StyleSheet, Text, View, useWindowDimensions } from 'react-native';
+import { useColors } from '../../lib/theme';
+
+export interface BottomSheetProps {
+  visible: boolean;
+  title: string;
+  onClose: () => void;
+  bottomInset?: number;
+  /** The taller variant (labels and due date): 75 % instead of 60 % of the screen. */
+  tall?: boolean;
+  /** The labels sheet leaves the card visible behind it. */
+  transparentBackdrop?: boolean;
+  testID?: string;
+  children: ReactNode;
+}
+
+export function BottomSheet({ visible, title, onClose, bottomInset = 0, tall, transparentBackdrop, testID, children }: BottomSheetProps) {
+  const c = useColors();
+  const { height } = useWindowDimensions();
+  if (!visible) return null;
+  return (
+    <Modal visible transparent animationType="slide" onRequestClose={onClose}>
+      <View style={styles.fill}>
+        <Pressable
+          style={[StyleSheet.absoluteFill, { backgroundColor: transparentBackdrop ? 'transparent' : c.overlay }]}
+          onPress={onClose}
+          accessibilityLabel="backdrop"
+          testID={testID ? testID + '-backdrop' : undefined}
+        />
+        <View
+          testID={testID}
+          style={[
+            styles.panel,
+            { backgroundColor: c.surface, paddingBottom: bottomInset + 20, maxHeight: height * (tall ? 0.75 : 0.6) },
+          ]}
+        >
+          <Text style={[styles.title, { color: c.textMuted }]}>{title}</Text>
+          <ScrollView>{children}</ScrollView>
+        </View>
+      </View>
+    </Modal>
+  );
+}
+
+export function SheetRow({ onPress, children, label, testID }: { onPress?: () => void; children: ReactNode; label?: string; testID?: string }) {
+  const c = useColors();
+  return (
+    <Pressable
+      onPress={onPress}
+      accessibilityRole="button"
+      accessibilityLabel={label}
+      testID={testID}
+      style={[styles.row, { borderBottomColor: c.surfaceAlt }]}
+    >
+      {children}
+    </Pressable>
+  );
+}
+
+const styles = StyleSheet.create({
+  fill: { flex: 1, justifyContent: 'flex-end' },
+  panel: { width: '100%', borderTopLeftRadius: 20, borderTopRightRadius: 20, padding: 24 },
+  title: { fontSize: 13, fontWeight: '700', letterSpacing: 1, marginBottom: 16 },
+  row: { flexDirection: 'row', alignItems: 'center', paddingVertical: 12, gap: 12, borderBottomWidth: 1 },
+});
+
+export const rowText = { fontSize: 15, fontWeight: '500' as const, flex: 1 };

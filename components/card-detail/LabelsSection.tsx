@@ -1,0 +1,170 @@
+// Labels of the card: the chips row, and the project's labels sheet with the new-label form.
+import { useState } from 'react';
+import { Pressable, StyleSheet, Text, TextInput, View } from 'react-native';
+import { cardEndpoints, sortLabels, type Label } from '../../lib/records';
+import { BottomSheet, SheetRow, rowText } from './BottomSheet';
+import type { SheetCtx } from './sheetContext';
+
+export const LABEL_COLORS = [
+  '#ef4444', '#f97316', '#eab308', '#22c55e', '#14b8a6', '#06b6d4',
+  '#3b82f6', '#6366f1', '#a855f7', '#ec4899', '#64748b', '#A00000',
+] as const;
+export const DEFAULT_LABEL_COLOR = '#6366f1';
+
+/** Label operations over the sheet's state; each needs a loaded detail. */
+export function labelOps(ctx: SheetCtx) {
+  const ep = cardEndpoints(ctx.api);
+  const addCardLabel = async (label: Label) => {
+    const d = ctx.detail;
+    if (!d) return;
+    if (!d.labels.some((l) => l.id === label.id)) await ep.addCardLabel(d.id, label.id);
+    const next = ctx.updateDetail((x) => (x.labels.some((l) => l.id === label.id) ? x : { ...x, labels: [...x.labels, label] }));
+    if (next) ctx.onCardUpdated({ id: next.id, labels: next.labels });
+  };
+  const toggleCardLabel = async (label: Label) => {
+    const d = ctx.detail;
+    if (!d) return;
+    const has = d.labels.some((l) => l.id === label.id);
+    try {
+      if (has) await ep.removeCardLabel(d.id, label.id);
+      else await ep.addCardLabel(d.id, label.id);
+    } catch {
+      return;
+    }
+    const next = ctx.updateDetail((x) => ({
+      ...x,
+      labels: has ? x.labels.filter((l) => l.id !== label.id) : x.labels.some((l) => l.id === label.id) ? x.labels : [...x.labels, label],
+    }));
+    if (next) ctx.onCardUpdated({ id: next.id, labels: next.labels });
+  };
+  return { addCardLabel, toggleCardLabel };
+}
+
+export function LabelsRow({ ctx, onOpenSheet }: { ctx: SheetCtx; onOpenSheet: () => void }) {
+  const { colors: c, t, readOnly } = ctx;
+  const labels = sortLabels(ctx.detail?.labels ?? []);
+  const { toggleCardLabel } = labelOps(ctx);
+  return (
+    <View style={styles.row} testID="card-labels">
+      {labels.map((l) => (
+        <Pressable
+          key={l.id}
+          disabled={readOnly}
+          onPress={() => void toggleCardLabel(l)}
+          accessibilityRole={readOnly ? 'text' : 'button'}
+          accessibilityLabel={readOnly ? l.name : 'Remove label ' + l.name}
+          style={[styles.chip, { backgroundColor: l.color + '22', borderColor: l.color + '55' }]}
+        >
+          <Text style={[styles.chipText, { color: l.color }]}>{l.name}</Text>
+          {!readOnly && <Text style={{ color: l.color + 'AA', fontSize: 11, fontWeight: '600' }}>x</Text>}
+        </Pressable>
+      ))}
+      {!readOnly && (
+        <Pressable onPress={onOpenSheet} accessibilityRole="button" accessibilityLabel={t('a11y.addLabel')} style={[styles.addChip, { borderColor: c.textDim }]}>
+          <Text style={{ fontSize: 11, fontWeight: '600', color: c.textMuted }}>{t('cardDetail.addLabel')}</Text>
+        </Pressable>
+      )}
+    </View>
+  );
+}
+
+export function LabelsSheet({ ctx, visible, onClose }: { ctx: SheetCtx; visible: boolean; onClose: () => void }) {
+  const { colors: c, t } = ctx;
+  const [formOpen, setFormOpen] = useState(false);
+  const [name, setName] = useState('');
+  const [color, setColor] = useState<string>(DEFAULT_LABEL_COLOR);
+  const { addCardLabel, toggleCardLabel } = labelOps(ctx);
+  const onCard = new Set((ctx.detail?.labels ?? []).map((l) => l.id));
+
+  const close = () => {
+    setFormOpen(false);
+    onClose();
+  };
+  const create = async () => {
+    const trimmed = name.trim();
+    if (!trimmed || !ctx.detail) return;
+    try {
+      const label = await cardEndpoints(ctx.api).createLabel(ctx.projectId, trimmed, color);
+      if (!label) return;
+      ctx.setProjectLabels(sortLabels([...ctx.projectLabels, label]));
+      setName('');
+      setColor(DEFAULT_LABEL_COLOR);
+      setFormOpen(false);
+      await addCardLabel(label);
+    } catch {
+      // The call function has shown its toast.
+    }
+  };
+
+  return (
+    <BottomSheet visible={visible} title={t('cardDetail.projectLabelsTitle')} onClose={close} tall transparentBackdrop bottomInset={ctx.bottomInset} testID="labels-sheet">
+      {ctx.projectLabels.length === 0 && !formOpen && <Text style={{ color: c.textMuted, fontSize: 14, paddingVertical: 8 }}>{t('cardDetail.noLabels')}</Text>}
+      {ctx.projectLabels.map((l) => (
+        <SheetRow key={l.id} onPress={() => void toggleCardLabel(l)} label={l.name}>
+          <View style={[styles.dot, { backgroundColor: l.color }]} />
+          <Text style={[rowText, { color: c.text }]}>{l.name}</Text>
+          {onCard.has(l.id) && <Text style={{ color: l.color, fontSize: 16, fontWeight: '700' }}>v</Text>}
+        </SheetRow>
+      ))}
+      {!formOpen ? (
+        <SheetRow onPress={() => setFormOpen(true)}>
+          <Text style={[rowText, { color: c.brand, fontWeight: '700' }]}>{t('cardDetail.newLabel')}</Text>
+        </SheetRow>
+      ) : (
+        <View style={[styles.form, { borderTopColor: c.divider }]}>
+          <TextInput
+            autoFocus
+            value={name}
+            onChangeText={setName}
+            placeholder={t('cardDetail.labelNamePlaceholder')}
+            placeholderTextColor={c.placeholder}
+            returnKeyType="done"
+            onSubmitEditing={() => void create()}
+            style={[styles.nameField, { borderColor: c.brand, color: c.text }]}
+          />
+          <View style={styles.colors}>
+            {LABEL_COLORS.map((col) => (
+              <Pressable
+                key={col}
+                onPress={() => setColor(col)}
+                accessibilityRole="button"
+                accessibilityLabel={col}
+                accessibilityState={{ selected: col === color }}
+                style={[styles.colorDot, { backgroundColor: col }, col === color && { borderWidth: 3, borderColor: c.text }]}
+              />
+            ))}
+          </View>
+          <View style={styles.formButtons}>
+            <Pressable onPress={() => void create()} accessibilityRole="button" style={[styles.btn, { backgroundColor: c.brand }]}>
+              <Text style={{ color: '#fff', fontWeight: '700' }}>{t('cardDetail.create')}</Text>
+            </Pressable>
+            <Pressable
+              onPress={() => {
+                setFormOpen(false);
+                setName('');
+              }}
+              accessibilityRole="button"
+              style={styles.btn}
+            >
+              <Text style={{ color: c.textMuted, fontWeight: '600' }}>{t('common.cancel')}</Text>
+            </Pressable>
+          </View>
+        </View>
+      )}
+    </BottomSheet>
+  );
+}
+
+const styles = StyleSheet.create({
+  row: { flexDirection: 'row', flexWrap: 'wrap', gap: 6, marginBottom: 14 },
+  chip: { flexDirection: 'row', alignItems: 'center', gap: 4, borderRadius: 8, borderWidth: 1, paddingHorizontal: 8, paddingVertical: 4 },
+  chipText: { fontSize: 11, fontWeight: '700', letterSpacing: 0.4 },
+  addChip: { borderRadius: 8, borderWidth: 1, borderStyle: 'dashed', paddingHorizontal: 8, paddingVertical: 4 },
+  dot: { width: 12, height: 12, borderRadius: 6 },
+  form: { paddingVertical: 14, borderTopWidth: 1 },
+  nameField: { fontSize: 15, borderWidth: 1.5, borderRadius: 10, paddingHorizontal: 12, paddingVertical: 9, marginBottom: 12 },
+  colors: { flexDirection: 'row', flexWrap: 'wrap', gap: 8, marginBottom: 12 },
+  colorDot: { width: 28, height: 28, borderRadius: 14 },
+  formButtons: { flexDirection: 'row', gap: 8 },
+  btn: { paddingHorizontal: 16, paddingVertical: 9, borderRadius: 8 },
+});

@@ -1,0 +1,79 @@
+// The sheet's stopwatch: its own display format ("1h02m" / "02:05") and a 1 s ticker.
+import { useCallback, useEffect, useRef, useState } from 'react';
+import { Pressable, StyleSheet, Text } from 'react-native';
+import { cardEndpoints } from '../../lib/records';
+import { formatSheetTime, runningSeconds } from '../../lib/board/stopwatch';
+import type { SheetCtx } from './sheetContext';
+
+export function useSheetStopwatch() {
+  const [seconds, setSeconds] = useState(0);
+  const ticker = useRef<ReturnType<typeof setInterval> | null>(null);
+  const stopTicker = useCallback(() => {
+    if (ticker.current) clearInterval(ticker.current);
+    ticker.current = null;
+  }, []);
+  const startStopwatchTicker = useCallback(
+    (total: number, startedAt: number) => {
+      stopTicker();
+      setSeconds(runningSeconds(total, startedAt, Date.now()));
+      ticker.current = setInterval(() => setSeconds((s) => s + 1), 1000);
+    },
+    [stopTicker],
+  );
+  const continueFrom = useCallback(() => {
+    stopTicker();
+    ticker.current = setInterval(() => setSeconds((s) => s + 1), 1000);
+  }, [stopTicker]);
+  useEffect(() => stopTicker, [stopTicker]);
+  return { seconds, setSeconds, startStopwatchTicker, stopTicker, continueFrom };
+}
+
+export type SheetStopwatch = ReturnType<typeof useSheetStopwatch>;
+
+export function SheetStopwatchBadge({ ctx, sw }: { ctx: SheetCtx; sw: SheetStopwatch }) {
+  const { colors: c, readOnly } = ctx;
+  const d = ctx.detail;
+  const running = !!d?.stopwatch_started_at;
+  const press = async () => {
+    if (!d) return;
+    const ep = cardEndpoints(ctx.api);
+    if (!running) {
+      try {
+        await ep.stopwatchStart(d.id);
+      } catch {
+        return;
+      }
+      const now = Date.now();
+      sw.continueFrom();
+      ctx.updateDetail((x) => ({ ...x, stopwatch_started_at: now }));
+    } else {
+      sw.stopTicker();
+      try {
+        const answer = await ep.stopwatchStop(d.id);
+        const total = answer && typeof answer.total === 'number' ? answer.total : sw.seconds;
+        sw.setSeconds(total);
+        ctx.updateDetail((x) => ({ ...x, stopwatch_started_at: null, stopwatch_total: total }));
+      } catch {
+        // The display stays frozen and still shows running; another press sends the stop again.
+      }
+    }
+  };
+  return (
+    <Pressable
+      disabled={readOnly}
+      onPress={() => void press()}
+      accessibilityRole="button"
+      accessibilityLabel={running ? 'Stop stopwatch' : 'Start stopwatch'}
+      style={[styles.pill, { backgroundColor: running ? c.dangerBg : c.surfaceAlt }, running && { borderWidth: 1, borderColor: c.border }]}
+      testID="sheet-stopwatch"
+    >
+      <Text style={{ fontSize: 14 }}>{running ? '⏹' : '▶'}</Text>
+      <Text style={{ fontSize: 13, fontWeight: '600', color: running ? c.brand : c.textSecondary }} testID="sheet-stopwatch-time">
+        {formatSheetTime(sw.seconds)}
+      </Text>
+    </Pressable>
+  );
+}
+
+export const pillStyle = { flexDirection: 'row' as const, alignItems: 'center' as const, gap: 6, borderRadius: 10, paddingHorizontal: 12, paddingVertical: 7 };
+const styles = StyleSheet.create({ pill: pillStyle });
