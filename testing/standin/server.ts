@@ -252,16 +252,18 @@ export class Standin {
     let form: FormData | undefined;
     const contentType = req.headers['content-type'] ?? '';
     if (route.multipart) {
-      if (!contentType.startsWith('multipart/form-data')) return textReply(400, 'Envoi multipart attendu (champ « file »)');
-      try {
-        const request = new Request('http://127.0.0.1/', {
-          method: 'POST',
-          headers: { 'content-type': contentType },
-          body: raw as unknown as BodyInit,
-        });
-        form = (await request.formData()) as unknown as FormData;
-      } catch {
-        return textReply(400, 'Formulaire multipart illisible');
+      // Without a multipart body the handler still looks its record up first, then asks for the file.
+      if (contentType.startsWith('multipart/form-data')) {
+        try {
+          const request = new Request('http://127.0.0.1/', {
+            method: 'POST',
+            headers: { 'content-type': contentType },
+            body: raw as unknown as BodyInit,
+          });
+          form = (await request.formData()) as unknown as FormData;
+        } catch {
+          return textReply(400, 'Formulaire multipart illisible');
+        }
       }
     } else if (raw.length) {
       try {
