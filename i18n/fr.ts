@@ -203,7 +203,7 @@ const fr: Dictionary = {
     addButton: 'Ajouter',
     archives: 'Archives du projet',
     changeRoleTitle: 'Rôle',
-    changeRoleTo: 'Passer le rôle à « {{role}} » ?',
+    changeRoleTo: 'Changer le rôle en « {{role}} » ?',
     removeTitle: 'Retirer',
     removeConfirm: 'Retirer {{name}} du projet ?',
     me: '(moi)',

@@ -595,10 +595,10 @@ const ko: Dictionary = {
     indisponible: '이 플랫폼은 아직 지원하지 않아요.',
     apt: 'APT로 설치',
     sousTitre: '휴대폰과 컴퓨터에서 쓰는 GTD 앱.',
-    mobile: '휴대폰',
+    mobile: '휴대폰에서',
     appStore: 'App Store에서 다운로드',
     googlePlay: 'Google Play에서 받기',
-    ordinateur: '컴퓨터',
+    ordinateur: '컴퓨터에서',
     lienConnexion: '앱 다운로드: iPhone, Android, 컴퓨터',
   },
   cotisation: {

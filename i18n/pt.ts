@@ -358,7 +358,7 @@ const pt: Dictionary = {
     mdCode: 'Código',
     mdHeading1: 'Título 1',
     mdHeading2: 'Título 2',
-    mdBulletList: 'Lista com marcas',
+    mdBulletList: 'Lista com marcadores',
     mdNumberedList: 'Lista numerada',
     mdQuote: 'Citação',
     descriptionPlaceholder: 'Adiciona uma descrição (suporta Markdown)...',
