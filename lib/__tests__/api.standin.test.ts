@@ -1,4 +1,5 @@
 // @vitest-environment node
+/// <reference types="vite/client" />
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import { makeApi, uploadFile } from '../api';
 import { useAuthStore } from '../../stores/auth';
