@@ -79,7 +79,7 @@ std::string asset_key(std::string_view path) {
         }
         start = end + 1;
     }
-    if (key.empty()) key = "/";
+    if (key.empty()) key.push_back('/');
     return key;
 }
 

@@ -1,0 +1,115 @@
+#include <gtest/gtest.h>
+
+#include <brotli/encode.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+
+#include "core/assets.hpp"
+#include "core/embedded_assets.hpp"
+
+namespace orvel {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::map<std::string, std::vector<std::uint8_t>> fixture_files() {
+    std::map<std::string, std::vector<std::uint8_t>> files;
+    const fs::path root = ORVEL_FIXTURE_DIR;
+    for (const auto& e : fs::recursive_directory_iterator(root)) {
+        if (!e.is_regular_file()) continue;
+        std::ifstream in(e.path(), std::ios::binary);
+        files["/" + fs::relative(e.path(), root).generic_string()] = {
+            std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+    return files;
+}
+
+std::vector<std::uint8_t> compress(std::string_view text, int quality = 5) {
+    std::vector<std::uint8_t> out(BrotliEncoderMaxCompressedSize(text.size()) + 64);
+    std::size_t size = out.size();
+    BrotliEncoderCompress(quality, 22, BROTLI_MODE_GENERIC, text.size(),
+                          reinterpret_cast<const std::uint8_t*>(text.data()), &size, out.data());
+    out.resize(size);
+    return out;
+}
+
+std::vector<std::uint8_t> bytes(std::string_view s) { return {s.begin(), s.end()}; }
+
+TEST(AssetTable, TheGeneratorStoresEveryFileOfTheFolder) {
+    const AssetTable table = embedded_asset_table();
+    const auto files = fixture_files();
+    ASSERT_EQ(table.list_entries().size(), files.size());
+    auto it = files.begin();
+    for (const AssetEntry& entry : table.list_entries()) {
+        EXPECT_EQ(entry.key, it->first);  // stored in key order
+        EXPECT_EQ(brotli_decompress(entry.stored), it->second) << entry.key;
+        EXPECT_EQ(table.lookup(entry.key), it->second) << entry.key;
+        EXPECT_EQ(entry.size, it->second.size());
+        ++it;
+    }
+    EXPECT_EQ(embedded_window_icon().rgba.size(), 0u);  // the fixture build has no icon
+}
+
+TEST(AssetTable, LookupIsExactAndCaseSensitive) {
+    const AssetTable table = embedded_asset_table();
+    for (std::string_view miss : {"/Index.html", "/INDEX.HTML", "/index", "/index.htm", "index.html",
+                                  "//index.html", "/index.html/", "/index.html ", "", "/",
+                                  "/callback", "/.well-known", "\\index.html"})
+        EXPECT_FALSE(table.lookup(miss)) << miss;
+    EXPECT_TRUE(table.lookup("/index.html"));
+    EXPECT_TRUE(table.find("/callback/index.html"));
+    EXPECT_FALSE(AssetTable{}.lookup("/index.html"));
+}
+
+TEST(AssetTable, DamagedStreamsGiveNothing) {
+    const std::string text(10000, 'a');
+    auto good = compress(text);
+    auto truncated = good;
+    truncated.resize(good.size() / 2);
+    auto trailing = good;
+    trailing.push_back(0x42);
+    const std::vector<std::uint8_t> garbage{0xff, 0xff, 0xff, 0xff};
+    const std::vector<AssetEntry> entries{
+        {"/empty", {}, 0}, {"/garbage", garbage, 0}, {"/good", good, text.size()},
+        {"/trailing", trailing, 0}, {"/truncated", truncated, 0}};
+    const AssetTable table(entries);
+    EXPECT_EQ(table.lookup("/good"), bytes(text));
+    for (std::string_view key : {"/empty", "/garbage", "/trailing", "/truncated"})
+        EXPECT_FALSE(table.lookup(key)) << key;
+}
+
+TEST(AssetTable, SizeHintIsOnlyAHint) {
+    const std::string text = "hello, table";
+    const auto stored = compress(text, 11);
+    for (std::size_t hint : {std::size_t(0), std::size_t(1), text.size(), text.size() + 100})
+        EXPECT_EQ(brotli_decompress(stored, hint), bytes(text)) << hint;
+    const std::string big(3 * 4096 + 17, 'z');  // several 4096-byte chunks
+    EXPECT_EQ(brotli_decompress(compress(big)), bytes(big));
+}
+
+TEST(AssetTable, EntriesMustBeSortedAndUnique) {
+    const std::vector<AssetEntry> unsorted{{"/b", {}, 0}, {"/a", {}, 0}};
+    const std::vector<AssetEntry> twice{{"/a", {}, 0}, {"/a", {}, 0}};
+    EXPECT_THROW(AssetTable{unsorted}, std::invalid_argument);
+    EXPECT_THROW(AssetTable{twice}, std::invalid_argument);
+}
+
+TEST(AssetTable, PolicyHashesForEveryPageThenThePagesOwn) {
+    static const PolicyHash every[] = {{PolicyKind::Script, "'sha256-every'"}};
+    static const PolicyHash page[] = {{PolicyKind::Style, "'sha256-page'"}};
+    static const PagePolicyHashes by_page[] = {{"/index.html", page}};
+    const AssetTable table({}, every, by_page);
+    const auto hashes = table.policy_hashes("/index.html");
+    ASSERT_EQ(hashes.size(), 2u);
+    EXPECT_EQ(hashes[0].source, "'sha256-every'");
+    EXPECT_EQ(hashes[1].kind, PolicyKind::Style);
+    EXPECT_EQ(table.policy_hashes("/other.html").size(), 1u);
+    table.prepare();
+    EXPECT_EQ(embedded_asset_table().policy_hashes("/index.html").size(), 0u);
+}
+
+}  // namespace
+}  // namespace orvel
