@@ -64,14 +64,15 @@ describe('tokens', () => {
     expect((await send(s.url, 'GET', '/api/projects', { token: r.json.accessToken })).status).toBe(200);
   });
 
-  it('lets the access-token lifetime follow the clock', async () => {
-    await control.setClock(s.url, { now: Date.UTC(2026, 11, 16, 9) });
-    await control.setTokenTtl(s.url, 60_000);
-    const alice = await signIn(s.url);
-    await control.setClock(s.url, { advanceMs: 59_000 });
-    expect((await send(s.url, 'GET', '/api/projects', { token: alice.accessToken })).status).toBe(200);
-    await control.setClock(s.url, { advanceMs: 2_000 });
-    expect((await send(s.url, 'GET', '/api/projects', { token: alice.accessToken })).status).toBe(401);
+  it('issues access tokens with the lifetime set, unaffected by a fixed clock', async () => {
+    await control.setClock(s.url, { now: Date.UTC(2030, 0, 1) });
+    const long = await signIn(s.url);
+    await control.setTokenTtl(s.url, 150);
+    const short = await signIn(s.url);
+    expect((await send(s.url, 'GET', '/api/projects', { token: short.accessToken })).status).toBe(200);
+    await new Promise((r) => setTimeout(r, 200));
+    expect((await send(s.url, 'GET', '/api/projects', { token: short.accessToken })).status).toBe(401);
+    expect((await send(s.url, 'GET', '/api/projects', { token: long.accessToken })).status).toBe(200);
   });
 
   it('accepts the personal API token as a bearer, and only the newest one', async () => {

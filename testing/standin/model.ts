@@ -299,7 +299,8 @@ export class Model {
   openSession(user: UserRec, sso: boolean) {
     const accessToken = token('at');
     const refreshToken = token('rt');
-    this.access.set(accessToken, { userId: user.id, expiresAt: this.now() + this.accessTtlMs, sso });
+    // Token lifetimes run on real time, so fixing the clock for dates never signs anyone out.
+    this.access.set(accessToken, { userId: user.id, expiresAt: Date.now() + this.accessTtlMs, sso });
     this.refresh.set(refreshToken, { userId: user.id, sso });
     return { accessToken, refreshToken };
   }
@@ -321,7 +322,7 @@ export class Model {
     let userId: string | undefined;
     let sso = false;
     if (rec) {
-      if (rec.expiresAt <= this.now()) return null;
+      if (rec.expiresAt <= Date.now()) return null;
       userId = rec.userId;
       sso = rec.sso;
     } else {
