@@ -1,0 +1,71 @@
+// The bottom tab bar: four buttons, two routes reached only by navigation.
+import Tabs from 'expo-router/js-tabs';
+import { useSafeAreaInsets } from 'react-native-safe-area-context';
+import { useTranslation } from 'react-i18next';
+import { useColors } from '../../../lib/theme';
+import { useNotifStore } from '../../../stores/notif';
+import { NotificationsTabIcon, TabIcon, TabLabel } from '../../../components/TabIcon';
+
+export default function TabsLayout() {
+  const insets = useSafeAreaInsets();
+  const { t } = useTranslation();
+  const colors = useColors();
+  const unreadCount = useNotifStore((s) => s.unreadCount);
+
+  return (
+    <Tabs
+      screenOptions={{
+        headerShown: false,
+        tabBarStyle: {
+          backgroundColor: colors.bg,
+          borderTopWidth: 1,
+          borderTopColor: colors.border,
+          height: 56 + insets.bottom,
+          paddingBottom: insets.bottom,
+        },
+        tabBarItemStyle: { justifyContent: 'flex-end', paddingBottom: 6 },
+      }}
+    >
+      <Tabs.Screen
+        name="tasks"
+        options={{
+          tabBarIcon: ({ focused }) => (
+            <TabIcon name="checkbox-outline" focusedName="checkbox" focused={focused} colors={colors} />
+          ),
+          tabBarLabel: ({ focused }) => <TabLabel label={t('tabs.tasks')} focused={focused} colors={colors} />,
+        }}
+      />
+      <Tabs.Screen
+        name="calendar"
+        options={{
+          tabBarIcon: ({ focused }) => (
+            <TabIcon name="calendar-outline" focusedName="calendar" focused={focused} colors={colors} />
+          ),
+          tabBarLabel: ({ focused }) => <TabLabel label={t('tabs.calendar')} focused={focused} colors={colors} />,
+        }}
+      />
+      <Tabs.Screen
+        name="notifications"
+        options={{
+          tabBarIcon: ({ focused }) => (
+            <NotificationsTabIcon focused={focused} colors={colors} unreadCount={unreadCount} />
+          ),
+          tabBarLabel: ({ focused }) => (
+            <TabLabel label={t('tabs.notifications')} focused={focused} colors={colors} />
+          ),
+        }}
+      />
+      <Tabs.Screen
+        name="settings"
+        options={{
+          tabBarIcon: ({ focused }) => (
+            <TabIcon name="person-outline" focusedName="person" focused={focused} colors={colors} />
+          ),
+          tabBarLabel: ({ focused }) => <TabLabel label={t('tabs.settings')} focused={focused} colors={colors} />,
+        }}
+      />
+      <Tabs.Screen name="projects" options={{ href: null }} />
+      <Tabs.Screen name="search" options={{ href: null }} />
+    </Tabs>
+  );
+}

@@ -1,0 +1,5 @@
+import EcranProvisoire from '../../components/EcranProvisoire';
+
+export default function OrganisationsScreen() {
+  return <EcranProvisoire titreKey="orgs.title" titre="Organisations" />;
+}

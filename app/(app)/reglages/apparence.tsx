@@ -1,0 +1,5 @@
+import EcranProvisoire from '../../../components/EcranProvisoire';
+
+export default function ReglageApparence() {
+  return <EcranProvisoire titreKey="settings.theme" titre="Theme" />;
+}

@@ -1,0 +1,5 @@
+import EcranProvisoire from '../../../components/EcranProvisoire';
+
+export default function ReglageAvance() {
+  return <EcranProvisoire titreKey="admin.advancedSettings" titre="Advanced settings" />;
+}
