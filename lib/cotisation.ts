@@ -1,6 +1,5 @@
-import { useCallback, useEffect, useMemo } from 'react';
+import { useEffect, useMemo } from 'react';
 import { AppState } from 'react-native';
-import { useFocusEffect } from 'expo-router';
 import { useAuthStore } from '../stores/auth';
 import { lireEtatCotisation, useCotisationStore } from '../stores/cotisation';
 import { CODE_PROJET_PARTAGE, creerErreur403 } from './refusal';
@@ -74,13 +73,5 @@ export function useSuiviCotisation(): void {
   }, []);
 }
 
-/** Refreshes each time the screen gains focus, and on server or token changes while focused. */
-export function useCotisationAuFocus(): void {
-  const serverUrl = useAuthStore((s) => s.serverUrl);
-  const token = useAuthStore((s) => s.token);
-  useFocusEffect(
-    useCallback(() => {
-      void useCotisationStore.getState().rafraichir(serverUrl, token);
-    }, [serverUrl, token]),
-  );
-}
+// The focus-driven refresh lives in ./useCotisationAuFocus, apart from the router,
+// so that non-visual code and tests can import these rules alone.

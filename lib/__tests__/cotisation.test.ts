@@ -14,9 +14,9 @@ import {
   lireEtatCotisation,
   peutUtiliserFonctionsReservees,
   useCotisation,
-  useCotisationAuFocus,
   useSuiviCotisation,
 } from '../cotisation';
+import { useCotisationAuFocus } from '../useCotisationAuFocus';
 import { useAuthStore } from '../../stores/auth';
 import { useCotisationStore } from '../../stores/cotisation';
 import { useToastStore } from '../../stores/toast';
