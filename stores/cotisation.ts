@@ -3,6 +3,7 @@ import { persist } from 'zustand/middleware';
 import { makeApi } from '../lib/api';
 import { persistedOptions } from '../lib/storage';
 import type { MembershipState } from '../lib/types';
+import { useAuthStore } from './auth';
 
 /** The valid membership state held by `value` (a new object), or null. */
 export function lireEtatCotisation(value: unknown): MembershipState | null {
@@ -32,7 +33,8 @@ export const useCotisationStore = create<CotisationState>()(
         enVol = api('GET', '/api/users/me/membership', undefined, { silent: true, noRetry: true })
           .then((answer) => {
             const etat = lireEtatCotisation(answer);
-            if (etat) set({ etat });
+            // An answer that lands after a sign-out belongs to the closed session.
+            if (etat && useAuthStore.getState().token) set({ etat });
           })
           .catch(() => {
             // A failure or a refusal keeps the last known state.

@@ -158,6 +158,14 @@ describe('membership refresh', () => {
     expect(useToastStore.getState().message).toBeNull();
   });
 
+  it('an answer that lands after a sign-out is not stored', async () => {
+    scripted([json(200, { enforced: true, active: false }, { headAfter: 20 })]);
+    const pending = useCotisationStore.getState().rafraichir(SERVER, 'tok');
+    useAuthStore.getState().logout();
+    await pending;
+    expect(useCotisationStore.getState().etat).toBeNull();
+  });
+
   it.each([
     ['', 'tok'],
     [SERVER, null],
