@@ -1,4 +1,4 @@
-import { act, renderHook } from '@testing-library/react';
+import { act, cleanup, renderHook } from '@testing-library/react';
 import { useEffect } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
@@ -33,7 +33,10 @@ beforeEach(() => {
   useAuthStore.setState({ token: 'tok', refreshToken: 'r', serverUrl: SERVER, user: null });
   useToastStore.setState({ message: null });
 });
-afterEach(() => vi.unstubAllGlobals());
+afterEach(() => {
+  cleanup();
+  vi.unstubAllGlobals();
+});
 
 describe('reserved and read-only decisions', () => {
   it.each([
@@ -156,6 +159,21 @@ describe('membership refresh', () => {
     expect(calls()).toHaveLength(1);
     expect(useCotisationStore.getState().etat).toEqual({ enforced: true, active: true });
     expect(useToastStore.getState().message).toBeNull();
+  });
+
+  it('the layout, a focused screen and a direct call at once share one request', async () => {
+    const { calls } = scripted([json(200, { enforced: true, active: true }, { headAfter: 30 }), json(200, {})]);
+    renderHook(() => {
+      useSuiviCotisation();
+      useCotisationAuFocus();
+    });
+    const direct = useCotisationStore.getState().rafraichir(SERVER, 'tok');
+    await act(async () => {
+      await direct;
+    });
+    await flush();
+    expect(calls()).toHaveLength(1);
+    expect(useCotisationStore.getState().etat).toEqual({ enforced: true, active: true });
   });
 
   it('an answer that lands after a sign-out is not stored', async () => {
