@@ -143,7 +143,7 @@ export class Standin {
         if (fault?.status !== undefined) {
           reply = fault.html
             ? textReply(fault.status, fault.body ?? '<!DOCTYPE html><html><body><h1>502 Bad Gateway</h1></body></html>', 'text/html')
-            : textReply(fault.status, fault.body ?? `Panne simulée (${fault.status})`);
+            : textReply(fault.status, fault.body ?? `Panne simulée (${fault.status})`, looksJson(fault.body) ? 'application/json' : 'text/plain');
         } else if (fault?.html) {
           reply = textReply(200, fault.body ?? '<!DOCTYPE html><html><body>Portail captif</body></html>', 'text/html');
         } else {
@@ -494,6 +494,16 @@ export class Standin {
       organisations: [...m.orgs.values()].map((o) => ({ id: o.id, name: o.name })),
       invitations: [...m.invitations.values()].map((i) => ({ token: i.token, org_id: i.org_id, email: i.email })),
     };
+  }
+}
+
+function looksJson(text: string | undefined): boolean {
+  if (!text) return false;
+  try {
+    JSON.parse(text);
+    return true;
+  } catch {
+    return false;
   }
 }
 
