@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -111,8 +112,14 @@ int main(int argc, char** argv) {
         std::ofstream blob(bin, std::ios::binary | std::ios::trunc);
         std::vector<std::size_t> offsets;
         std::size_t offset = 0, total_in = 0;
+        // Compress on all cores: quality 11 takes seconds for the script bundle alone.
+        {
+            std::vector<std::future<void>> jobs;
+            for (File& f : files)
+                jobs.push_back(std::async(std::launch::async, [&f, quality] { f.stored = compress(f.bytes, quality); }));
+            for (auto& j : jobs) j.get();
+        }
         for (File& f : files) {
-            f.stored = compress(f.bytes, quality);
             offsets.push_back(offset);
             blob.write(reinterpret_cast<const char*>(f.stored.data()), std::streamsize(f.stored.size()));
             offset += f.stored.size();
