@@ -204,6 +204,12 @@ private:
             gtk_window_set_icon(window, pixbuf);
             g_object_unref(pixbuf);
         }
+        // Until the web view's first frame the window shows the page's own start colour, not the theme's grey.
+        GtkCssProvider* css = gtk_css_provider_new();
+        gtk_css_provider_load_from_data(css, "window { background-color: #A00000; }", -1, nullptr);
+        gtk_style_context_add_provider(gtk_widget_get_style_context(window_), GTK_STYLE_PROVIDER(css),
+                                       GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+        g_object_unref(css);
         g_signal_connect(window_, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
         gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
 

@@ -1,0 +1,221 @@
+"""Starts the shell in a private environment and listens for what its fixture page reports."""
+import json
+import os
+import queue
+import shutil
+import signal
+import socket
+import subprocess
+import tempfile
+import threading
+import time
+from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+
+LISTENER_PORT = 18796  # the fixture page reports here
+
+SCHEMES = ("http", "https", "mailto", "tel")
+
+REMOTE_PAGE = b"""<!DOCTYPE html><html><body><script>
+(async function () {
+  var out = { shell: window.__ORVEL_SHELL__ === true };
+  try { out.value = await window.__ORVEL_IPC__.invoke('plugin:app|name', {}); out.ok = true; }
+  catch (e) { out.ok = false; out.value = e; }
+  fetch('/report/remote', { method: 'POST', body: JSON.stringify(out) });
+})();
+</script></body></html>"""
+
+
+class Listener:
+    """Loopback HTTP listener: collects (kind, data) reports from the page."""
+
+    def __init__(self):
+        self.reports = queue.Queue()
+        reports = self.reports
+
+        class Handler(BaseHTTPRequestHandler):
+            def log_message(self, *args):
+                pass
+
+            def _headers(self, status=200, type_="text/plain"):
+                self.send_response(status)
+                self.send_header("Access-Control-Allow-Origin", "*")
+                self.send_header("Content-Type", type_)
+                self.end_headers()
+
+            def do_GET(self):
+                if self.path == "/remote.html":
+                    self._headers(200, "text/html")
+                    self.wfile.write(REMOTE_PAGE)
+                else:
+                    self._headers(404)
+
+            def do_POST(self):
+                length = int(self.headers.get("Content-Length", "0"))
+                body = self.rfile.read(length)
+                kind = self.path.rsplit("/", 1)[-1]
+                try:
+                    data = json.loads(body or b"null")
+                except ValueError:
+                    data = body.decode("utf-8", "replace")
+                reports.put((kind, data))
+                self._headers()
+
+        ThreadingHTTPServer.allow_reuse_address = True
+        self.server = ThreadingHTTPServer(("127.0.0.1", LISTENER_PORT), Handler)
+        self.thread = threading.Thread(target=self.server.serve_forever, daemon=True)
+        self.thread.start()
+
+    def wait(self, kind, timeout=20.0):
+        """The data of the next report of this kind (others of other kinds are kept aside)."""
+        deadline = time.monotonic() + timeout
+        aside = []
+        try:
+            while True:
+                left = deadline - time.monotonic()
+                if left <= 0:
+                    raise AssertionError(f"no '{kind}' report within {timeout} s")
+                k, data = self.reports.get(timeout=left)
+                if k == kind:
+                    return data
+                if k == "error":
+                    raise AssertionError(f"the fixture page failed: {data}")
+                if k != "alive":
+                    aside.append((k, data))
+        finally:
+            for item in aside:
+                self.reports.put(item)
+
+    def drain(self, kind):
+        """Every report of this kind received so far."""
+        found, rest = [], []
+        while True:
+            try:
+                k, data = self.reports.get_nowait()
+            except queue.Empty:
+                break
+            if k == kind:
+                found.append(data)
+            else:
+                rest.append((k, data))
+        for item in rest:
+            self.reports.put(item)
+        return found
+
+    def close(self):
+        self.server.shutdown()
+        self.server.server_close()
+
+
+class Display:
+    """The display the tests run on: the one given, or a private Xvfb."""
+
+    def __init__(self):
+        self.proc = None
+        if os.environ.get("DISPLAY"):
+            self.name = os.environ["DISPLAY"]
+            return
+        for n in range(90, 140):
+            if not os.path.exists(f"/tmp/.X11-unix/X{n}") and not os.path.exists(f"/tmp/.X{n}-lock"):
+                break
+        self.name = f":{n}"
+        self.proc = subprocess.Popen(["Xvfb", self.name, "-screen", "0", "1600x1000x24", "-nolisten", "tcp"],
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        for _ in range(100):
+            if os.path.exists(f"/tmp/.X11-unix/X{n}"):
+                break
+            time.sleep(0.05)
+
+    def close(self):
+        if self.proc:
+            self.proc.terminate()
+            self.proc.wait()
+
+
+class Profile:
+    """Private XDG folders with a fake URL handler that records every URL it is given."""
+
+    def __init__(self):
+        self.root = tempfile.mkdtemp(prefix="orvel-gui-")
+        self.data = os.path.join(self.root, "data")
+        self.config = os.path.join(self.root, "config")
+        self.cache = os.path.join(self.root, "cache")
+        self.runtime = os.path.join(self.root, "run")
+        self.opened_file = os.path.join(self.root, "opened.txt")
+        for d in (self.data, self.config, self.cache, self.runtime):
+            os.makedirs(d, mode=0o700)
+        apps = os.path.join(self.data, "applications")
+        os.makedirs(apps)
+        recorder = os.path.join(self.root, "record-url")
+        with open(recorder, "w") as f:
+            f.write(f'#!/bin/sh\nprintf "%s\\n" "$1" >> "{self.opened_file}"\n')
+        os.chmod(recorder, 0o755)
+        with open(os.path.join(apps, "orvel-test-handler.desktop"), "w") as f:
+            f.write("[Desktop Entry]\nType=Application\nName=Orvel test handler\n"
+                    f"Exec={recorder} %u\nNoDisplay=true\n"
+                    "MimeType=" + "".join(f"x-scheme-handler/{s};" for s in SCHEMES) + "\n")
+        with open(os.path.join(self.config, "mimeapps.list"), "w") as f:
+            f.write("[Default Applications]\n")
+            for s in SCHEMES:
+                f.write(f"x-scheme-handler/{s}=orvel-test-handler.desktop\n")
+
+    def env(self, display):
+        env = dict(os.environ)
+        env.update(XDG_DATA_HOME=self.data, XDG_CONFIG_HOME=self.config, XDG_CACHE_HOME=self.cache,
+                   XDG_RUNTIME_DIR=self.runtime, DISPLAY=display, NO_AT_BRIDGE="1", GDK_BACKEND="x11")
+        env.pop("WAYLAND_DISPLAY", None)
+        return env
+
+    def opened(self):
+        try:
+            with open(self.opened_file) as f:
+                return [line.rstrip("\n") for line in f]
+        except FileNotFoundError:
+            return []
+
+    def close(self):
+        shutil.rmtree(self.root, ignore_errors=True)
+
+
+class Shell:
+    """One started shell process."""
+
+    def __init__(self, executable, args, env):
+        self.log = tempfile.TemporaryFile()
+        self.proc = subprocess.Popen([executable, *args], env=env, stdout=self.log, stderr=subprocess.STDOUT)
+
+    def output(self):
+        self.log.seek(0)
+        return self.log.read().decode("utf-8", "replace")
+
+    def wait(self, timeout):
+        return self.proc.wait(timeout=timeout)
+
+    def stop(self):
+        if self.proc.poll() is None:
+            self.proc.send_signal(signal.SIGTERM)
+            try:
+                self.proc.wait(timeout=5)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+                self.proc.wait()
+
+
+def x(*cmd, env):
+    return subprocess.run(cmd, env=env, capture_output=True, text=True, timeout=20).stdout
+
+
+def window_id(env, timeout=15.0):
+    """The id of the mapped window titled "Orvel"."""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        out = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Orvel$"], env=env,
+                             capture_output=True, text=True).stdout.split()
+        if out:
+            return out[0]
+        time.sleep(0.05)
+    raise AssertionError("no window titled Orvel appeared")
+
+
+def port_free(port):
+    with socket.socket() as s:
+        return s.connect_ex(("127.0.0.1", port)) != 0

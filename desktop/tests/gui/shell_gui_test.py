@@ -1,0 +1,294 @@
+#!/usr/bin/env python3
+"""Tests of the real shell window under X: shell_gui_test.py <case> --shell <orvel> --fixture-shell <fixture build>."""
+import argparse
+import os
+import re
+import stat
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from harness import Display, Listener, Profile, Shell, port_free, window_id, x, LISTENER_PORT  # noqa: E402
+
+RED = (0xA0, 0x00, 0x00)
+ORIGIN = "orvel-asset://orvel.localhost"
+
+
+def check(condition, message):
+    if not condition:
+        raise AssertionError(message)
+
+
+def equal(actual, expected, what):
+    check(actual == expected, f"{what}: expected {expected!r}, got {actual!r}")
+
+
+class Run:
+    def __init__(self, opts):
+        self.opts = opts
+        self.display = Display()
+        self.profile = Profile()
+        self.env = self.profile.env(self.display.name)
+        self.shells = []
+        self.listener = None
+
+    def listen(self):
+        check(port_free(LISTENER_PORT), f"port {LISTENER_PORT} is taken")
+        self.listener = Listener()
+        return self.listener
+
+    def start(self, *args, fixture=True):
+        shell = Shell(self.opts.fixture_shell if fixture else self.opts.shell, list(args), self.env)
+        self.shells.append(shell)
+        return shell
+
+    def close(self):
+        for s in self.shells:
+            s.stop()
+        if self.listener:
+            self.listener.close()
+        self.profile.close()
+        self.display.close()
+
+
+def pixel(env, window, px, py):
+    """The colour of one pixel of the screen, read from a screenshot of the root window."""
+    out = subprocess.run(["import", "-silent", "-window", "root", "-crop", f"1x1+{px}+{py}", "-depth", "8",
+                          "rgb:-"], env=env, capture_output=True, timeout=20).stdout
+    return tuple(out[:3]) if len(out) >= 3 else None
+
+
+def geometry(env, window):
+    info = x("xwininfo", "-id", window, env=env)
+    get = lambda name: int(re.search(rf"{name}:\s+(-?\d+)", info).group(1))
+    return get("Absolute upper-left X"), get("Absolute upper-left Y"), get("Width"), get("Height")
+
+
+# ---- cases ---------------------------------------------------------------------------------
+
+def case_window(run):
+    """Title, client size, minimum size and the icon, as the X server sees them."""
+    shell = run.start(fixture=False)
+    win = window_id(run.env)
+    time.sleep(0.5)
+    props = x("xprop", "-id", win, "WM_NAME", "_NET_WM_NAME", "WM_NORMAL_HINTS", env=run.env)
+    check('WM_NAME(STRING) = "Orvel"' in props or 'WM_NAME(UTF8_STRING) = "Orvel"' in props, props)
+    check('_NET_WM_NAME(UTF8_STRING) = "Orvel"' in props, props)
+    check("program specified minimum size: 900 by 600" in props, props)
+    _, _, width, height = geometry(run.env, win)
+    equal((width, height), (1280, 800), "client area")
+    icon = x("xprop", "-id", win, "-notype", "-format", "_NET_WM_ICON", "32x", " $0+", "_NET_WM_ICON", env=run.env)
+    numbers = [int(n, 16) for n in re.findall(r"0x([0-9a-f]+)", icon)]
+    check(len(numbers) >= 2 + 32 * 32, f"no 32x32 icon: {icon[:200]}")
+    equal(numbers[:2], [32, 32], "icon size")
+    pixels = numbers[2:2 + 32 * 32]
+    check(all(p >> 24 == 0xFF for p in pixels), "every icon pixel is opaque")
+    equal(pixels[0] & 0xFFFFFF, 0xA00000, "icon corner colour")
+    check(any(p & 0xFFFFFF == 0xFFFFFF for p in pixels), "the icon holds the white mark")
+    check(shell.proc.poll() is None, "the shell is still running")
+
+
+def case_first_paint(run):
+    """From the first frame in which the window shows anything, it is the brand red."""
+    spot = (640, 400)  # inside the window wherever the server places it on a bare X server
+    root = pixel(run.env, None, *spot)
+    run.start(fixture=False)
+    win = window_id(run.env)
+    left, top, width, height = geometry(run.env, win)
+    check(left <= spot[0] < left + width and top <= spot[1] < top + height, "window placement")
+    frames = []
+    deadline = time.monotonic() + 10
+    while time.monotonic() < deadline:
+        colour = pixel(run.env, win, *spot)
+        if colour != root or frames:
+            frames.append(colour)
+        if len(frames) >= 3:
+            break
+    check(frames, "the window never painted")
+    equal(frames[0], RED, "first painted colour")
+    shot = os.environ.get("ORVEL_GUI_SHOT")
+    if shot:
+        subprocess.run(["import", "-silent", "-window", "root", shot], env=run.env, timeout=20)
+
+
+LAUNCH_CASES = [
+    # arguments, launch URL answer
+    (["ORVEL://callback?token=abc"], ["orvel://callback?token=abc"]),
+    ([], None),
+    (["https://example.org/callback?token=abc"], None),
+    (["this is no url"], None),
+    (["orvel://callback?token=a", "orvel://callback?token=b"], None),
+]
+
+
+def case_launch_urls(run):
+    """The launch-URL query, asked twice, for each way of starting."""
+    listener = run.listen()
+    for args, expected in LAUNCH_CASES:
+        shell = run.start(*args)
+        ready = listener.wait("ready")
+        for answer in ready["launch"]:
+            equal(answer, {"ok": True, "value": expected}, f"launch URL for {args}")
+        shell.stop()
+
+
+CALL_CASES = {
+    # command (and its url, for the opener): (answered ok, value)
+    "plugin:opener|reveal_item_in_dir": (False, "Command plugin:opener|reveal_item_in_dir not allowed by ACL"),
+    "plugin:opener|open_path": (False, "Command plugin:opener|open_path not allowed by ACL"),
+    "plugin:deep-link|register": (False, "Command plugin:deep-link|register not allowed by ACL"),
+    "plugin:window|close": (False, "Command plugin:window|close not allowed by ACL"),
+    "plugin:webview|create_webview": (False, "Command plugin:webview|create_webview not allowed by ACL"),
+    "plugin:nosuch|thing": (False, "Command plugin:nosuch|thing not allowed by ACL"),
+    "plugin:tray|new": (False, "Command new not found"),
+    "no_such_command": (False, "Command no_such_command not found"),
+    "open_url file:///etc/passwd": (False, "Not allowed to open url file:///etc/passwd"),
+    "open_url HTTPS://example.org/capitals": (False, "Not allowed to open url HTTPS://example.org/capitals"),
+    "open_url javascript:alert(1)": (False, "Not allowed to open url javascript:alert(1)"),
+    "open_url https://example.org/with-program":
+        (False, "Not allowed to open url https://example.org/with-program with firefox"),
+    "plugin:app|name": (True, "Orvel"),
+    "plugin:app|version": (True, "1.7.1"),
+    "plugin:app|identifier": (True, "org.marrowvale.orvel.desktop"),
+    "plugin:window|title": (True, "Orvel"),
+    "plugin:window|inner_size": (True, {"width": 1280, "height": 800}),
+    "plugin:window|scale_factor": (True, 1),
+    "plugin:window|is_maximized": (True, False),
+    "plugin:window|is_resizable": (True, True),
+}
+
+
+def case_bridge(run):
+    """Presence flag, refusal texts, cheap answers, events, a wrong key, and a page of another origin."""
+    listener = run.listen()
+    shell = run.start("orvel://fixture?remote=1")
+    ready = listener.wait("ready")
+    presence = ready["presence"]
+    equal(presence["early"], {"shell": True, "ipc": "object"}, "set before the page's first script")
+    equal((presence["value"], presence["writable"], presence["configurable"]), (True, False, False),
+          "read-only presence flag")
+    seen = set()
+    for call in ready["calls"]:
+        name = call["command"]
+        if name == "plugin:opener|open_url":
+            name = "open_url " + call["args"]["url"]
+        ok, value = CALL_CASES[name]
+        equal((call["ok"], call["value"]), (ok, value), name)
+        if not ok:
+            equal(call["type"], "string", f"{name} rejects with a plain string")
+        seen.add(name)
+    equal(seen, set(CALL_CASES), "every call answered")
+    event = ready["events"]["received"]
+    check(event is not None, "emit reached the page's own subscription")
+    equal((event["event"], event["payload"]), ("fixture://ping", {"n": 7}), "event record")
+    equal(ready["wrongKey"], "pending", "a request with a wrong key gets no answer")
+    remote = listener.wait("remote")
+    equal(remote, {"shell": True, "ok": False, "value": "Command plugin:app|name not allowed by ACL"},
+          "a page of another origin")
+    log = shell.output()
+    check("key" in log.lower(), f"the wrong key is logged: {log!r}")
+    check(not re.search(r"[0-9a-zA-Z.\-:+=^!/*?&<>()\[\]{}@%$#]{20}", log.replace("00000000000000000000", "")),
+          f"no key appears in the log: {log!r}")
+
+
+def case_opener(run):
+    """Allowed URLs reach the default handler; _blank links, window.open and tel: navigations too."""
+    listener = run.listen()
+    run.start("orvel://fixture?opener=1")
+    ready = listener.wait("ready")
+    equal(ready["opened"], [{"ok": True, "value": None}] * 2, "open_url answers")
+    win = window_id(run.env)
+    left, top, _, _ = geometry(run.env, win)
+    for target_y in (75, 275, 475, 675):  # _blank link, window.open, tel: navigation, ftp _blank link
+        x("xdotool", "mousemove", str(left + 150), str(top + target_y), "click", "1", env=run.env)
+        time.sleep(0.4)
+    expected = ["https://example.org/by-command?q=1", "mailto:someone@example.org",
+                "https://example.org/blank-click?x=1", "https://example.org/window-open", "tel:+33123456789"]
+    deadline = time.monotonic() + 10
+    while time.monotonic() < deadline and len(run.profile.opened()) < len(expected):
+        time.sleep(0.1)
+    time.sleep(0.5)
+    equal(sorted(run.profile.opened()), sorted(expected), "URLs handed to the default handler")
+    listener.drain("alive")
+    alive = listener.wait("alive", timeout=5)
+    equal(alive["href"], ORIGIN + "/", "the page stayed where it was")
+
+
+def case_storage(run):
+    """Local storage written in one run is read in the next."""
+    listener = run.listen()
+    for previous in (None, "1", "2"):
+        shell = run.start()
+        ready = listener.wait("ready")
+        equal(ready["storage"]["previous"], previous, "stored value")
+        time.sleep(1.0)  # the web process writes local storage to disk shortly after a change
+        shell.stop()
+    check(os.path.isdir(os.path.join(run.profile.data, "org.marrowvale.orvel.desktop")), "profile folder")
+
+
+def case_single_instance(run):
+    """A later start hands its URL to the running window and exits; without a URL it only exits."""
+    listener = run.listen()
+    first = run.start()
+    ready = listener.wait("ready")
+    equal(ready["launch"][0]["value"], None, "first start has no launch URL")
+    sockets = [f for f in os.listdir(run.profile.runtime) if f.endswith(".sock")]
+    equal(len(sockets), 1, "one instance socket")
+    mode = stat.S_IMODE(os.stat(os.path.join(run.profile.runtime, sockets[0])).st_mode)
+    equal(oct(mode), oct(0o600), "socket mode")
+    for args, delivered in ((["orvel://callback?token=abc"], ["orvel://callback?token=abc"]),
+                            (["https://example.org/not-ours"], None),
+                            ([], None)):
+        later = run.start(*args)
+        equal(later.wait(timeout=10), 0, f"later start {args} exits with status 0")
+        if delivered:
+            got = listener.wait("new-url", timeout=10)
+            equal(got["event"]["payload"], delivered, "URL received through the subscription")
+            equal(got["current"], {"ok": True, "value": None}, "the running page's launch URL is unchanged")
+        else:
+            time.sleep(0.5)
+            equal(listener.drain("new-url"), [], f"nothing delivered for {args}")
+    check(first.proc.poll() is None, "the first instance still runs")
+    first.stop()
+    # Once it has ended, a new start becomes the instance again, whatever file was left behind.
+    again = run.start()
+    listener.wait("ready")
+    check(again.proc.poll() is None, "a start after the instance ended opens its own window")
+
+
+def case_no_display(run):
+    """Without any display the start fails with status 101 and a message."""
+    env = dict(run.env)
+    env.pop("DISPLAY", None)
+    env.pop("WAYLAND_DISPLAY", None)
+    result = subprocess.run([run.opts.shell], env=env, capture_output=True, text=True, timeout=30)
+    equal(result.returncode, 101, "exit status")
+    check("display" in result.stderr.lower(), f"message on standard error: {result.stderr!r}")
+
+
+CASES = {name[5:]: fn for name, fn in globals().items() if name.startswith("case_")}
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("case", choices=sorted(CASES))
+    parser.add_argument("--shell", required=True)
+    parser.add_argument("--fixture-shell", required=True)
+    opts = parser.parse_args()
+    run = Run(opts)
+    try:
+        CASES[opts.case](run)
+    except AssertionError as e:
+        print(f"FAIL {opts.case}: {e}", file=sys.stderr)
+        for i, s in enumerate(run.shells):
+            print(f"--- shell {i} output ---\n{s.output()}", file=sys.stderr)
+        return 1
+    finally:
+        run.close()
+    print(f"ok {opts.case}")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
