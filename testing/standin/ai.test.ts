@@ -108,6 +108,21 @@ describe('stand-in AI provider', () => {
     expect(Object.keys(JSON.parse(r.json.choices[0].message.content))).toEqual(keys);
   });
 
+  it.each([
+    ['labels named in the card', 'Pick every relevant label. {"labels":["exact label name", "..."]}', 'Title: Bug du menu\nDescription: None\n\nAvailable labels: Bug, Design', { labels: ['Bug'] }],
+    ['the first label when none is named', 'Pick every relevant label. {"labels":[]}', 'Title: Rien\nDescription: None\n\nAvailable labels: Bug, Design', { labels: ['Bug'] }],
+    ['no labels when none are offered', 'Pick every relevant label. {"labels":[]}', 'Title: Rien\nDescription: None\n\nAvailable labels: None', { labels: [] }],
+  ])('suggests %s by default', async (_n, system, user, expected) => {
+    const r = await ask(DEFAULT_AI_KEY, { messages: [{ role: 'system', content: system }, { role: 'user', content: user }], response_format: { type: 'json_object' } });
+    expect(JSON.parse(r.json.choices[0].message.content)).toEqual(expected);
+  });
+
+  it('improves a description by default from the text under improvement only', async () => {
+    const user = 'Task title (context only, do not include in output): Courses\n\nCurrent description to improve:\nlait, pain';
+    const r = await ask(DEFAULT_AI_KEY, { messages: [{ role: 'system', content: 'Improve.' }, { role: 'user', content: user }] });
+    expect(r.json.choices[0].message.content).toBe("lait, pain\n\n_Relu par l'IA de démonstration._");
+  });
+
   it('plays scripted answers in order, then falls back to the default', async () => {
     await control.scriptAi(s.url, [{ content: 'premier' }, { json: { labels: ['Bug'] } }, { status: 500, error: 'boom' }]);
     const contents = [];

@@ -80,15 +80,31 @@ function messageText(body: Record<string, unknown>, role: string): string {
     .join('\n');
 }
 
+/** Label names offered in a prompt ("Available labels: a, b" or "Available labels (…): a, b"). */
+function offeredLabels(text: string): string[] {
+  const m = /Available labels[^:\n]*:\s*([^\n]*)/.exec(text);
+  if (!m || m[1].trim() === 'None') return [];
+  return m[1].split(',').map((x) => x.trim()).filter(Boolean);
+}
+
+/** Labels whose name occurs in the text; the first offered one when none does. */
+function pickLabels(offered: string[], text: string): string[] {
+  const lower = text.toLowerCase();
+  const hits = offered.filter((l) => lower.includes(l.toLowerCase()));
+  return hits.length ? hits : offered.slice(0, 1);
+}
+
 /** Without a script: valid JSON whenever a JSON object is asked for, shaped after the prompt. */
 export function defaultContent(body: Record<string, unknown>): string {
   const system = messageText(body, 'system');
   const user = messageText(body, 'user').trim();
   const wantsJson = (body.response_format as { type?: unknown } | undefined)?.type === 'json_object';
-  const firstLine = user.split('\n')[0].slice(0, 80) || 'Tâche';
+  const firstLine = (user.replace(/^Title:\s*/, '').split('\n')[0] || 'Tâche').slice(0, 80);
   if (!wantsJson) {
     if (user === 'ping') return 'pong';
-    return user ? `${user}\n\n_Relu par l'IA de démonstration._` : "Réponse de l'IA de démonstration.";
+    const marker = 'Current description to improve:';
+    const text = user.includes(marker) ? user.slice(user.indexOf(marker) + marker.length).trim() : user;
+    return text ? `${text}\n\n_Relu par l'IA de démonstration._` : "Réponse de l'IA de démonstration.";
   }
   if (system.includes('checklist_items'))
     return JSON.stringify({
@@ -96,10 +112,10 @@ export function defaultContent(body: Record<string, unknown>): string {
       description: '',
       checklist_title: 'Étapes',
       checklist_items: ['Préparer', 'Réaliser', 'Vérifier'],
-      labels: [],
+      labels: pickLabels(offeredLabels(system), user),
     });
   if (system.includes('"items"') || /checklist/i.test(system))
     return JSON.stringify({ title: 'Étapes', items: ['Préparer', 'Réaliser', 'Vérifier'] });
-  if (system.includes('labels')) return JSON.stringify({ labels: [] });
+  if (system.includes('labels')) return JSON.stringify({ labels: pickLabels(offeredLabels(user), user.split('Available labels')[0]) });
   return JSON.stringify({ answer: firstLine });
 }

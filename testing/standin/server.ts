@@ -136,7 +136,8 @@ export class Standin {
     }
     try {
       if (method === 'OPTIONS') {
-        reply = { status: 204 };
+        // Chromium asks loopback servers for private-network consent on some pages; grant it.
+        reply = { status: 204, headers: { 'Access-Control-Allow-Private-Network': 'true' } };
       } else {
         const fault = isControl ? undefined : this.takeFault(method, url.pathname);
         if (fault?.delayMs) await sleep(fault.delayMs);
