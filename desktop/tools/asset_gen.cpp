@@ -15,6 +15,7 @@
 #include <vector>
 
 #include <brotli/encode.h>
+#include <glib.h>
 
 namespace fs = std::filesystem;
 
@@ -69,6 +70,22 @@ std::string asm_path(const fs::path& p) {
     }
     return s;
 }
+
+// "'sha256-<base64>'": the content-security hash source of a file.
+std::string sha256_source(const std::vector<std::uint8_t>& bytes) {
+    GChecksum* sum = g_checksum_new(G_CHECKSUM_SHA256);
+    g_checksum_update(sum, bytes.data(), gssize(bytes.size()));
+    std::uint8_t digest[32];
+    gsize length = sizeof digest;
+    g_checksum_get_digest(sum, digest, &length);
+    g_checksum_free(sum);
+    gchar* b64 = g_base64_encode(digest, length);
+    std::string source = "'sha256-" + std::string(b64) + "'";
+    g_free(b64);
+    return source;
+}
+
+bool is_script(const std::string& key) { return key.ends_with(".js") || key.ends_with(".mjs"); }
 
 int usage() {
     std::cerr << "usage: orvel_asset_gen --dir <folder> --out <dir> [--quality N] [--icon file]\n";
@@ -153,10 +170,22 @@ int main(int argc, char** argv) {
             src << "    {" << literal(files[i].key) << ", {orvel_asset_blob + " << offsets[i] << ", "
                 << files[i].stored.size() << "}, " << files[i].bytes.size() << "},\n";
         if (files.empty()) src << "    {},\n";
+        src << "};\n";
+        // One script hash for every script file; the per-page map stays empty
+        // since no content-security policy is configured.
+        src << "const orvel::PolicyHash kEveryPage[] = {\n";
+        std::size_t script_count = 0;
+        for (const File& f : files)
+            if (is_script(f.key)) {
+                src << "    {orvel::PolicyKind::Script, " << literal(sha256_source(f.bytes)) << "},\n";
+                ++script_count;
+            }
+        if (script_count == 0) src << "    {},\n";
         src << "};\n}  // namespace\n\n"
             << "namespace orvel {\n"
             << "AssetTable embedded_asset_table() {\n"
-            << "    return AssetTable(std::span<const AssetEntry>(kEntries, " << files.size() << "));\n"
+            << "    return AssetTable(std::span<const AssetEntry>(kEntries, " << files.size()
+            << "),\n                      std::span<const PolicyHash>(kEveryPage, " << script_count << "));\n"
             << "}\n"
             << "WindowIcon embedded_window_icon() {\n";
         if (icon_bytes.empty())

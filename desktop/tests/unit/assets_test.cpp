@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <brotli/encode.h>
+#include <glib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -108,7 +109,26 @@ TEST(AssetTable, PolicyHashesForEveryPageThenThePagesOwn) {
     EXPECT_EQ(hashes[1].kind, PolicyKind::Style);
     EXPECT_EQ(table.policy_hashes("/other.html").size(), 1u);
     table.prepare();
-    EXPECT_EQ(embedded_asset_table().policy_hashes("/index.html").size(), 0u);
+}
+
+TEST(AssetTable, TheGeneratorHashesEveryScriptFile) {
+    const auto files = fixture_files();
+    const auto& bundle = files.at("/_expo/static/js/web/index-0123456789abcdef0123456789abcdef.js");
+    gchar* hex = g_compute_checksum_for_data(G_CHECKSUM_SHA256, bundle.data(), bundle.size());
+    std::uint8_t digest[32];
+    for (int i = 0; i < 32; ++i) digest[i] = std::uint8_t(std::stoi(std::string(hex + 2 * i, 2), nullptr, 16));
+    g_free(hex);
+    gchar* b64 = g_base64_encode(digest, sizeof digest);
+    const std::string expected = "'sha256-" + std::string(b64) + "'";
+    g_free(b64);
+
+    for (std::string_view page : {"/index.html", "/privacy.html"}) {
+        const auto hashes = embedded_asset_table().policy_hashes(page);
+        ASSERT_EQ(hashes.size(), 1u) << page;
+        EXPECT_EQ(hashes[0].kind, PolicyKind::Script);
+        EXPECT_EQ(hashes[0].source, expected);
+        EXPECT_EQ(hashes[0].source.size(), 53u);
+    }
 }
 
 }  // namespace
