@@ -101,9 +101,12 @@ function requireAdmin(u: UserRec) {
   if (u.role !== 'admin') throw new HttpError(403, 'Réservé aux administrateurs');
 }
 
-function manageOrg(role: OrgRole) {
-  if (role !== 'owner' && role !== 'admin') throw refuseRights();
+// Server administrators manage the members of any organisation they belong to, as owners do,
+// but only an owner deletes it.
+function manageOrg(role: OrgRole, user: UserRec) {
+  if (role !== 'owner' && role !== 'admin' && user.role !== 'admin') throw refuseRights();
 }
+const ownerLike = (role: OrgRole, user: UserRec) => role === 'owner' || user.role === 'admin';
 
 // ----- routes -----
 
@@ -683,11 +686,11 @@ export const routes: Route[] = [
   }),
   r('PATCH', '/api/organisations/:id/members/:userId', ({ m, user, params, body }) => {
     const { org, role } = m.orgFor(params.id, user);
-    manageOrg(role);
+    manageOrg(role, user);
     const memberRole = oneOf(body, 'memberRole', ORG_ROLES);
     const member = org.members.find((x) => x.userId === params.userId);
     if (!member) throw notFound('Membre');
-    if ((member.role === 'owner' || memberRole === 'owner') && role !== 'owner') throw refuseRights();
+    if ((member.role === 'owner' || memberRole === 'owner') && !ownerLike(role, user)) throw refuseRights();
     if (member.role === 'owner' && memberRole !== 'owner' && org.members.filter((x) => x.role === 'owner').length === 1)
       throw badRequest("L'organisation doit garder au moins un propriétaire");
     member.role = memberRole;
@@ -695,10 +698,10 @@ export const routes: Route[] = [
   }),
   r('DELETE', '/api/organisations/:id/members/:userId', ({ m, user, params }) => {
     const { org, role } = m.orgFor(params.id, user);
-    if (params.userId !== user.id) manageOrg(role);
+    if (params.userId !== user.id) manageOrg(role, user);
     const member = org.members.find((x) => x.userId === params.userId);
     if (!member) throw notFound('Membre');
-    if (member.role === 'owner' && role !== 'owner') throw refuseRights();
+    if (member.role === 'owner' && params.userId !== user.id && !ownerLike(role, user)) throw refuseRights();
     if (member.role === 'owner' && org.members.filter((x) => x.role === 'owner').length === 1)
       throw badRequest("L'organisation doit garder au moins un propriétaire");
     org.members = org.members.filter((x) => x !== member);
@@ -706,7 +709,7 @@ export const routes: Route[] = [
   }),
   r('POST', '/api/organisations/:id/invitations', ({ m, user, params, body }) => {
     const { org, role } = m.orgFor(params.id, user);
-    manageOrg(role);
+    manageOrg(role, user);
     m.requireMembership(user);
     const email = text(body, 'email').toLowerCase();
     if (!/^[^\s@]+@[^\s@]+$/.test(email)) throw badRequest('Adresse e-mail invalide');
@@ -727,7 +730,7 @@ export const routes: Route[] = [
   }),
   ...aiConfigRoutes('/api/organisations/:id/ai-config', ({ m, user, params }, write) => {
     const { org, role } = m.orgFor(params.id, user);
-    if (write) manageOrg(role);
+    if (write) manageOrg(role, user);
     return org;
   }),
 

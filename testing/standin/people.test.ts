@@ -117,6 +117,20 @@ describe('organisations', () => {
     expect(r.status).toBe(status);
   });
 
+  it('a server admin who is a plain member manages members and roles but cannot delete', async () => {
+    const alice = await as(s.url);
+    const bob = await as(s.url, BOB);
+    await control.setMembership(s.url, BOB.email, { active: true });
+    const org = (await bob.call('POST', '/api/organisations', { name: 'Chez Bob' })).json;
+    await bob.call('POST', `/api/organisations/${org.id}/invitations`, { email: ALICE.email, memberRole: 'member' });
+    const inv = (await alice.call('GET', '/api/notifications')).json[0];
+    await alice.call('POST', `/api/organisations/invitations/${inv.url}/accept`);
+    expect((await alice.call('PATCH', `/api/organisations/${org.id}/members/${alice.user.id}`, { memberRole: 'owner' })).status).toBe(200);
+    expect((await alice.call('PATCH', `/api/organisations/${org.id}/members/${alice.user.id}`, { memberRole: 'member' })).status).toBe(200);
+    expect((await alice.call('DELETE', `/api/organisations/${org.id}`)).status).toBe(403);
+    expect((await alice.call('DELETE', `/api/organisations/${org.id}/members/${bob.user.id}`)).status).toBe(400);
+  });
+
   it('deleting an organisation takes its projects', async () => {
     const alice = await as(s.url);
     const org = (await alice.call('GET', '/api/organisations')).json[0];
