@@ -278,9 +278,10 @@ export const routes: Route[] = [
   r('PATCH', '/api/projects/:id', ({ m, user, params, body }) => {
     const p = m.writableProject(params.id, user, 'admin');
     const name = text(body, 'name');
+    // An absent description is left as it is: the project list never empties it.
     const description = optText(body, 'description');
     p.name = name;
-    p.description = description ?? '';
+    if (description !== undefined) p.description = description;
     return m.projectDetail(p, user.id);
   }),
   r('DELETE', '/api/projects/:id', ({ m, user, params }) => {

@@ -537,7 +537,6 @@ export class Model {
     for (const c of [...this.cards.values()]) if (c.project_id === id) this.deleteCard(c.id);
     for (const [cid, col] of this.columns) if (col.project_id === id) this.columns.delete(cid);
     for (const [lid, l] of this.labels) if (l.project_id === id) this.labels.delete(lid);
-    for (const u of this.users.values()) if (u.prefs.preferredProjectId === id) u.prefs.preferredProjectId = '';
     this.projects.delete(id);
   }
 

@@ -141,11 +141,20 @@ describe('labels and columns', () => {
     }
   });
 
-  it('deleting a project takes its columns and cards and clears a preference naming it', async () => {
+  it('deleting a project takes its columns and cards, and leaves the preferences to the client', async () => {
     const { alice, perso } = await world();
     await alice.call('PATCH', '/api/users/me/prefs', { preferredProjectId: perso.id });
     expect((await alice.call('DELETE', `/api/projects/${perso.id}`)).status).toBe(200);
     expect((await alice.call('GET', `/api/columns/${perso.columns[0].id}/cards`)).status).toBe(404);
-    expect((await alice.call('GET', '/api/users/me/prefs')).json.preferredProjectId).toBe('');
+    expect((await alice.call('GET', '/api/users/me/prefs')).json.preferredProjectId).toBe(perso.id);
+  });
+
+  it.each([
+    ['a new name only keeps the description', { name: 'Perso' }, 'Mes affaires à moi'],
+    ['a new description replaces it', { name: 'Perso', description: ' Autre ' }, 'Autre'],
+  ])('project edit: %s', async (_n, body, description) => {
+    const { alice, perso } = await world();
+    expect((await alice.call('PATCH', `/api/projects/${perso.id}`, body)).json).toMatchObject({ name: 'Perso', description });
+    expect((await alice.call('PATCH', `/api/projects/${perso.id}`, { description: 'x' })).status).toBe(400);
   });
 });
