@@ -52,7 +52,7 @@ export function FilterSheet(p: FilterSheetProps) {
               <Text style={{ color: c.textDim, fontSize: 13 }}>{t('tasks.filterNoLabels')}</Text>
             ) : (
               p.labels.map((l) => (
-                <Pressable key={l.id} onPress={() => p.onToggleLabel(l.id)} style={styles.row} accessibilityRole="checkbox" accessibilityState={{ checked: p.labelIds.has(l.id) }} accessibilityLabel={l.name}>
+                <Pressable key={l.id} onPress={() => p.onToggleLabel(l.id)} style={styles.row} accessibilityRole="checkbox" aria-checked={p.labelIds.has(l.id)} accessibilityLabel={l.name}>
                   <Tick on={p.labelIds.has(l.id)} c={c} />
                   <View style={[styles.dot, { backgroundColor: l.color }]} />
                   <Text style={{ color: c.text, fontSize: 15 }}>{l.name}</Text>
@@ -64,7 +64,7 @@ export function FilterSheet(p: FilterSheetProps) {
               <Text style={{ color: c.textDim, fontSize: 13 }}>{t('tasks.filterNoMembers')}</Text>
             ) : (
               p.members.map((m) => (
-                <Pressable key={m.id} onPress={() => p.onToggleMember(m.id)} style={styles.row} accessibilityRole="checkbox" accessibilityState={{ checked: p.memberIds.has(m.id) }} accessibilityLabel={m.name}>
+                <Pressable key={m.id} onPress={() => p.onToggleMember(m.id)} style={styles.row} accessibilityRole="checkbox" aria-checked={p.memberIds.has(m.id)} accessibilityLabel={m.name}>
                   <Tick on={p.memberIds.has(m.id)} c={c} />
                   <Avatar name={m.name} avatarUrl={m.avatar_url} serverUrl={p.serverUrl} token={p.token} size={24} />
                   <Text style={{ color: c.text, fontSize: 15 }}>{m.name}</Text>

@@ -27,7 +27,7 @@ export const TabStrip = forwardRef<ScrollView, TabStripProps>(function TabStrip(
             onLongPress={() => onLongPress(i)}
             delayLongPress={500}
             accessibilityRole="tab"
-            accessibilityState={{ selected: active }}
+            aria-selected={active}
             style={styles.tab}
             testID={'tab-' + p.column.id}
           >

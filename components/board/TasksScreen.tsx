@@ -93,6 +93,8 @@ export default function TasksScreen() {
   const expandAnim = useRef(new Animated.Value(0)).current;
   const firstPageFor = useRef<string | null>(null);
   const choiceDone = useRef(false);
+  const pendingTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
+  const jumpTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
 
   // ---- project choice, once per mount --------------------------------------------------------
   useEffect(() => {
@@ -181,8 +183,8 @@ export default function TasksScreen() {
     firstPageFor.current = currentProjectId;
     const jump = firstPageJump(pages);
     if (jump === null) return;
-    const timer = setTimeout(() => goToPage(jump), 50);
-    return () => clearTimeout(timer);
+    // Kept past this effect: a second load landing within the 50 ms must not cancel the jump.
+    jumpTimer.current = setTimeout(() => goToPage(jump), 50);
     // Runs when a set of columns for the current project arrives.
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [held, currentProjectId]);
@@ -207,9 +209,16 @@ export default function TasksScreen() {
     const card = findCard(columns, pendingCardId);
     if (!card) return;
     useProjectStore.getState().setPendingCard(null);
-    const timer = setTimeout(() => openCard(card), 300);
-    return () => clearTimeout(timer);
+    // Not tied to this effect: clearing the pending id re-runs it, and the opening must survive that.
+    pendingTimer.current = setTimeout(() => openCard(card), 300);
   }, [pendingCardId, columns, openCard]);
+  useEffect(
+    () => () => {
+      if (pendingTimer.current) clearTimeout(pendingTimer.current);
+      if (jumpTimer.current) clearTimeout(jumpTimer.current);
+    },
+    [],
+  );
 
   // ---- rename --------------------------------------------------------------------------------
   const startRename = (i: number) => {

@@ -144,7 +144,7 @@ export function ChecklistsSection({ ctx, ui }: { ctx: SheetCtx; ui: ChecklistUi 
                   disabled={readOnly}
                   onPress={() => void toggleItem(item)}
                   accessibilityRole="checkbox"
-                  accessibilityState={{ checked: !!item.is_done }}
+                  aria-checked={!!item.is_done}
                   accessibilityLabel={item.text}
                   style={[styles.box, { borderColor: item.is_done ? c.brand : c.textDim, backgroundColor: item.is_done ? c.brand : 'transparent' }]}
                 >

@@ -129,7 +129,7 @@ export function LabelsSheet({ ctx, visible, onClose }: { ctx: SheetCtx; visible:
                 onPress={() => setColor(col)}
                 accessibilityRole="button"
                 accessibilityLabel={col}
-                accessibilityState={{ selected: col === color }}
+                aria-selected={col === color}
                 style={[styles.colorDot, { backgroundColor: col }, col === color && { borderWidth: 3, borderColor: c.text }]}
               />
             ))}

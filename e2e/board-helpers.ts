@@ -1,0 +1,145 @@
+// Shared steps of the board suites: a fresh demo world, Alice's session on a chosen project, the
+// request log, and a hand on the project store of the running page.
+import type { Page } from 'playwright-core';
+import * as control from '../testing/standin/control';
+import { ALICE, STANDIN_URL, openApp, sessionFor, type AppPage, type Session } from './support/browser';
+import type { Browser } from 'playwright-core';
+
+export const base = STANDIN_URL;
+
+export interface World {
+  state: control.StandinState;
+  session: Session;
+  project: (name: string) => control.StandinState['projects'][number];
+  column: (projectName: string, type: string) => { id: string; name: string; type: string };
+}
+
+export async function freshWorld(): Promise<World> {
+  await control.reset(base, 'demo');
+  await control.clearFaults(base);
+  const state = await control.state(base);
+  const session = await sessionFor(ALICE);
+  const project = (name: string) => {
+    const p = state.projects.find((x) => x.name === name);
+    if (!p) throw new Error('no project ' + name);
+    return p;
+  };
+  const column = (projectName: string, type: string) => {
+    const c = project(projectName).columns.find((x) => x.type === type || x.name === type);
+    if (!c) throw new Error(`no column ${type} in ${projectName}`);
+    return c;
+  };
+  return { state, session, project, column };
+}
+
+/** The API as Alice, for arranging a world and reading it back. */
+export async function asAlice<T = any>(w: World, method: string, path: string, body?: unknown): Promise<T> {
+  const res = await fetch(base + path, {
+    method,
+    headers: { 'Content-Type': 'application/json', Authorization: 'Bearer ' + w.session.token },
+    body: body === undefined ? undefined : JSON.stringify(body),
+  });
+  const text = await res.text();
+  if (!res.ok) throw new Error(`${method} ${path}: ${res.status} ${text}`);
+  return (text ? JSON.parse(text) : null) as T;
+}
+
+export function projectRecord(p: { id: string; name: string; owner_type: string; owner_id: string }): string {
+  return JSON.stringify({
+    state: { currentProjectId: p.id, currentProjectName: p.name, currentProjectOwnerType: p.owner_type, currentProjectOwnerId: p.owner_id },
+    version: 0,
+  });
+}
+
+/** Opens the board signed in as Alice with that project current. */
+export async function openBoard(browser: Browser, w: World, projectName: string, extra: { storage?: Record<string, string>; shell?: boolean } = {}): Promise<AppPage> {
+  const app = await openApp(browser, {
+    signedIn: w.session,
+    path: '/tasks',
+    shell: extra.shell ?? true,
+    storage: { 'orvel-project': projectRecord(w.project(projectName)), ...(extra.storage ?? {}) },
+  });
+  await app.page.waitForSelector('[data-testid="board-pages"]', { timeout: 15000 });
+  return app;
+}
+
+export const requests = (filter: { method?: string; path?: string } = {}) => control.requests(base, filter);
+export const clearRequests = () => control.clearRequests(base);
+
+/** Write requests (anything but GET) sent to the API. */
+export async function writes(): Promise<control.LoggedRequest[]> {
+  return (await control.requests(base)).filter((r) => r.method !== 'GET' && r.pathname.startsWith('/api/') && r.pathname !== '/api/auth/refresh');
+}
+
+/** Waits until a logged request matches, and returns it. */
+export async function waitForRequest(method: string, path: string, timeout = 8000): Promise<control.LoggedRequest> {
+  const end = Date.now() + timeout;
+  for (;;) {
+    const hit = (await control.requests(base, { method, path })).at(-1);
+    if (hit) return hit;
+    if (Date.now() > end) throw new Error(`no ${method} ${path} within ${timeout} ms`);
+    await new Promise((r) => setTimeout(r, 100));
+  }
+}
+
+/**
+ * Calls an action of the page's project store (as another screen would, e.g. the notification
+ * centre setting a pending card). The store module is found among the bundle's modules.
+ */
+export async function projectStore(page: Page, action: string, ...args: unknown[]): Promise<void> {
+  await page.evaluate(
+    ([name, a]) => {
+      const w = window as any;
+      if (!w.__e2eProjectStore) {
+        for (let id = 0; id < 20000; id++) {
+          try {
+            const m = w.__r(id);
+            if (m && m.useProjectStore && typeof m.useProjectStore.getState === 'function') {
+              w.__e2eProjectStore = m.useProjectStore;
+              break;
+            }
+          } catch {
+            // Not a module, or one that cannot start here.
+          }
+        }
+      }
+      if (!w.__e2eProjectStore) throw new Error('project store not found');
+      w.__e2eProjectStore.getState()[name as string](...(a as unknown[]));
+    },
+    [action, args] as const,
+  );
+}
+
+/** Tab ids in strip order. */
+export function tabIds(page: Page): Promise<string[]> {
+  return page.$$eval('[data-testid^="tab-"]', (els) => els.map((e) => e.getAttribute('data-testid')!.slice(4)).filter((x) => x !== 'count'));
+}
+
+export async function selectedTab(page: Page): Promise<string | null> {
+  return page.$$eval('[data-testid^="tab-"][aria-selected="true"]', (els) => (els[0] ? els[0].getAttribute('data-testid')!.slice(4) : null));
+}
+
+/** A long press with the mouse, held for `ms`. */
+export async function longPress(page: Page, selector: string, ms = 700): Promise<void> {
+  const box = await page.locator(selector).boundingBox();
+  if (!box) throw new Error('nothing at ' + selector);
+  await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+  await page.mouse.down();
+  await page.waitForTimeout(ms);
+  await page.mouse.up();
+}
+
+export async function openCardTile(page: Page, title: string): Promise<void> {
+  await page.getByRole('button', { name: title, exact: true }).first().click();
+  await page.waitForSelector('[data-testid="card-detail"]');
+  // Let the detail and the project context arrive.
+  await page.waitForFunction(() => !document.querySelector('[data-testid="card-detail"] [role="progressbar"]'), null, { timeout: 8000 });
+  await page.waitForTimeout(300);
+}
+
+/** The board tabs' texts (name and count), in strip order. */
+export function tabTexts(page: Page): Promise<string[]> {
+  return page.$$eval('[role="tab"][data-testid^="tab-"]', (els) =>
+    els.map((e) => (e as HTMLElement).innerText.replace(/[^\p{L}\p{N} ]/gu, ' ').replace(/\s+/g, ' ').trim()),
+  );
+}

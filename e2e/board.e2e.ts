@@ -1,0 +1,221 @@
+// The task board against the stand-in: pages, counts, first page, rename, quick add, the pending
+// card, reloads and the overlapping-load rule.
+import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import * as control from '../testing/standin/control';
+import { launchBrowser, type LaunchedBrowser } from './support/browser';
+import {
+  asAlice,
+  base,
+  clearRequests,
+  freshWorld,
+  longPress,
+  openBoard,
+  projectStore,
+  requests,
+  selectedTab,
+  tabIds,
+  tabTexts,
+  waitForRequest,
+  writes,
+  type World,
+} from './board-helpers';
+
+let b: LaunchedBrowser;
+let w: World;
+beforeAll(async () => {
+  b = await launchBrowser();
+});
+afterAll(async () => {
+  await b?.close();
+});
+beforeEach(async () => {
+  w = await freshWorld();
+});
+
+const PERSO = 'Personnel';
+const SITE = 'Site web';
+const FETE = 'Fête de quartier';
+
+describe('board pages', () => {
+  it('shows the GTD pages in order, custom columns after them, no archive, with counts', async () => {
+    const app = await openBoard(b.browser, w, PERSO);
+    const { page } = app;
+    const col = (t: string) => w.column(PERSO, t).id;
+    await page.waitForSelector(`[data-testid="tab-${col('gtd_inbox')}"]`);
+    expect(await tabIds(page)).toEqual([
+      col('gtd_inbox'), col('gtd_someday'), col('gtd_next'), col('gtd_urgent'), col('gtd_waiting'), col('gtd_done'), col('Lectures'),
+    ]);
+    expect(await tabTexts(page)).toEqual(['INBOX 2', 'SOMEDAY 1', 'NEXT 1', 'URGENT 1', 'WAITING 1', 'DONE 1', 'LECTURES 1']);
+    // The inbox has cards: the board stays on it.
+    await page.waitForTimeout(300);
+    expect(await selectedTab(page)).toBe(col('gtd_inbox'));
+    expect(await page.getByText('Ancienne liste de courses').count()).toBe(0);
+    // One request per column, archive included, beside the project and its labels.
+    const cardsGets = await requests({ method: 'GET', path: '/api/columns/*/cards' });
+    const asked = new Set(cardsGets.map((r) => r.pathname));
+    for (const c of w.project(PERSO).columns) expect(asked.has(`/api/columns/${c.id}/cards`)).toBe(true);
+    await app.close();
+  });
+
+  it('jumps to the urgent page 50 ms after loading when the inbox is empty', async () => {
+    const inbox = await asAlice(w, 'GET', `/api/columns/${w.column(SITE, 'gtd_inbox').id}/cards`);
+    for (const c of inbox) await asAlice(w, 'DELETE', `/api/cards/${c.id}`);
+    const app = await openBoard(b.browser, w, SITE);
+    await app.page.waitForFunction(
+      (id) => document.querySelector(`[data-testid="tab-${id}"]`)?.getAttribute('aria-selected') === 'true',
+      w.column(SITE, 'gtd_urgent').id,
+      { timeout: 5000 },
+    );
+    await app.page.getByText('Menu cassé sur mobile').waitFor();
+    await app.close();
+  });
+
+  it('filters by labels OR, members OR, the two AND-ed, in tiles and counts', async () => {
+    const app = await openBoard(b.browser, w, PERSO);
+    const { page } = app;
+    await page.getByRole('button', { name: 'Filter' }).click();
+    await page.getByRole('checkbox', { name: 'Maison' }).click();
+    await page.getByRole('checkbox', { name: 'Urgent' }).click();
+    await page.getByRole('button', { name: 'Close' }).click();
+    const texts = await tabTexts(page);
+    // Maison or Urgent: two inbox cards, the bill (urgent) and the passport (done).
+    expect(texts).toEqual(['INBOX 2', 'SOMEDAY', 'NEXT', 'URGENT 1', 'WAITING', 'DONE 1', 'LECTURES']);
+    expect(await page.getByTestId('filter-count').innerText()).toBe('2');
+    // Adding a member nobody in this project carries hides everything.
+    await page.getByRole('button', { name: 'Filter' }).click();
+    await page.getByRole('checkbox', { name: 'Alice Martin' }).click();
+    await page.getByRole('button', { name: 'Close' }).click();
+    const after = await tabTexts(page);
+    expect(after).toEqual(['INBOX', 'SOMEDAY', 'NEXT', 'URGENT', 'WAITING', 'DONE', 'LECTURES']);
+    await page.getByText('Nothing here.').first().waitFor();
+    expect(await requests({ method: 'GET', path: '/api/cards*' })).toEqual([]);
+    await app.close();
+  });
+});
+
+describe('rename', () => {
+  it('renames a column after a 500 ms long press', async () => {
+    const app = await openBoard(b.browser, w, PERSO);
+    const next = w.column(PERSO, 'gtd_next').id;
+    await longPress(app.page, `[data-testid="tab-${next}"]`);
+    const field = app.page.getByLabel('Column name');
+    expect(await field.inputValue()).toBe('NEXT');
+    await field.fill('  Actions  ');
+    await app.page.getByRole('button', { name: 'Rename', exact: true }).click();
+    const req = await waitForRequest('PATCH', `/api/columns/${next}`);
+    expect(req.json).toEqual({ name: 'Actions' });
+    await app.page.getByRole('tab', { name: /ACTIONS/ }).waitFor();
+    await app.close();
+  });
+
+  it('refuses a rename in a read-only project without a request', async () => {
+    const app = await openBoard(b.browser, w, FETE);
+    await clearRequests();
+    await longPress(app.page, `[data-testid="tab-${w.column(FETE, 'gtd_inbox').id}"]`);
+    await app.page.getByText('This shared project is read-only: none of its owners has an up-to-date membership.').waitFor();
+    expect(await app.page.getByLabel('Column name').count()).toBe(0);
+    expect(await writes()).toEqual([]);
+    await app.page.getByTestId('read-only-banner').waitFor();
+    expect(await app.page.getByRole('button', { name: 'Add a task' }).isDisabled()).toBe(true);
+    await app.close();
+  });
+});
+
+describe('quick add', () => {
+  it('adds a card to the current page and reloads', async () => {
+    const app = await openBoard(b.browser, w, PERSO);
+    await app.page.getByRole('button', { name: 'Add a task' }).click();
+    await app.page.getByLabel('New task title').fill('  Acheter du pain ');
+    await app.page.getByLabel('New task title').press('Enter');
+    const req = await waitForRequest('POST', `/api/columns/${w.column(PERSO, 'gtd_inbox').id}/cards`);
+    expect(req.json).toEqual({ title: 'Acheter du pain' });
+    await app.page.getByRole('button', { name: 'Acheter du pain', exact: true }).waitFor();
+    await app.close();
+  });
+
+  it('puts the text back and reloads after a membership refusal', async () => {
+    const app = await openBoard(b.browser, w, PERSO);
+    await control.addFault(base, { method: 'POST', path: '/api/columns/*/cards', status: 403, body: '{"error":"membership_required"}' });
+    await app.page.getByRole('button', { name: 'Add a task' }).click();
+    await app.page.getByLabel('New task title').fill('Refusée');
+    await clearRequests();
+    await app.page.getByLabel('New task title').press('Enter');
+    await app.page.getByText('This feature is reserved for Marrowvale members.').waitFor();
+    await app.page.waitForFunction(() => (document.querySelector('[aria-label="New task title"]') as HTMLInputElement)?.value === 'Refusée');
+    await waitForRequest('GET', `/api/projects/${w.project(PERSO).id}`);
+    await app.close();
+  });
+});
+
+describe('pending card and reloads', () => {
+  it('opens the pending card 300 ms after the columns load, and keeps an unknown one pending', async () => {
+    const app = await openBoard(b.browser, w, PERSO);
+    const trash = await asAlice(w, 'GET', `/api/columns/${w.column(PERSO, 'gtd_trash').id}/cards`);
+    // A card of no held column stays pending; the next load that holds it opens it.
+    const other = await asAlice(w, 'POST', `/api/columns/${w.column(SITE, 'gtd_inbox').id}/cards`, { title: 'Ailleurs' });
+    await projectStore(app.page, 'setPendingCard', other.id);
+    await app.page.waitForTimeout(600);
+    expect(await app.page.getByTestId('card-detail').count()).toBe(0);
+    await projectStore(app.page, 'setPendingCard', trash[0].id);
+    const t0 = Date.now();
+    await app.page.getByTestId('card-title').waitFor();
+    expect(Date.now() - t0).toBeGreaterThanOrEqual(250);
+    expect(await app.page.getByTestId('card-title').innerText()).toBe('Ancienne liste de courses');
+    // A card of the archive offers Delete forever and no Archive or Mark done.
+    await app.page.getByTestId('card-delete-forever').waitFor();
+    expect(await app.page.getByRole('button', { name: 'Mark done', exact: true }).count()).toBe(0);
+    expect(await app.page.getByRole('button', { name: 'Archive', exact: true }).count()).toBe(0);
+    app.page.once('dialog', (d) => void d.accept());
+    await app.page.getByTestId('card-delete-forever').click();
+    await waitForRequest('DELETE', `/api/cards/${trash[0].id}`);
+    await app.page.waitForSelector('[data-testid="card-detail"]', { state: 'detached' });
+    await app.close();
+  });
+
+  it('reloads on the reload counter and on a mouse pull at the top of a page', async () => {
+    const app = await openBoard(b.browser, w, PERSO);
+    const proj = `/api/projects/${w.project(PERSO).id}`;
+    await clearRequests();
+    await projectStore(app.page, 'triggerRefresh');
+    await waitForRequest('GET', proj);
+    await clearRequests();
+    const inbox = w.column(PERSO, 'gtd_inbox').id;
+    const box = (await app.page.getByTestId('pull-' + inbox).boundingBox())!;
+    await app.page.mouse.move(box.x + box.width / 2, box.y + 40);
+    await app.page.mouse.down();
+    for (let i = 1; i <= 10; i++) await app.page.mouse.move(box.x + box.width / 2, box.y + 40 + i * 12);
+    await app.page.getByTestId('pull-' + inbox + '-spinner').waitFor();
+    await app.page.mouse.up();
+    await waitForRequest('GET', proj);
+    await clearRequests();
+    // A wheel over-scroll upwards at the top does the same.
+    await app.page.mouse.move(box.x + box.width / 2, box.y + 60);
+    for (let i = 0; i < 6; i++) await app.page.mouse.wheel(0, -40);
+    await waitForRequest('GET', proj);
+    await app.close();
+  });
+});
+
+describe('overlapping loads', () => {
+  it("drops a slow answer for the previous project after the next project's load", async () => {
+    // The stored current project is the personal one; the preference names the team project.
+    await asAlice(w, 'PATCH', '/api/users/me/prefs', { preferredProjectId: w.project(SITE).id });
+    const persoId = w.project(PERSO).id;
+    await control.addFault(base, { method: 'GET', path: `/api/projects/${persoId}/labels`, delayMs: 2500, times: 5 });
+    const app = await openBoard(b.browser, w, PERSO);
+    // The team project's pages are shown; the personal project's slow answers then arrive.
+    await app.page.getByRole('button', { name: 'Menu cassé sur mobile', exact: true }).waitFor({ state: 'attached' });
+    await app.page.waitForTimeout(3200);
+    const ids = await tabIds(app.page);
+    expect(ids).toContain(w.column(SITE, 'gtd_inbox').id);
+    expect(ids).not.toContain(w.column(PERSO, 'gtd_inbox').id);
+    expect(await app.page.getByText('Appeler le plombier').count()).toBe(0);
+    // A quick add goes to the team project's column.
+    await app.page.getByRole('button', { name: 'Add a task' }).click();
+    await app.page.getByLabel('New task title').fill('Pour le site');
+    await app.page.getByLabel('New task title').press('Enter');
+    const posted = await waitForRequest('POST', '/api/columns/*/cards');
+    expect(posted.pathname).toBe(`/api/columns/${w.column(SITE, 'gtd_inbox').id}/cards`);
+    await app.close();
+  });
+});
