@@ -4,6 +4,7 @@
 //   orvel_asset_gen --dir <folder> --out <build dir> [--quality N] [--icon rgba-file]
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -12,6 +13,7 @@
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <brotli/encode.h>
@@ -131,9 +133,15 @@ int main(int argc, char** argv) {
         std::size_t offset = 0, total_in = 0;
         // Compress on all cores: quality 11 takes seconds for the script bundle alone.
         {
+            std::atomic<std::size_t> next{0};
+            auto worker = [&] {
+                for (std::size_t i; (i = next++) < files.size();)
+                    files[i].stored = compress(files[i].bytes, quality);
+            };
+            const unsigned count = std::max(1u, std::min<unsigned>(std::thread::hardware_concurrency(),
+                                                                   unsigned(files.size())));
             std::vector<std::future<void>> jobs;
-            for (File& f : files)
-                jobs.push_back(std::async(std::launch::async, [&f, quality] { f.stored = compress(f.bytes, quality); }));
+            for (unsigned t = 0; t < count; ++t) jobs.push_back(std::async(std::launch::async, worker));
             for (auto& j : jobs) j.get();
         }
         for (File& f : files) {

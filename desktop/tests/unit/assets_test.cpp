@@ -39,6 +39,16 @@ std::vector<std::uint8_t> compress(std::string_view text, int quality = 5) {
 
 std::vector<std::uint8_t> bytes(std::string_view s) { return {s.begin(), s.end()}; }
 
+// The sliding-window size a Brotli stream header declares (RFC 7932, 9.1), as a power of two.
+int window_bits(std::span<const std::uint8_t> stream) {
+    if (stream.empty()) return 0;
+    const unsigned v = stream[0];
+    if (!(v & 1)) return 16;
+    if (unsigned n = (v >> 1) & 7) return 17 + int(n);
+    if (unsigned n = (v >> 4) & 7) return n == 1 ? 0 : 8 + int(n);
+    return 17;
+}
+
 TEST(AssetTable, TheGeneratorStoresEveryFileOfTheFolder) {
     const AssetTable table = embedded_asset_table();
     const auto files = fixture_files();
@@ -49,6 +59,7 @@ TEST(AssetTable, TheGeneratorStoresEveryFileOfTheFolder) {
         EXPECT_EQ(brotli_decompress(entry.stored), it->second) << entry.key;
         EXPECT_EQ(table.lookup(entry.key), it->second) << entry.key;
         EXPECT_EQ(entry.size, it->second.size());
+        EXPECT_EQ(window_bits(entry.stored), 22) << entry.key;
         ++it;
     }
     EXPECT_EQ(embedded_window_icon().rgba.size(), 0u);  // the fixture build has no icon
