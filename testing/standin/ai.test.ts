@@ -68,6 +68,14 @@ describe('community AI', () => {
     expect((await control.aiRequests(s.url)).filter((x) => x.via === 'community')).toHaveLength(2);
   });
 
+  it('a failed community answer keeps the quota and reaches the client as a text error', async () => {
+    const { alice } = await levels();
+    await control.scriptAi(s.url, [{ status: 502, error: 'Fournisseur indisponible' }]);
+    const r = await alice.call('POST', '/api/ai/community/chat', { messages: [{ role: 'user', content: 'x' }] });
+    expect([r.status, r.text]).toEqual([502, 'Fournisseur indisponible']);
+    expect((await alice.call('GET', '/api/ai/community/status')).json.remaining).toBe(20);
+  });
+
   it('gives the quota back the next day on the clock', async () => {
     const { alice } = await levels();
     await control.setClock(s.url, { now: Date.UTC(2026, 11, 16, 10) });

@@ -742,7 +742,9 @@ export const routes: Route[] = [
     const o = obj(body);
     if (!Array.isArray(o.messages)) throw badRequest('Champ manquant : messages');
     if (m.communityStatus(user).remaining <= 0) throw new HttpError(429, "Quota de l'IA communautaire atteint pour aujourd'hui");
+    // Only an answered request uses up the day's quota.
+    const answer = await ai.complete(o, { via: 'community', key: null });
     user.community.used += 1;
-    return ai.complete(o, { via: 'community', key: null });
+    return answer;
   }),
 ];
