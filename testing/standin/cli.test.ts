@@ -4,8 +4,8 @@ import { fileURLToPath } from 'node:url';
 import { describe, expect, it } from 'vitest';
 import { startStandin } from './server';
 
-const MAIN = fileURLToPath(new URL('./main.ts', import.meta.url));
-const ROOT = fileURLToPath(new URL('../..', import.meta.url));
+const MAIN = fileURLToPath(new URL('./main.ts', import.meta.url).href);
+const ROOT = fileURLToPath(new URL('../..', import.meta.url).href);
 
 /** Runs the command line until it prints its address (then stops it) or exits by itself. */
 function run(args: string[]): Promise<{ code: number | null; out: string; err: string }> {
