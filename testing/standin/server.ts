@@ -44,6 +44,8 @@ interface Reply {
   body?: Buffer | string;
 }
 
+const MAX_LOG = 20000;
+
 export const CORS_HEADERS = {
   'Access-Control-Allow-Origin': '*',
   'Access-Control-Allow-Headers': 'authorization, content-type',
@@ -186,6 +188,8 @@ export class Standin {
       ...(parsed !== undefined ? { json: parsed } : {}),
     };
     this.log.push(entry);
+    // A long demo session must not grow without bound; tests clear the log long before this.
+    if (this.log.length > MAX_LOG) this.log.splice(0, this.log.length - MAX_LOG);
     return entry;
   }
 
