@@ -67,7 +67,7 @@ export interface FaultSpec {
   html?: boolean;
   /** Wait before the head; without status the real answer follows the wait. */
   delayMs?: number;
-  /** How many requests it hits (default 1); -1 for all until cleared. */
+  /** How many requests it hits (default 1); -1 (any value below 1) for all until cleared. */
   times?: number;
 }
 export const addFault = (base: string, f: FaultSpec) => call<Fault>(base, 'POST', 'faults', f);

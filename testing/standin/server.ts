@@ -19,7 +19,7 @@ export interface Fault {
   html?: boolean;
   /** Wait this long before sending the head; with no status the request then goes on as usual. */
   delayMs?: number;
-  /** Requests left to hit; -1 means every request until cleared. */
+  /** Requests left to hit; below 1 (say -1) means every request until cleared. */
   times: number;
 }
 
@@ -208,8 +208,7 @@ export class Standin {
     if (p.startsWith('/__control/')) return this.control(method, p, url.searchParams, raw);
     if (p.startsWith('/api/')) return this.api(req, method, url, raw);
     if (p === '/ai/v1/chat/completions' && method === 'POST') return this.provider(req, raw);
-    if (p === '/ai/v1/models' && method === 'GET') return json(200, { object: 'list', data: [{ id: 'gpt-4o-mini', object: 'model' }] });
-    if ((p === '/sso/login' || p === '/sso/auth/login') && method === 'GET') return this.ssoLogin(url);
+    if (p === '/sso/login' && method === 'GET') return this.ssoLogin(url);
     if (p === '/web/env.js' && method === 'GET')
       return textReply(200, `window.__ORVEL_SERVER_URL__ = ${JSON.stringify(this.baseUrl)};\n`, 'application/javascript');
     if (p === '/web/announcements.json' && method === 'GET') return json(200, this.announcements);
