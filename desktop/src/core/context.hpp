@@ -107,7 +107,7 @@ struct Context {
     const WindowConfig* window(std::string_view label) const;
     // The deep-link service's configured schemes ({"orvel"}); empty when unconfigured.
     std::vector<std::string> deep_link_schemes() const;
-    // The deep-link service's configuration entry, or nullptr when it has none.
+    // The named plug-in's configuration entry, or nullptr when it has none.
     const nlohmann::json* plugin_config(std::string_view name) const;
 };
 
