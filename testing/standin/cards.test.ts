@@ -227,6 +227,14 @@ describe('attachments', () => {
     if (type) expect(r.json.mime_type).toBe(type);
   });
 
+  it('serves the demo cover as a PNG image', async () => {
+    const { alice, col } = await board();
+    const bill = (await alice.call('GET', `/api/columns/${col('gtd_urgent').id}/cards`)).json[0];
+    const res = await fetch(`${s.url}/api/attachments/${bill.cover_attachment_id}/download`, { headers: { Authorization: `Bearer ${alice.accessToken}` } });
+    expect(res.headers.get('content-type')).toBe('image/png');
+    expect([...new Uint8Array(await res.arrayBuffer()).slice(0, 8)]).toEqual([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]);
+  });
+
   it('refuses the download without a valid token and to outsiders', async () => {
     const { alice, col } = await board();
     const meeting = (await alice.call('GET', `/api/columns/${col('gtd_next').id}/cards`)).json[0];

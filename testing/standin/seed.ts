@@ -22,9 +22,9 @@ export const DEMO = {
   customColumn: 'Lectures',
 } as const;
 
-// A 2x2 red PNG, used as an image attachment and card cover.
+// A 2x2 PNG in the brand red, used as an image attachment and card cover.
 const PNG = Buffer.from(
-  'iVBORw0KGgoAAAANSUhEUgAAAAIAAAACCAIAAAD91JpzAAAAFklEQVR4nGP4z8DAwMDAxMDAwMDAAAANHQEDasKb6QAAAABJRU5ErkJggg==',
+  'iVBORw0KGgoAAAANSUhEUgAAAAIAAAACCAIAAAD91JpzAAAAEElEQVR4nGNYwMAARAwQCgAUDgKB1JS+sAAAAABJRU5ErkJggg==',
   'base64',
 );
 
