@@ -4,7 +4,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { chromium, type Browser, type BrowserContext, type Page } from 'playwright-core';
 
-export const APP_URL = 'http://127.0.0.1:18780';
+export const APP_URL = `http://127.0.0.1:${process.env.ORVEL_TEST_APP_PORT || 18780}`;
 export const STANDIN_URL = `http://127.0.0.1:${process.env.ORVEL_TEST_STANDIN_PORT || 18787}`;
 
 export const CHROMIUM_ARGS = [
@@ -79,6 +79,8 @@ export interface OpenOptions {
   waitForGate?: boolean;
   /** Extra script run before every page script. */
   initScript?: string;
+  /** Runs before the first navigation (to route requests, for instance). */
+  beforeGoto?: (page: Page) => Promise<void>;
   /** Browser colour scheme. */
   colorScheme?: 'light' | 'dark';
 }
@@ -206,6 +208,7 @@ export async function openApp(browser: Browser, options: OpenOptions = {}): Prom
   page.on('console', (m) => {
     if (m.type() === 'error') errors.push(m.text());
   });
+  if (options.beforeGoto) await options.beforeGoto(page);
   await page.goto(APP_URL + (options.path ?? '/'));
   if (options.waitForGate !== false) await waitForGate(page);
 
@@ -247,4 +250,18 @@ export async function waitForPath(page: Page, want: string | RegExp, timeout = 1
 /** Reads one local-storage item of the page. */
 export function storageItem(page: Page, key: string): Promise<string | null> {
   return page.evaluate((k) => localStorage.getItem(k), key);
+}
+
+/** The labels of the tab bar's buttons, in order. */
+export async function tabLabels(page: Page): Promise<string[]> {
+  const tabs = page.getByRole('tab');
+  await tabs.first().waitFor();
+  // The glyph is a character of the icon font: the label is the last line of the button's text.
+  return (await tabs.allInnerTexts()).map((t) => t.split('\n').map((l) => l.trim()).filter(Boolean).pop() ?? '');
+}
+
+/** The session record the page holds, or null. */
+export async function authState(page: Page): Promise<Record<string, any> | null> {
+  const text = await storageItem(page, 'orvel-auth');
+  return text ? JSON.parse(text).state ?? null : null;
 }

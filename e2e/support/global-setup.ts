@@ -4,7 +4,7 @@ import { existsSync, readFileSync, statSync } from 'node:fs';
 import { extname, join, normalize, resolve } from 'node:path';
 
 export const STANDIN_PORT = Number(process.env.ORVEL_TEST_STANDIN_PORT || 18787);
-export const APP_PORT = 18780;
+export const APP_PORT = Number(process.env.ORVEL_TEST_APP_PORT || 18780);
 const DIST = resolve(process.env.ORVEL_DIST_DIR || 'dist');
 
 const TYPES: Record<string, string> = {

@@ -22,8 +22,14 @@ export const standin = {
     const q = new URLSearchParams();
     if (path) q.set('path', path);
     if (method) q.set('method', method);
-    return call<{ method: string; pathname: string }[]>('GET', `/__control/requests?${q}`);
+    return call<{ method: string; pathname: string; authorization: string | null; json?: any }[]>(
+      'GET',
+      `/__control/requests?${q}`,
+    );
   },
+  /** How many times the stand-in was asked to exchange this sign-on token. */
+  validations: async (token: string) =>
+    (await standin.requests('/api/auth/sso/validate', 'POST')).filter((r) => r.json?.token === token).length,
   clearRequests: () => call('DELETE', '/__control/requests'),
   /** Writes server-side preferences of an account through its own session. */
   setPrefs: async (token: string, prefs: Record<string, string>) => {

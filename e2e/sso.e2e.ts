@@ -1,0 +1,164 @@
+// Single sign-on: the shell's road through the deep link, the web return page, and the checks on returned tokens.
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import {
+  BOB,
+  STANDIN_URL,
+  APP_URL,
+  authState,
+  launchBrowser,
+  openApp,
+  storageItem,
+  waitForPath,
+  type LaunchedBrowser,
+} from './support/browser';
+import { standin } from './support/standin';
+
+const PENDING = { 'orvel-sso-pending': '2026-01-01T00:00:00.000Z' };
+const callbackUrl = (token: string) => `orvel://callback?token=${encodeURIComponent(token)}`;
+
+let b: LaunchedBrowser;
+beforeAll(async () => {
+  b = await launchBrowser();
+});
+afterAll(async () => {
+  await b?.close();
+});
+
+describe('inside the shell', () => {
+  it('opens the login page, and the returned deep link signs in at the official server', async () => {
+    const app = await openApp(b.browser, { shell: true, path: '/login' });
+    await app.page.getByTestId('password-switch').click();
+    await app.page.getByTestId('sso-button').click();
+    await app.page.waitForFunction(() => !!localStorage.getItem('orvel-sso-pending'));
+    const opened = app.openedUrls();
+    expect(opened).toEqual([`${STANDIN_URL}/sso/login?app_id=orvel&redirect_uri=orvel%3A%2F%2Fcallback`]);
+    expect(await app.page.getByTestId('sso-button').isDisabled()).toBe(true);
+    expect(await app.page.getByTestId('password-login').isDisabled()).toBe(true);
+
+    const back = await standin.loginPageReturn(opened[0], BOB);
+    expect(back).toMatch(/^orvel:\/\/callback\?token=/);
+    await app.emitDeepLink([back]);
+    await waitForPath(app.page, '/tasks');
+    const state = await authState(app.page);
+    expect(state).toMatchObject({ serverUrl: STANDIN_URL, user: { email: BOB } });
+    expect(state?.refreshToken).toBeTruthy();
+    expect(await storageItem(app.page, 'orvel-sso-pending')).toBeNull();
+    await app.close();
+  });
+
+  it('takes the launch URL road, and a reload with the same launch URL exchanges nothing again', async () => {
+    const token = await standin.ssoToken(BOB);
+    const app = await openApp(b.browser, { shell: { launchUrls: [callbackUrl(token)] }, storage: PENDING });
+    await waitForPath(app.page, '/tasks');
+    expect(await standin.validations(token)).toBe(1);
+    await app.page.reload();
+    await app.page.waitForSelector('[data-testid="ready-tree"]');
+    await app.page.waitForTimeout(1500);
+    expect(new URL(app.page.url()).pathname).toBe('/tasks');
+    expect(await standin.validations(token)).toBe(1);
+    expect((await authState(app.page))?.token).toBeTruthy();
+    await app.close();
+  });
+
+  it.concurrent.each([
+    { name: 'a return nobody asked for', url: (t: string) => callbackUrl(t), storage: {} },
+    { name: 'another orvel address', url: (t: string) => `orvel://settings?token=${t}`, storage: PENDING },
+    { name: 'a callback with a path', url: (t: string) => `orvel://callback/extra?token=${t}`, storage: PENDING },
+    { name: 'a web address', url: (t: string) => `https://example.org/callback?token=${t}`, storage: PENDING },
+  ])('ignores $name: no exchange, the start route decides', async ({ url, storage }) => {
+    const token = await standin.ssoToken(BOB);
+    const app = await openApp(b.browser, { shell: { launchUrls: [url(token)] }, storage });
+    await waitForPath(app.page, '/login');
+    await app.page.waitForTimeout(1000);
+    expect(new URL(app.page.url()).pathname).toBe('/login');
+    expect(await standin.validations(token)).toBe(0);
+    expect(await authState(app.page).then((s) => s?.token ?? null)).toBeNull();
+    await app.close();
+  });
+
+  it('a refused token returns to the sign-in screen with the message, and the attempt stays pending', async () => {
+    const app = await openApp(b.browser, { shell: { launchUrls: [callbackUrl('not-a-real-token')] }, storage: PENDING });
+    await waitForPath(app.page, '/login');
+    await app.page.getByTestId('login-error').waitFor();
+    expect(await app.page.getByTestId('login-error').innerText()).toBe('Jeton SSO invalide ou déjà utilisé');
+    expect(await storageItem(app.page, 'orvel-sso-pending')).not.toBeNull();
+    // The same attempt may then succeed with a good token.
+    const token = await standin.ssoToken(BOB);
+    await app.emitDeepLink([callbackUrl(token)]);
+    await waitForPath(app.page, '/tasks');
+    await app.close();
+  });
+
+  it('the callback route without a token returns to the sign-in screen with its message', async () => {
+    // A load of /callback gets the web return page; the route is reached inside the application.
+    const app = await openApp(b.browser, { shell: true, path: '/login' });
+    await app.page.evaluate(() => {
+      history.pushState(null, '', '/callback');
+      dispatchEvent(new PopStateEvent('popstate', { state: null }));
+    });
+    await app.page.getByTestId('login-error').waitFor({ timeout: 5000 });
+    await waitForPath(app.page, '/login');
+    expect(await app.page.getByTestId('login-error').innerText()).toBe('Retour SSO invalide (token manquant)');
+    await app.close();
+  });
+
+  it('a sign-in return in a plain browser is not handled at all', async () => {
+    const token = await standin.ssoToken(BOB);
+    const app = await openApp(b.browser, {
+      storage: PENDING,
+      initScript: `window.__ORVEL_IPC__ = { invoke: () => Promise.resolve(${JSON.stringify([callbackUrl('x')])}), listen: () => Promise.resolve(() => {}) };`,
+    });
+    await waitForPath(app.page, '/login');
+    await app.page.waitForTimeout(800);
+    expect(new URL(app.page.url()).pathname).toBe('/login');
+    expect(await standin.validations(token)).toBe(0);
+    await app.close();
+  });
+});
+
+describe('the web return page', () => {
+  const env = (server: string | null) =>
+    server === null ? 'window.__ORVEL_SERVER_URL__ = undefined;' : `window.__ORVEL_SERVER_URL__ = ${JSON.stringify(server)};`;
+
+  const serveEnv = (server: string | null) => (page: import('playwright-core').Page) =>
+    page.route(`${APP_URL}/env.js`, (route) => route.fulfill({ contentType: 'text/javascript', body: env(server) }));
+
+  it.concurrent.each([
+    { name: 'no fragment', fragment: false, pending: true, server: `${STANDIN_URL}/`, signedIn: false, query: '' },
+    { name: 'no pending sign-on', fragment: true, pending: false, server: `${STANDIN_URL}/`, signedIn: false, query: '' },
+    { name: 'no server address', fragment: true, pending: true, server: null, signedIn: false, query: '?sso_error=no_server' },
+    { name: 'a valid token', fragment: true, pending: true, server: `${STANDIN_URL}/`, signedIn: true, query: '' },
+  ])('$name', async ({ fragment, pending, server, signedIn, query }) => {
+    const token = await standin.ssoToken(BOB);
+    const navigations: string[] = [];
+    const app = await openApp(b.browser, {
+      storage: pending ? PENDING : {},
+      path: `/callback/${fragment ? `#${token}` : ''}`,
+      beforeGoto: async (page) => {
+        await serveEnv(server)(page);
+        page.on('framenavigated', (f) => {
+          if (f === page.mainFrame()) navigations.push(f.url());
+        });
+      },
+    });
+    expect(navigations.some((u) => u === `${APP_URL}/${query}`)).toBe(true);
+    // The token leaves the address bar at once: only the first address carried it.
+    expect(navigations.slice(1).some((u) => u.includes(token))).toBe(false);
+    expect(await standin.validations(token)).toBe(fragment && pending && server ? 1 : 0);
+    const state = await authState(app.page);
+    if (signedIn) {
+      expect(state).toMatchObject({ serverUrl: STANDIN_URL, user: { email: BOB } });
+      await waitForPath(app.page, '/tasks');
+    } else {
+      expect(state?.token ?? null).toBeNull();
+    }
+    await app.close();
+  });
+
+  it('a refused token goes to the start route with the message', async () => {
+    const app = await openApp(b.browser, { storage: PENDING, path: '/callback/#bogus', beforeGoto: serveEnv(STANDIN_URL) });
+    await waitForPath(app.page, '/login');
+    expect((await authState(app.page))?.token ?? null).toBeNull();
+    await app.close();
+  });
+});
