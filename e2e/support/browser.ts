@@ -80,7 +80,7 @@ export interface OpenOptions {
   /** Extra script run before every page script. */
   initScript?: string;
   /** Runs before the first navigation (to route requests, for instance). */
-  beforeGoto?: (page: Page) => Promise<void>;
+  beforeGoto?: (page: Page) => Promise<unknown>;
   /** Browser colour scheme. */
   colorScheme?: 'light' | 'dark';
 }
