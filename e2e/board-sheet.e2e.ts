@@ -1,0 +1,349 @@
+// The card sheet over the board, against the stand-in: every edit and the body it sends.
+import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import type { Page } from 'playwright-core';
+import * as control from '../testing/standin/control';
+import { launchBrowser, type AppPage, type LaunchedBrowser } from './support/browser';
+import { asAlice, base, clearRequests, freshWorld, openBoard, openCardTile, waitForRequest, writes, type World } from './board-helpers';
+
+let b: LaunchedBrowser;
+let w: World;
+let app: AppPage | null = null;
+beforeAll(async () => {
+  b = await launchBrowser();
+});
+afterAll(async () => {
+  await b?.close();
+});
+beforeEach(async () => {
+  await app?.close();
+  app = null;
+  w = await freshWorld();
+});
+
+const PERSO = 'Personnel';
+const FETE = 'Fête de quartier';
+
+async function cardByTitle(project: string, title: string): Promise<any> {
+  for (const c of w.project(project).columns) {
+    const cards = await asAlice(w, 'GET', `/api/columns/${c.id}/cards`);
+    const hit = cards.find((k: any) => k.title === title);
+    if (hit) return hit;
+  }
+  throw new Error('no card ' + title);
+}
+
+async function goToTab(page: Page, columnId: string) {
+  await page.getByTestId('tab-' + columnId).click();
+  await page.waitForTimeout(500);
+}
+
+/** Collects the texts of the page's blocking dialogs, answering each with `accept`. */
+function answerDialogs(page: Page, accept: boolean): string[] {
+  const seen: string[] = [];
+  page.on('dialog', (d) => {
+    seen.push(d.message());
+    void (accept ? d.accept() : d.dismiss());
+  });
+  return seen;
+}
+
+describe('title, description and due date', () => {
+  it('saves the title, without line breaks, and hands it back to the tile', async () => {
+    app = await openBoard(b.browser, w, PERSO);
+    const card = await cardByTitle(PERSO, 'Appeler le plombier');
+    await openCardTile(app.page, 'Appeler le plombier');
+    await app.page.getByTestId('card-title').click();
+    const field = app.page.getByTestId('title-field');
+    await field.fill('Appeler le plombier lundi');
+    await app.page.getByRole('button', { name: 'Save', exact: true }).click();
+    expect((await waitForRequest('PATCH', `/api/cards/${card.id}`)).json).toEqual({ title: 'Appeler le plombier lundi' });
+    await app.page.getByTestId('card-title').waitFor();
+    // A pasted line break saves at once, without it.
+    await clearRequests();
+    await app.page.getByTestId('card-title').click();
+    await app.page.getByTestId('title-field').fill('Deux\nlignes');
+    expect((await waitForRequest('PATCH', `/api/cards/${card.id}`)).json).toEqual({ title: 'Deuxlignes' });
+    await app.page.getByTestId('card-close').click();
+    await app.page.waitForSelector('[data-testid="card-detail"]', { state: 'detached' });
+    await app.page.getByRole('button', { name: 'Deuxlignes', exact: true }).waitFor();
+  });
+
+  it('keeps the title editor open with the typed text when the save fails', async () => {
+    app = await openBoard(b.browser, w, PERSO);
+    const card = await cardByTitle(PERSO, 'Appeler le plombier');
+    await openCardTile(app.page, 'Appeler le plombier');
+    const notices = answerDialogs(app.page, true);
+    await control.addFault(base, { method: 'PATCH', path: `/api/cards/${card.id}`, status: 500, body: 'boom', times: 4 });
+    await app.page.getByTestId('card-title').click();
+    await app.page.getByTestId('title-field').fill('Perdu ?');
+    await app.page.getByRole('button', { name: 'Save', exact: true }).click();
+    await app.page.waitForFunction(() => document.querySelectorAll('[data-testid="title-field"]').length === 1, null, { timeout: 15000 });
+    await expect.poll(() => notices.length, { timeout: 15000 }).toBe(1);
+    expect(notices[0]).toBe('An error occurred.\n\nError: boom');
+    expect(await app.page.getByTestId('title-field').inputValue()).toBe('Perdu ?');
+  });
+
+  it('edits the description with the toolbar and renders it as Markdown', async () => {
+    app = await openBoard(b.browser, w, PERSO);
+    const card = await cardByTitle(PERSO, 'Appeler le plombier');
+    await openCardTile(app.page, 'Appeler le plombier');
+    await app.page.getByText('Tap to add a description...').click();
+    const field = app.page.getByTestId('description-field');
+    await field.fill('Voir ');
+    await field.press('End');
+    await app.page.getByRole('button', { name: 'Bold' }).click();
+    await app.page.waitForTimeout(100);
+    expect(await field.inputValue()).toBe('Voir **texte**');
+    // The placeholder word is selected: typing replaces it.
+    await app.page.keyboard.type('vite');
+    expect(await field.inputValue()).toBe('Voir **vite**');
+    await app.page.getByRole('button', { name: 'Heading 1' }).click();
+    await app.page.waitForTimeout(100);
+    expect(await field.inputValue()).toBe('# Voir **vite**');
+    await app.page.getByRole('button', { name: 'Save', exact: true }).click();
+    expect((await waitForRequest('PATCH', `/api/cards/${card.id}`)).json).toEqual({ description: '# Voir **vite**' });
+    await app.page.locator('[data-testid="markdown"] h1 strong').waitFor();
+  });
+
+  it('renders tables, opens safe links through the shell and ignores javascript: links and raw HTML', async () => {
+    const card = await cardByTitle(PERSO, 'Appeler le plombier');
+    const md = [
+      '| Jour | Heure |',
+      '|---|---|',
+      '| lundi | 9h |',
+      '',
+      '[site](https://example.org/plombier) [piège](javascript:alert(1)) [mail](mailto:p@example.org)',
+      '',
+      '<b id="raw">gras brut</b><img src="x" onerror="window.__pwned=1">',
+      '',
+      '![pixel](javascript:alert(2))',
+    ].join('\n');
+    await asAlice(w, 'PATCH', `/api/cards/${card.id}`, { description: md });
+    app = await openBoard(b.browser, w, PERSO);
+    await openCardTile(app.page, 'Appeler le plombier');
+    const page = app.page;
+    await page.locator('[data-testid="markdown"] table td', { hasText: 'lundi' }).waitFor();
+    expect(await page.locator('#raw').count()).toBe(0);
+    expect(await page.locator('[data-testid="markdown"] img').count()).toBe(0);
+    expect(await page.evaluate(() => (window as any).__pwned)).toBeUndefined();
+    const before = page.url();
+    await page.getByRole('link', { name: 'site' }).click();
+    await page.getByRole('link', { name: 'piège' }).click();
+    await page.getByRole('link', { name: 'mail' }).click();
+    await page.waitForTimeout(300);
+    expect(app.openedUrls()).toEqual(['https://example.org/plombier', 'mailto:p@example.org']);
+    expect(page.url()).toBe(before);
+    // Link presses never open the editor.
+    expect(await page.getByTestId('description-field').count()).toBe(0);
+    expect(await page.locator('[data-testid="markdown"] a[href]').count()).toBe(0);
+  });
+
+  it('saves a day pressed in the calendar at 12:00 local time and clears it', async () => {
+    app = await openBoard(b.browser, w, PERSO);
+    const card = await cardByTitle(PERSO, 'Appeler le plombier');
+    await openCardTile(app.page, 'Appeler le plombier');
+    await app.page.getByTestId('due-badge').click();
+    await app.page.getByTestId('calendar-picker').waitFor();
+    const month = await app.page.getByTestId('calendar-month').innerText();
+    await app.page.getByRole('button', { name: `15 ${month}` }).click();
+    const req = await waitForRequest('PATCH', `/api/cards/${card.id}`);
+    const due = (req.json as any).due_date as number;
+    const local = await app.page.evaluate((ms) => {
+      const d = new Date(ms);
+      return [d.getDate(), d.getHours(), d.getMinutes()];
+    }, due);
+    expect(local).toEqual([15, 12, 0]);
+    await app.page.getByTestId('calendar-picker').waitFor({ state: 'detached' });
+    await clearRequests();
+    await app.page.getByTestId('due-badge').click();
+    await app.page.getByRole('button', { name: 'Clear' }).click();
+    expect((await waitForRequest('PATCH', `/api/cards/${card.id}`)).json).toEqual({ due_date: null });
+  });
+});
+
+describe('moves, done, archive and delete', () => {
+  it('moves a card, marks one done and archives one; the board reloads or drops it', async () => {
+    app = await openBoard(b.browser, w, PERSO);
+    const page = app.page;
+    const plumber = await cardByTitle(PERSO, 'Appeler le plombier');
+    const garage = await cardByTitle(PERSO, 'Réorganiser le garage');
+    await openCardTile(page, 'Appeler le plombier');
+    await page.getByTestId('card-move').click();
+    const rows = await page.getByTestId('move-sheet').locator('[role="button"]').allInnerTexts();
+    // Neither the card's own column nor the archive is offered.
+    expect(rows.map((r) => r.trim())).toEqual(['SOMEDAY', 'NEXT', 'URGENT', 'WAITING', 'DONE', 'Lectures']);
+    await clearRequests();
+    await page.getByTestId('move-sheet').getByText('SOMEDAY', { exact: true }).click();
+    expect((await waitForRequest('PATCH', `/api/cards/${plumber.id}`)).json).toEqual({ column_id: w.column(PERSO, 'gtd_someday').id });
+    await waitForRequest('GET', `/api/projects/${w.project(PERSO).id}`);
+    await page.waitForSelector('[data-testid="card-detail"]', { state: 'detached' });
+
+    await openCardTile(page, 'Réorganiser le garage');
+    await clearRequests();
+    await page.getByRole('button', { name: 'Mark done', exact: true }).click();
+    expect((await waitForRequest('PATCH', `/api/cards/${garage.id}`)).json).toEqual({ column_id: w.column(PERSO, 'gtd_done').id });
+    await page.waitForSelector('[data-testid="card-detail"]', { state: 'detached' });
+
+    await goToTab(page, w.column(PERSO, 'gtd_someday').id);
+    await openCardTile(page, 'Appeler le plombier');
+    const asked = answerDialogs(page, true);
+    await clearRequests();
+    await page.getByRole('button', { name: 'Archive', exact: true }).click();
+    expect((await waitForRequest('PATCH', `/api/cards/${plumber.id}`)).json).toEqual({ column_id: w.column(PERSO, 'gtd_trash').id });
+    expect(asked).toEqual(['Archive\n\nArchive this card?']);
+    await page.waitForSelector('[data-testid="card-detail"]', { state: 'detached' });
+    expect(await page.getByRole('button', { name: 'Appeler le plombier', exact: true }).count()).toBe(0);
+  });
+
+  it('asks the delete-forever question before archiving deletes in a project without an archive', async () => {
+    const pid = w.project(PERSO).id;
+    const detail = await asAlice(w, 'GET', `/api/projects/${pid}`);
+    detail.columns = detail.columns.filter((c: any) => c.type !== 'gtd_trash');
+    await control.addFault(base, { method: 'GET', path: `/api/projects/${pid}`, status: 200, body: JSON.stringify(detail), times: -1 });
+    app = await openBoard(b.browser, w, PERSO);
+    const card = await cardByTitle(PERSO, 'Appeler le plombier');
+    await openCardTile(app.page, 'Appeler le plombier');
+    const asked = answerDialogs(app.page, false);
+    await clearRequests();
+    await app.page.getByRole('button', { name: 'Archive', exact: true }).click();
+    await expect.poll(() => asked.length).toBe(1);
+    expect(asked[0]).toBe('⚠️ Permanent deletion\n\nThis action is irreversible. The card will be permanently deleted.');
+    await app.page.waitForTimeout(300);
+    expect((await writes()).map((r) => r.method + ' ' + r.pathname)).toEqual([]);
+    app.page.removeAllListeners('dialog');
+    answerDialogs(app.page, true);
+    await app.page.getByRole('button', { name: 'Archive', exact: true }).click();
+    await waitForRequest('DELETE', `/api/cards/${card.id}`);
+  });
+});
+
+describe('sections', () => {
+  it('removes, adds and creates labels, reporting them to the tile', async () => {
+    app = await openBoard(b.browser, w, PERSO);
+    const page = app.page;
+    const card = await cardByTitle(PERSO, 'Réorganiser le garage');
+    const labels = await asAlice(w, 'GET', `/api/projects/${w.project(PERSO).id}/labels`);
+    const id = (n: string) => labels.find((l: any) => l.name === n).id;
+    await openCardTile(page, 'Réorganiser le garage');
+    await page.getByRole('button', { name: 'Remove label Idée' }).click();
+    await waitForRequest('DELETE', `/api/cards/${card.id}/labels/${id('Idée')}`);
+    await page.getByRole('button', { name: 'Add a label' }).click();
+    await page.getByTestId('labels-sheet').getByRole('button', { name: 'Travail' }).click();
+    expect((await waitForRequest('POST', `/api/cards/${card.id}/labels`)).json).toEqual({ labelId: id('Travail') });
+    await clearRequests();
+    await page.getByText('+ New label').click();
+    await page.getByPlaceholder('Label name...').fill('   ');
+    await page.getByRole('button', { name: 'Create', exact: true }).click();
+    await page.waitForTimeout(300);
+    expect(await writes()).toEqual([]);
+    await page.getByPlaceholder('Label name...').fill(' Jardin ');
+    await page.getByRole('button', { name: '#22c55e' }).click();
+    await page.getByRole('button', { name: 'Create', exact: true }).click();
+    const created = await waitForRequest('POST', `/api/projects/${w.project(PERSO).id}/labels`);
+    expect(created.json).toEqual({ name: 'Jardin', color: '#22c55e' });
+    await waitForRequest('POST', `/api/cards/${card.id}/labels`);
+    await page.getByRole('button', { name: 'Remove label Jardin' }).waitFor();
+    await page.getByTestId('labels-sheet-backdrop').click();
+    await page.getByTestId('card-close').click();
+    await page.waitForSelector('[data-testid="card-detail"]', { state: 'detached' });
+    const chips = await page.getByTestId('tile-' + card.id).innerText();
+    expect(chips).toContain('Jardin');
+    expect(chips).toContain('Travail');
+    expect(chips).not.toContain('Idée');
+  });
+
+  it('adds and removes members', async () => {
+    app = await openBoard(b.browser, w, PERSO);
+    const card = await cardByTitle(PERSO, 'Réorganiser le garage');
+    await openCardTile(app.page, 'Réorganiser le garage');
+    await app.page.getByText('No members').waitFor();
+    await app.page.getByRole('button', { name: 'Add a member' }).click();
+    await app.page.getByTestId('members-sheet').getByRole('button', { name: 'Alice Martin' }).click();
+    const aliceId = w.state.users.find((u) => u.email === 'alice@orvel.example')!.id;
+    expect((await waitForRequest('POST', `/api/cards/${card.id}/members`)).json).toEqual({ userId: aliceId });
+    await app.page.getByTestId('members-sheet-backdrop').click();
+    await app.page.getByRole('button', { name: 'Remove Alice Martin' }).click();
+    await waitForRequest('DELETE', `/api/cards/${card.id}/members/${aliceId}`);
+    await app.page.getByText('No members').waitFor();
+  });
+
+  it('ticks, adds, deletes items and creates a checklist, with counts on the tile', async () => {
+    app = await openBoard(b.browser, w, PERSO);
+    const page = app.page;
+    await goToTab(page, w.column(PERSO, 'gtd_next').id);
+    const card = await cardByTitle(PERSO, "Préparer la réunion d'équipe");
+    const detail = await asAlice(w, 'GET', `/api/cards/${card.id}`);
+    const [cl] = detail.checklists;
+    await openCardTile(page, "Préparer la réunion d'équipe");
+    const box = page.getByTestId('checklist-' + cl.id);
+    expect(await box.getByTestId('checklist-progress').innerText()).toBe('1/3');
+    await box.getByRole('checkbox', { name: 'Envoyer les invitations' }).click();
+    expect((await waitForRequest('PATCH', `/api/items/${cl.items[1].id}`)).json).toEqual({ is_done: 1 });
+    await expect.poll(() => box.getByTestId('checklist-progress').innerText()).toBe('2/3');
+    await box.getByText('+ Item').click();
+    const field = page.getByPlaceholder('New item...');
+    await field.fill('Imprimer');
+    await field.press('Enter');
+    expect((await waitForRequest('POST', `/api/checklists/${cl.id}/items`)).json).toEqual({ text: 'Imprimer' });
+    await expect.poll(() => box.getByTestId('checklist-progress').innerText()).toBe('2/4');
+    // The row stays open, empty and focused, for the next item.
+    await page.waitForTimeout(300);
+    expect(await field.inputValue()).toBe('');
+    expect(await field.evaluate((el) => el === document.activeElement)).toBe(true);
+    answerDialogs(page, true);
+    await box.getByRole('button', { name: 'Delete Réserver la salle' }).click();
+    await waitForRequest('DELETE', `/api/items/${cl.items[0].id}`);
+    await expect.poll(() => box.getByTestId('checklist-progress').innerText()).toBe('1/3');
+    await clearRequests();
+    await page.getByText('+ Checklist').click();
+    await page.getByRole('button', { name: 'Create', exact: true }).click();
+    expect((await waitForRequest('POST', `/api/cards/${card.id}/checklists`)).json).toEqual({ title: 'Checklist' });
+    await page.getByText('CHECKLIST', { exact: true }).waitFor();
+    await page.getByTestId('card-close').click();
+    await page.waitForSelector('[data-testid="card-detail"]', { state: 'detached' });
+    expect(await page.getByTestId('tile-' + card.id).innerText()).toContain('1/3');
+  });
+
+  it('shows the running stopwatch in the sheet format and stops and starts it', async () => {
+    app = await openBoard(b.browser, w, PERSO);
+    const page = app.page;
+    await goToTab(page, w.column(PERSO, 'gtd_next').id);
+    const card = await cardByTitle(PERSO, "Préparer la réunion d'équipe");
+    // The tile counts h:mm:ss from 1 h plus 25 min.
+    expect(await page.getByTestId('tile-' + card.id).getByTestId('stopwatch-badge').innerText()).toMatch(/1:25:\d\d/);
+    await openCardTile(page, "Préparer la réunion d'équipe");
+    expect(await page.getByTestId('sheet-stopwatch-time').innerText()).toBe('1h25m');
+    await page.getByRole('button', { name: 'Stop stopwatch' }).click();
+    await waitForRequest('POST', `/api/cards/${card.id}/stopwatch/stop`);
+    await page.getByRole('button', { name: 'Start stopwatch' }).waitFor();
+    expect(await page.getByTestId('sheet-stopwatch-time').innerText()).toBe('1h25m');
+    await page.getByRole('button', { name: 'Start stopwatch' }).click();
+    await waitForRequest('POST', `/api/cards/${card.id}/stopwatch/start`);
+    await page.getByRole('button', { name: 'Stop stopwatch' }).waitFor();
+  });
+});
+
+describe('read-only project', () => {
+  it('shows only Close and Share with the banner, and sends no write request', async () => {
+    app = await openBoard(b.browser, w, FETE);
+    const page = app.page;
+    await openCardTile(page, 'Louer les tables');
+    await clearRequests();
+    const header = await page.getByTestId('card-detail').locator('[role="button"]').evaluateAll((els) =>
+      els.filter((e) => e.getBoundingClientRect().top < 60).map((e) => e.getAttribute('aria-label') ?? (e as HTMLElement).innerText.trim()),
+    );
+    expect(header).toEqual(['Close', 'Share']);
+    await page.getByTestId('card-detail').getByTestId('read-only-banner').waitFor();
+    await page.getByTestId('card-title').click();
+    await page.getByTestId('due-badge').click({ force: true });
+    await page.getByTestId('description-box').click({ force: true });
+    expect(await page.getByTestId('title-field').count()).toBe(0);
+    expect(await page.getByTestId('calendar-picker').count()).toBe(0);
+    expect(await page.getByTestId('description-field').count()).toBe(0);
+    expect(await page.getByRole('button', { name: 'Add a label' }).count()).toBe(0);
+    expect(await page.getByRole('button', { name: 'Add a member' }).count()).toBe(0);
+    await page.getByRole('button', { name: 'Share' }).click();
+    await page.getByText('Card link copied').waitFor();
+    expect(await writes()).toEqual([]);
+  });
+});
