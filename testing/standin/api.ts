@@ -639,7 +639,7 @@ export const routes: Route[] = [
       const title = text(body, 'title');
       const o = obj(body);
       const projectId = optText(o, 'project_id');
-      if (projectId && !m.projects.has(projectId)) throw notFound('Projet');
+      if (projectId) m.projectFor(projectId, user);
       const n = m.notify({
         user_id: user.id,
         type: 'inbox_message',

@@ -46,6 +46,8 @@ describe('notifications', () => {
     expect(ok.json).toMatchObject({ type: 'inbox_message', title: 'Formulaire', is_read: 0 });
     expect((await send(s.url, 'POST', '/api/ingest', { token: alice.accessToken, body: { title: 'x' } })).status).toBe(401);
     expect((await send(s.url, 'POST', '/api/ingest', { token: ingest, body: {} })).status).toBe(400);
+    const bobsOwn = (await control.state(s.url)).projects.find((p) => p.name === DEMO.bobPersonal)!;
+    expect((await send(s.url, 'POST', '/api/ingest', { token: ingest, body: { title: 'x', project_id: bobsOwn.id } })).status).toBe(404);
     expect((await alice.call('GET', '/api/notifications')).json[0].title).toBe('Formulaire');
   });
 });
