@@ -15,7 +15,7 @@ npm run --silent build:web
 cmake -S desktop -B desktop/build -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build desktop/build -j"$(nproc)"
 
-npm run --silent standin -- --port "$DEMO_PORT" --seed demo &
+node --import tsx testing/standin/main.ts --port "$DEMO_PORT" --seed demo &
 STANDIN=$!
 trap 'kill $STANDIN 2>/dev/null || true' EXIT
 sleep 1
