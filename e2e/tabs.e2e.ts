@@ -19,7 +19,7 @@ const notif = (n: number) => ({ 'orvel-notif': JSON.stringify({ state: { unreadC
 function tabLook(page: Page) {
   return page.$$eval('[role="tab"]', (tabs) =>
     tabs.map((tab) => {
-      const texts = [...tab.querySelectorAll('div[dir="auto"]')].filter((t) => /^[A-Z]+$/.test(t.textContent ?? ''));
+      const texts = Array.from(tab.querySelectorAll('div[dir="auto"]')).filter((t) => /^[A-Z]+$/.test(t.textContent ?? ''));
       const label = texts[texts.length - 1] as HTMLElement | undefined;
       return { selected: tab.getAttribute('aria-selected') === 'true', color: label ? getComputedStyle(label).color : null };
     }),
