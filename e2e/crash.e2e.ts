@@ -1,6 +1,7 @@
 // The crash screen, its retry, the last-crash dialog and the bug-report mail.
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { BOB, launchBrowser, openApp, storageItem, tabLabels, waitForPath, type AppPage, type LaunchedBrowser } from './support/browser';
+import { standin } from './support/standin';
 
 // While the flag is set, drawing the first tab's label throws; window.open calls are recorded.
 const CRASH_SCRIPT = `(() => {
@@ -114,6 +115,28 @@ describe('a failure without a stack', () => {
     await app.page.reload();
     await app.page.getByText('Un plantage a été détecté').waitFor({ timeout: 10000 });
     expect(await app.page.getByTestId('last-crash').innerText()).toContain('(pas de stack trace)');
+    await app.close();
+  });
+});
+
+describe('a retry after signing in by a launch URL', () => {
+  it('does not exchange the token again and keeps the user signed in', async () => {
+    const token = await standin.ssoToken(BOB);
+    const app = await openApp(b.browser, {
+      shell: { launchUrls: [`orvel://callback?token=${token}`] },
+      initScript: CRASH_SCRIPT,
+      storage: { __e2e_crash: '1', 'orvel-sso-pending': '2026-01-01T00:00:00.000Z' },
+      waitForGate: false,
+    });
+    await app.page.getByTestId('crash-screen').waitFor({ timeout: 15000 });
+    expect(await standin.validations(token)).toBe(1);
+    await app.page.evaluate(() => localStorage.removeItem('__e2e_crash'));
+    await app.page.getByText('Réessayer').click();
+    await app.page.getByText('Fermer').click();
+    await app.page.waitForTimeout(1500);
+    expect(new URL(app.page.url()).pathname).toBe('/tasks');
+    expect(await tabLabels(app.page)).toContain('TASKS');
+    expect(await standin.validations(token)).toBe(1);
     await app.close();
   });
 });

@@ -8,7 +8,7 @@ import { BOB, STANDIN_URL } from './support/browser';
 import { standin } from './support/standin';
 
 const SHELL = resolve(process.env.ORVEL_SHELL_BINARY || 'desktop/build/orvel');
-const HAVE_TOOLS = ['/usr/bin/Xvfb', '/usr/bin/xdotool', '/usr/bin/import'].every((p) => existsSync(p));
+const HAVE_TOOLS = ['/usr/bin/Xvfb', '/usr/bin/xdotool', '/usr/bin/import', '/usr/bin/convert'].every((p) => existsSync(p));
 const SKIP = !existsSync(SHELL)
   ? `the shell is not built (${SHELL} is missing; ./test.sh builds it before the end-to-end suites)`
   : !HAVE_TOOLS
@@ -112,7 +112,7 @@ function screenshot(env: NodeJS.ProcessEnv, name: string): string {
 
 /** Colours (#RRGGBB) of a vertical or horizontal line of pixels of a screenshot. */
 function line(file: string, x: number, y: number, w: number, h: number): string[] {
-  const out = spawnSync('convert', [file, '-crop', `${w}x${h}+${x}+${y}`, '+repage', 'txt:-'], { encoding: 'utf8' }).stdout;
+  const out = spawnSync('/usr/bin/convert', [file, '-crop', `${w}x${h}+${x}+${y}`, '+repage', 'txt:-'], { encoding: 'utf8' }).stdout;
   return out
     .split('\n')
     .map((l) => /#([0-9A-F]{6})/i.exec(l)?.[0]?.toUpperCase())

@@ -1,7 +1,7 @@
 // The tab bar, the hidden tabs, pages above the bar, the unmatched page and the expired session.
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
-import { BOB, launchBrowser, openApp, tabLabels, waitForPath, type LaunchedBrowser } from './support/browser';
+import { ALICE, BOB, launchBrowser, openApp, sessionFor, tabLabels, waitForPath, type LaunchedBrowser } from './support/browser';
 import { standin } from './support/standin';
 
 let b: LaunchedBrowser;
@@ -67,6 +67,44 @@ describe.concurrent('tab bar', () => {
     await waitForPath(app.page, path);
     expect(await tabLabels(app.page)).toEqual(['TASKS', 'CALENDAR', 'NOTIFS', 'PROFILE']);
     expect((await tabLook(app.page)).map((t) => t.selected)).toEqual([false, false, false, false]);
+    await app.close();
+  });
+});
+
+describe('the theme preference', () => {
+  afterAll(async () => {
+    await standin.setPrefs((await sessionFor(ALICE)).token, { theme: 'system' });
+  });
+
+  it.each([
+    { theme: 'dark', scheme: 'light' as const, active: 'rgb(211, 58, 58)' },
+    { theme: 'light', scheme: 'dark' as const, active: 'rgb(160, 0, 0)' },
+    { theme: 'sepia', scheme: 'dark' as const, active: 'rgb(160, 0, 0)' },
+    { theme: 'system', scheme: 'dark' as const, active: 'rgb(211, 58, 58)' },
+  ])('"$theme" with the system in $scheme', async ({ theme, scheme, active }) => {
+    await standin.setPrefs((await sessionFor(ALICE)).token, { theme });
+    const app = await openApp(b.browser, { signedIn: ALICE, colorScheme: scheme, path: '/calendar' });
+    await app.page.waitForFunction(
+      (want) => {
+        const tab = document.querySelectorAll('[role="tab"]')[1];
+        const label = Array.from(tab?.querySelectorAll('div[dir="auto"]') ?? []).pop();
+        return !!label && getComputedStyle(label).color === want;
+      },
+      active,
+      { timeout: 8000 },
+    );
+    await app.close();
+  });
+
+  it('follows the system scheme while the interface runs', async () => {
+    const app = await openApp(b.browser, { signedIn: BOB, colorScheme: 'light', path: '/calendar' });
+    expect((await tabLook(app.page))[1].color).toBe('rgb(160, 0, 0)');
+    await app.page.emulateMedia({ colorScheme: 'dark' });
+    await app.page.waitForFunction(() => {
+      const tab = document.querySelectorAll('[role="tab"]')[1];
+      const label = Array.from(tab?.querySelectorAll('div[dir="auto"]') ?? []).pop();
+      return !!label && getComputedStyle(label).color === 'rgb(211, 58, 58)';
+    });
     await app.close();
   });
 });
