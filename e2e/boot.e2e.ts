@@ -3,6 +3,7 @@ import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import {
   BOB,
   authRecord,
+  gateDuration,
   launchBrowser,
   openApp,
   sessionFor,
@@ -22,25 +23,20 @@ afterAll(async () => {
 describe('start-up gate', () => {
   it('shows the red gate for at least 2000 ms even when everything is ready at once', async () => {
     const app = await openApp(b.browser, { waitForGate: false });
-    const start = Date.now();
     await app.page.waitForSelector('[data-testid="gate"]');
     const bg = await app.page.$eval('[data-testid="gate"]', (el) => getComputedStyle(el).backgroundColor);
     expect(bg).toBe('rgb(160, 0, 0)');
-    await app.page.waitForSelector('[data-testid="ready-tree"]', { timeout: 8000 });
-    const opened = Date.now() - start;
-    expect(opened).toBeGreaterThanOrEqual(1800);
-    expect(opened).toBeLessThan(4000);
+    const up = await gateDuration(app.page);
+    expect(up).toBeGreaterThanOrEqual(1950);
+    expect(up).toBeLessThan(4500);
     await app.close();
   });
 
   it('opens at 6000 ms when the session record never finishes loading', async () => {
     const app = await openApp(b.browser, { waitForGate: false, storage: { 'orvel-auth': '{not json' } });
-    const start = Date.now();
-    await app.page.waitForSelector('[data-testid="gate"]');
-    await app.page.waitForTimeout(4000);
-    expect(await app.page.$('[data-testid="gate"]')).not.toBeNull();
-    await app.page.waitForSelector('[data-testid="ready-tree"]', { timeout: 8000 });
-    expect(Date.now() - start).toBeGreaterThanOrEqual(5500);
+    const up = await gateDuration(app.page);
+    expect(up).toBeGreaterThanOrEqual(5950);
+    expect(up).toBeLessThan(8000);
     await waitForPath(app.page, '/login');
     await app.close();
   });

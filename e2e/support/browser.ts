@@ -134,6 +134,13 @@ function pageSetup(arg: {
   } catch {
     // Pages without storage (about:blank) need no seed.
   }
+  // When the gate first shows and when it gives way, in page time.
+  const times: { gate?: number; ready?: number } = {};
+  w.__e2eGateTimes = times;
+  new MutationObserver(() => {
+    if (times.gate === undefined && document.querySelector('[data-testid="gate"]')) times.gate = performance.now();
+    if (times.ready === undefined && document.querySelector('[data-testid="ready-tree"]')) times.ready = performance.now();
+  }).observe(document, { childList: true, subtree: true });
   if (!arg.shell) return;
   const shell = arg.shell;
   Object.defineProperty(window, '__ORVEL_SHELL__', { value: true, writable: false, configurable: false });
@@ -227,6 +234,14 @@ export async function openApp(browser: Browser, options: OpenOptions = {}): Prom
 /** Waits until the red start-up gate has given way to the interface. */
 export async function waitForGate(page: Page, timeout = 10000): Promise<void> {
   await page.waitForSelector('[data-testid="ready-tree"]', { state: 'attached', timeout });
+}
+
+/** How long the start-up gate stayed up, in ms, once it has opened. */
+export async function gateDuration(page: Page): Promise<number> {
+  await waitForGate(page);
+  const t = await page.evaluate(() => (window as any).__e2eGateTimes as { gate?: number; ready?: number });
+  if (t.gate === undefined || t.ready === undefined) throw new Error('the gate was not seen');
+  return t.ready - t.gate;
 }
 
 /** The current address of the page, without origin. */
