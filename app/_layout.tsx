@@ -1,12 +1,10 @@
 // The root layout: the red start-up gate, then the providers, the route stack and the overlays.
-import { useEffect, useRef, useState } from 'react';
 import { Image, View } from 'react-native';
 import { Stack } from 'expo-router';
 import { I18nextProvider } from 'react-i18next';
 import { SafeAreaProvider } from 'react-native-safe-area-context';
-import i18n, { loadSavedLanguage } from '../i18n';
-import { onAuthHydrated, authHydrated } from '../stores/auth';
-import { onboardingNeeded } from '../lib/onboarding';
+import i18n from '../i18n';
+import { useStartGate } from '../lib/startGate';
 import { useColors } from '../lib/theme';
 import { iconTransparent } from '../lib/appConfig';
 import { init as initCrashReporting } from '../lib/crash';
@@ -17,67 +15,7 @@ import DeepLinkHandler from '../components/DeepLinkHandler';
 import AnnouncementGate from '../components/AnnouncementGate';
 import { ShareIntentProvider, ShareIntentRedirect } from '../components/ShareIntent';
 
-export const SPLASH_MIN_MS = 2000;
-export const SPLASH_MAX_MS = 6000;
-
 initCrashReporting();
-
-interface GateFlags {
-  language: boolean;
-  session: boolean;
-  onboarding: boolean;
-  minimum: boolean;
-}
-
-/** Opens once the language, the session and the onboarding status are known and 2 s have passed, or at 6 s. */
-export function useStartGate(): boolean {
-  const [opened, setOpened] = useState(false);
-  const flags = useRef<GateFlags | null>(null);
-  const openedRef = useRef(false);
-
-  useEffect(() => {
-    const f: GateFlags = { language: false, session: authHydrated(), onboarding: false, minimum: false };
-    flags.current = f;
-    const open = () => {
-      if (openedRef.current) return;
-      openedRef.current = true;
-      setOpened(true);
-    };
-    const check = () => {
-      if (f.language && f.session && f.onboarding && f.minimum) open();
-    };
-    loadSavedLanguage()
-      .then((code) => {
-        void i18n.changeLanguage(code);
-      })
-      .catch(() => undefined)
-      .finally(() => {
-        f.language = true;
-        check();
-      });
-    const unsubscribe = onAuthHydrated(() => {
-      f.session = true;
-      check();
-    });
-    onboardingNeeded().finally(() => {
-      f.onboarding = true;
-      check();
-    });
-    const minTimer = setTimeout(() => {
-      f.minimum = true;
-      check();
-    }, SPLASH_MIN_MS);
-    const maxTimer = setTimeout(open, SPLASH_MAX_MS);
-    check();
-    return () => {
-      unsubscribe();
-      clearTimeout(minTimer);
-      clearTimeout(maxTimer);
-    };
-  }, []);
-
-  return opened;
-}
 
 function GateScreen() {
   return (
