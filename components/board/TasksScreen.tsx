@@ -98,8 +98,10 @@ export default function TasksScreen() {
 
   // ---- project choice, once per mount --------------------------------------------------------
   useEffect(() => {
-    if (choiceDone.current || !serverUrl || !token) return;
+    // Only with a session at mount; a session that appears later waits for the next mount.
+    if (choiceDone.current) return;
     choiceDone.current = true;
+    if (!serverUrl || !token) return;
     (async () => {
       try {
         const [projects, prefs] = await Promise.all([
@@ -128,6 +130,8 @@ export default function TasksScreen() {
     setLabelIds(new Set());
     setMemberIds(new Set());
     setQuickFor(null);
+    // The pages are drawn afresh for another project, from its first page.
+    setPageIndex(0);
     if (currentProjectId) void loadBoard();
   }, [currentProjectId, loadBoard]);
 
