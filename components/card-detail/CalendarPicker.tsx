@@ -36,7 +36,7 @@ export function CalendarPicker({ value, onChange, onClear, onCancel }: CalendarP
   };
 
   return (
-    <View testID="calendar-picker">
+    <View testID="calendar-picker" style={styles.root}>
       <View style={styles.nav}>
         <Pressable style={[styles.navBtn, { backgroundColor: c.surfaceAlt }]} onPress={() => setShown((s) => shiftMonth(s, -1))} accessibilityLabel={t('a11y.previousMonth')} accessibilityRole="button">
           <Text style={{ color: c.text, fontSize: 18 }}>‹</Text>
@@ -99,6 +99,8 @@ export function CalendarPicker({ value, onChange, onClear, onCancel }: CalendarP
 }
 
 const styles = StyleSheet.create({
+  // Square cells stay finger-sized on a wide window.
+  root: { width: '100%', maxWidth: 420, alignSelf: 'center' },
   nav: { flexDirection: 'row', alignItems: 'center', justifyContent: 'space-between', marginBottom: 12 },
   navBtn: { width: 36, height: 36, borderRadius: 18, alignItems: 'center', justifyContent: 'center' },
   month: { fontSize: 15, fontWeight: '700' },

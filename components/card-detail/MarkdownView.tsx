@@ -10,6 +10,9 @@ import { safeImageSrc, safeLinkHref } from '../../lib/board/markdownSafety';
 
 export const MD_LINK_ATTR = 'data-md-link';
 
+// The font the rest of the interface's text uses (DOM elements do not inherit it from the views).
+const FONT_STACK = '-apple-system, BlinkMacSystemFont, "Segoe UI", Roboto, Helvetica, Arial, sans-serif';
+
 /** True when a press started on a Markdown link (the box around it must not open the editor). */
 export function pressOnLink(target: unknown): boolean {
   const el = target as { closest?: (s: string) => unknown } | null;
@@ -19,7 +22,7 @@ export function pressOnLink(target: unknown): boolean {
 function styles(c: Palette): Record<string, CSSProperties> {
   const base: CSSProperties = { fontSize: 13, lineHeight: '19px', color: c.text, margin: 0 };
   return {
-    root: { ...base, fontFamily: 'inherit', background: 'transparent', wordBreak: 'break-word' },
+    root: { ...base, fontFamily: FONT_STACK, background: 'transparent', wordBreak: 'break-word' },
     p: { ...base, marginBottom: 4 },
     h1: { ...base, fontSize: 16, fontWeight: 700, marginBottom: 4 },
     h2: { ...base, fontSize: 15, fontWeight: 700, marginBottom: 4 },
@@ -29,7 +32,7 @@ function styles(c: Palette): Record<string, CSSProperties> {
     h6: { ...base, fontSize: 12, fontWeight: 600, color: c.textMuted, marginBottom: 4 },
     li: { ...base },
     list: { ...base, paddingLeft: 20, marginBottom: 4 },
-    code: { fontSize: 11, background: c.surfaceAlt, borderRadius: 3, padding: '0 3px', fontFamily: 'monospace' },
+    code: { fontSize: 11, background: c.surfaceAlt, borderRadius: 3, padding: '0 3px', fontFamily: 'monospace', color: c.text },
     pre: { background: c.surfaceAlt, borderRadius: 6, padding: 8, margin: '0 0 4px 0', overflowX: 'auto', fontFamily: 'monospace' },
     blockquote: { borderLeft: `2px solid ${c.border}`, paddingLeft: 8, margin: '0 0 4px 0', background: 'transparent' },
     link: { color: c.brand, textDecoration: 'underline', cursor: 'pointer' },
