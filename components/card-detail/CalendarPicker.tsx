@@ -55,7 +55,7 @@ export function CalendarPicker({ value, onChange, onClear, onCancel }: CalendarP
           </Text>
         ))}
       </View>
-      <View style={styles.grid}>
+      <View style={styles.grid} testID="calendar-grid">
         {cells.map((day, i) => {
           if (day === null) return <View key={i} style={styles.cell} accessibilityElementsHidden />;
           const isSel = selected !== null && sameLocalDay(selected, shown.year, shown.month, day);
