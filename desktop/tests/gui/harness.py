@@ -4,7 +4,6 @@ import os
 import queue
 import shutil
 import signal
-import socket
 import subprocess
 import tempfile
 import threading
@@ -60,7 +59,6 @@ class Listener:
                 reports.put((kind, data))
                 self._headers()
 
-        ThreadingHTTPServer.allow_reuse_address = True
         self.server = ThreadingHTTPServer(("127.0.0.1", LISTENER_PORT), Handler)
         self.thread = threading.Thread(target=self.server.serve_forever, daemon=True)
         self.thread.start()
@@ -215,7 +213,3 @@ def window_id(env, timeout=15.0):
         time.sleep(0.05)
     raise AssertionError("no window titled Orvel appeared")
 
-
-def port_free(port):
-    with socket.socket() as s:
-        return s.connect_ex(("127.0.0.1", port)) != 0

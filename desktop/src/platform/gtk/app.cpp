@@ -124,7 +124,10 @@ public:
 
         g_idle_add_full(G_PRIORITY_HIGH, on_first_ready, this, nullptr);
         gtk_main();
-        if (!setup_error_.empty()) throw StartError("Failed to setup app: " + setup_error_);
+        if (!setup_error_.empty()) {
+            std::fprintf(stderr, "Failed to setup app: %s\n", setup_error_.c_str());
+            return 101;
+        }
         return 0;
     }
 

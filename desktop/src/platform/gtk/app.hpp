@@ -67,8 +67,9 @@ public:
     Builder& setup(std::function<void(Runtime&)> hook);
 
     // Builds the application on the main thread and runs its event loop; returns the exit
-    // status (0 after the last window closed or after a hand-over to the running instance).
-    // Throws StartError when a step fails.
+    // status: 0 after the last window closed or after a hand-over to the running instance, 101
+    // when the set-up on the first ready event failed (reported on standard error).
+    // Throws StartError when a build step fails.
     int run(Context context, std::vector<std::string> args);
 
 private:
