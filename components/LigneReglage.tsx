@@ -76,6 +76,9 @@ export default function LigneReglage(props: LigneReglageProps) {
       accessibilityRole={radio ? 'radio' : 'button'}
       accessibilityLabel={libelleAccessible(libelle, valeur, description)}
       accessibilityState={radio ? { disabled: desactive, selected: selectionne } : { disabled: desactive }}
+      // The web view reads ARIA attributes; a radio's selection is its checked state there.
+      aria-disabled={desactive}
+      aria-checked={radio ? selectionne : undefined}
       style={({ pressed }) => [row, { opacity: desactive ? 0.4 : pressed ? 0.6 : 1 }]}
     >
       {content}

@@ -204,6 +204,7 @@ export default function LoginScreen() {
               accessibilityRole="button"
               accessibilityLabel={t('a11y.otherLoginOption')}
               accessibilityState={{ expanded: showPassword }}
+              aria-expanded={showPassword}
               onPress={() => {
                 setShowPassword((v) => !v);
                 setError('');
@@ -246,6 +247,7 @@ export default function LoginScreen() {
                   accessibilityRole="checkbox"
                   accessibilityLabel={t('a11y.rememberMe')}
                   accessibilityState={{ checked: rememberMe }}
+                  aria-checked={rememberMe}
                   onPress={() => setRememberMe((v) => !v)}
                   style={{ flexDirection: 'row', alignItems: 'center', gap: 10 }}
                 >
