@@ -27,6 +27,9 @@ beforeAll(async () => {
 });
 afterAll(async () => {
   await b?.close();
+  // Leave the world as the suites found it.
+  await control.clearFaults(base);
+  await control.reset(base, 'empty');
 });
 beforeEach(async () => {
   w = await freshWorld();
