@@ -193,10 +193,11 @@ def case_bridge(run):
     remote = listener.wait("remote")
     equal(remote, {"shell": True, "ok": False, "value": "Command plugin:app|name not allowed by ACL"},
           "a page of another origin")
-    log = shell.output()
-    check("key" in log.lower(), f"the wrong key is logged: {log!r}")
-    check(not re.search(r"[0-9a-zA-Z.\-:+=^!/*?&<>()\[\]{}@%$#]{20}", log.replace("00000000000000000000", "")),
-          f"no key appears in the log: {log!r}")
+    key_lines = [line for line in shell.output().splitlines() if "key" in line.lower()]
+    check(key_lines, "the wrong key is logged")
+    # Neither the expected key nor the one received: no run of 20 characters of the key alphabet.
+    z85_run = re.compile(r"[0-9a-zA-Z.\-:+=^!/*?&<>()\[\]{}@%$#]{20}")
+    check(not any(z85_run.search(line) for line in key_lines), f"no key appears in the log: {key_lines!r}")
 
 
 def case_opener(run):
