@@ -92,7 +92,7 @@ async function measure(browser: import('playwright-core').Browser, session: any,
     await page.waitForFunction(() => (window as any).__bench?.renderedAt !== null, null, { timeout: 60000 });
   } catch (e) {
     await page.screenshot({ path: '/tmp/bench-timeout.png' });
-    console.log(await page.evaluate(() => [location.href, (window as any).__bench, [...document.querySelectorAll("[data-testid=\"tab-count\"]")].map((e) => (e as HTMLElement).innerText), !!document.querySelector("[data-testid^=\"tile-\"]")]));
+    console.log('no complete render; screenshot in /tmp/bench-timeout.png');
     throw e;
   }
   // Two loads run at mount (project and focus); the one measured is the last whose answers

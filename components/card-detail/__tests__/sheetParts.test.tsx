@@ -75,14 +75,14 @@ describe('MarkdownView', () => {
 });
 
 describe('CalendarPicker', () => {
-  const dayButtons = (root: HTMLElement) => [...root.querySelectorAll('[role="button"][aria-label]')].filter((e) => /^\d+ /.test(e.getAttribute('aria-label')!));
+  const dayButtons = (root: HTMLElement) => Array.from(root.querySelectorAll('[role="button"][aria-label]')).filter((e) => /^\d+ /.test(e.getAttribute('aria-label')!));
 
   it('lays out 42 cells from Monday and saves a pressed day at local noon', () => {
     const onChange = vi.fn();
     const value = new Date(2024, 1, 10, 12).getTime();
     const view = render(<CalendarPicker value={value} onChange={onChange} onClear={vi.fn()} onCancel={vi.fn()} />);
     expect(view.getByTestId('calendar-month').textContent).toBe('February 2024');
-    const cells = [...view.getByTestId('calendar-grid').children];
+    const cells = Array.from(view.getByTestId('calendar-grid').children);
     expect(cells).toHaveLength(42);
     // 1 February 2024 is a Thursday: three blanks, then the 29 days of a leap February.
     expect(cells.slice(0, 3).every((c) => c.textContent === '')).toBe(true);
