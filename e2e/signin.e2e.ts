@@ -129,13 +129,16 @@ describe('the server language', () => {
 
 describe('a server address given by the hosting page', () => {
   it.each([
-    { name: 'fills an empty address', stored: null, want: STANDIN_URL },
-    { name: 'leaves a stored address', stored: 'http://127.0.0.1:18787', want: 'http://127.0.0.1:18787' },
-  ])('$name and hides the server field', async ({ stored, want }) => {
+    { name: 'fills an empty address', injected: STANDIN_URL, stored: null },
+    // A dead injected address: signing in works only if the stored one is kept. The stored one is not the
+    // official address as written, which a signed-out record forgets at load.
+    { name: 'leaves a stored address', injected: 'http://127.0.0.1:9', stored: STANDIN_URL.replace('127.0.0.1', 'localhost') },
+  ])('$name and hides the server field', async ({ injected, stored }) => {
+    const want = stored ?? injected;
     const app = await openApp(b.browser, {
       shell: true,
       path: '/login',
-      initScript: `window.__ORVEL_SERVER_URL__ = ${JSON.stringify(STANDIN_URL)};`,
+      initScript: `window.__ORVEL_SERVER_URL__ = ${JSON.stringify(injected)};`,
       storage: stored ? { 'orvel-auth': JSON.stringify({ state: { serverUrl: stored }, version: 0 }) } : {},
     });
     await app.page.getByTestId('password-switch').click();
