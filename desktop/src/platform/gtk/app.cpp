@@ -291,10 +291,9 @@ private:
         }
         std::string command = message["command"].get<std::string>();
         std::string key = message.value("key", json()).is_string() ? message["key"].get<std::string>() : "";
-        // The origin is the page's own address, never anything the page says.
-        const char* page = view_ ? webkit_web_view_get_uri(view_) : nullptr;
-        std::string page_uri = page ? page : "";
-        BridgeRequest request{command, key, page_uri};
+        // The origin is the address of the page now shown, never anything the page says. The view's
+        // own URI already names a page that is still loading, while the old one may still be running.
+        BridgeRequest request{command, key, committed_uri_};
         BridgeDecision decision = decide_bridge_request(context_, run_key_, request);
         switch (decision.action) {
         case BridgeAction::Drop:
@@ -454,9 +453,13 @@ private:
         return FALSE;
     }
 
-    static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+    static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+        if (event != WEBKIT_LOAD_COMMITTED) return;
+        auto* app = static_cast<App*>(data);
+        const char* uri = webkit_web_view_get_uri(view);
+        app->committed_uri_ = uri ? uri : "";
         // Subscriptions belong to the page and end with it.
-        if (event == WEBKIT_LOAD_COMMITTED) static_cast<App*>(data)->listeners_.clear();
+        app->listeners_.clear();
     }
 
     // ---- the hand-over from a later start --------------------------------------------------
@@ -475,6 +478,7 @@ private:
     std::vector<std::string> args_;
     CurrentUrls current_urls_;
     std::string profile_dir_, cache_dir_;
+    std::string committed_uri_;  // the page shown now; empty before the first one
     std::unique_ptr<InstanceListener> instance_;
     WebKitWebContext* web_context_ = nullptr;
     WebKitWebView* view_ = nullptr;
