@@ -1,7 +1,9 @@
 // Single sign-on: the shell's road through the deep link, the web return page, and the checks on returned tokens.
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import {
+  ALICE,
   BOB,
+  sessionFor,
   STANDIN_URL,
   APP_URL,
   authState,
@@ -74,6 +76,28 @@ describe('inside the shell', () => {
     expect(await standin.validations(token)).toBe(0);
     expect(await authState(app.page).then((s) => s?.token ?? null)).toBeNull();
     await app.close();
+  });
+
+  it('signs in at the official server whatever was stored, opens a waiting card link and applies the server language', async () => {
+    const alice = await sessionFor(ALICE);
+    await standin.setPrefs(alice.token, { language: 'fr' });
+    try {
+      const token = await standin.ssoToken(ALICE);
+      const app = await openApp(b.browser, {
+        shell: { launchUrls: [callbackUrl(token)] },
+        storage: {
+          ...PENDING,
+          'orvel-auth': JSON.stringify({ state: { serverUrl: 'http://127.0.0.1:9' }, version: 0 }),
+          'orvel-project': JSON.stringify({ state: { deepLinkCardId: 'card-5' }, version: 0 }),
+        },
+      });
+      await waitForPath(app.page, '/card/card-5');
+      expect((await authState(app.page))?.serverUrl).toBe(STANDIN_URL);
+      await app.page.waitForFunction(() => localStorage.getItem('orvel-language') === 'fr');
+      await app.close();
+    } finally {
+      await standin.setPrefs(alice.token, { language: 'en' });
+    }
   });
 
   it('a refused token returns to the sign-in screen with the message, and the attempt stays pending', async () => {
