@@ -265,6 +265,26 @@ def case_single_instance(run):
     check(again.proc.poll() is None, "a start after the instance ended opens its own window")
 
 
+LANGUAGE_CASES = [
+    # LANG of the user, the page's navigator.language
+    ("fr_FR.UTF-8", "fr-FR"),
+    ("pt_BR.UTF-8", "pt-BR"),
+    ("C.UTF-8", "en-US"),
+]
+
+
+def case_language(run):
+    """The page's language is the user's."""
+    listener = run.listen()
+    for lang, expected in LANGUAGE_CASES:
+        for name in ("LANGUAGE", "LC_ALL", "LC_MESSAGES"):
+            run.env.pop(name, None)
+        run.env["LANG"] = lang
+        shell = run.start()
+        equal(listener.wait("ready")["presence"]["language"], expected, f"navigator.language with LANG={lang}")
+        shell.stop()
+
+
 def case_no_display(run):
     """Without any display the start fails with status 101 and a message."""
     env = dict(run.env)

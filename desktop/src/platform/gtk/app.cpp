@@ -1,5 +1,6 @@
 #include "app.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <unistd.h>
@@ -132,6 +133,23 @@ public:
     }
 
 private:
+    // The page's languages follow the user's: "fr_FR.UTF-8" becomes "fr-FR", then "fr".
+    static void set_page_languages(WebKitWebContext* context) {
+        std::vector<std::string> tags;
+        for (const gchar* const* name = g_get_language_names(); *name; ++name) {
+            std::string tag(*name);
+            tag = tag.substr(0, tag.find_first_of(".@"));
+            if (tag.empty() || tag == "C" || tag == "POSIX") continue;
+            std::replace(tag.begin(), tag.end(), '_', '-');
+            if (std::find(tags.begin(), tags.end(), tag) == tags.end()) tags.push_back(tag);
+        }
+        if (tags.empty()) tags.push_back("en-US");
+        std::vector<const gchar*> list;
+        for (const std::string& t : tags) list.push_back(t.c_str());
+        list.push_back(nullptr);
+        webkit_web_context_set_preferred_languages(context, list.data());
+    }
+
     // ---- set-up on the first ready event -------------------------------------------------
     static gboolean on_first_ready(gpointer data) {
         auto* app = static_cast<App*>(data);
@@ -160,6 +178,7 @@ private:
         // Secure and CORS-enabled, but not local: a local scheme breaks same-origin fetch.
         webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
         webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
+        set_page_languages(web_context_);
         asset_pool_ = g_thread_pool_new(serve_in_pool, this, static_cast<gint>(g_get_num_processors()), FALSE,
                                         nullptr);
 
