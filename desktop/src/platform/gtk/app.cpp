@@ -204,6 +204,8 @@ private:
         WebKitSettings* settings = webkit_web_view_get_settings(view_);
         webkit_settings_set_enable_developer_extras(settings, record->devtools);
         webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+        // Media may start without a gesture, as the Windows shell's browser arguments ask.
+        webkit_settings_set_media_playback_requires_user_gesture(settings, FALSE);
         g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
         g_signal_connect(view_, "create", G_CALLBACK(on_create), this);
         g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
