@@ -138,6 +138,12 @@ def case_launch_urls(run):
         for answer in ready["launch"]:
             equal(answer, {"ok": True, "value": expected}, f"launch URL for {args}")
         shell.stop()
+    # A reloaded page gets the same answer again.
+    url = "orvel://callback?token=abc&reload=1"
+    shell = run.start(url)
+    for load in ("first load", "reload"):
+        equal(listener.wait("ready")["launch"][0], {"ok": True, "value": [url]}, f"launch URL, {load}")
+    shell.stop()
 
 
 CALL_CASES = {
