@@ -34,8 +34,8 @@ const result = spawnSync(
 );
 if (result.status !== 0) process.exit(result.status ?? 1);
 
-// The mobile link files carry deployment settings; fill them in the exported copy.
-for (const file of ['.well-known/assetlinks.json', '.well-known/apple-app-site-association']) {
+// These static files carry deployment settings; fill them in the exported copy.
+for (const file of ['.well-known/assetlinks.json', '.well-known/apple-app-site-association', 'privacy.html']) {
   const path = join(outDir, file);
   if (!existsSync(path)) continue;
   let text = readFileSync(path, 'utf8');
