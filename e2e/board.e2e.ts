@@ -73,6 +73,20 @@ describe('board pages', () => {
     await app.close();
   });
 
+  it('pages with a horizontal trackpad scroll and marks the tab the pages rest on', async () => {
+    const app = await openBoard(b.browser, w, PERSO);
+    const box = (await app.page.getByTestId('board-pages').boundingBox())!;
+    await app.page.mouse.move(box.x + 400, box.y + 300);
+    await app.page.mouse.wheel(1400, 0);
+    await app.page.waitForFunction(
+      (id) => document.querySelector(`[data-testid="tab-${id}"]`)?.getAttribute('aria-selected') === 'true',
+      w.column(PERSO, 'gtd_someday').id,
+      { timeout: 5000 },
+    );
+    await app.page.getByRole('button', { name: 'Apprendre le piano', exact: true }).waitFor();
+    await app.close();
+  });
+
   it('filters by labels OR, members OR, the two AND-ed, in tiles and counts', async () => {
     const app = await openBoard(b.browser, w, PERSO);
     const { page } = app;

@@ -5,7 +5,6 @@ import { Feather } from '@expo/vector-icons';
 import {
   ActivityIndicator,
   Animated,
-  FlatList,
   Image,
   Pressable,
   ScrollView,
@@ -35,9 +34,8 @@ import { useAuthStore } from '../../stores/auth';
 import { usePrefsStore } from '../../stores/prefs';
 import { useProjectStore } from '../../stores/project';
 import ReadOnlyBanner from '../ReadOnlyBanner';
-import { PullToRefresh } from '../PullToRefresh';
 import { CardDetail, errorText } from '../card-detail/CardDetail';
-import { CardTile } from './CardTile';
+import { BoardPage } from './BoardPage';
 import { FilterSheet } from './FilterSheet';
 import { QuickAddRow } from './QuickAddRow';
 import { RenameDialog } from './RenameDialog';
@@ -325,44 +323,27 @@ export default function TasksScreen() {
         horizontal
         pagingEnabled
         showsHorizontalScrollIndicator={false}
+        // No throttle: the pager reports when a scroll starts and when it comes to rest.
         onScroll={onPagerScroll}
-        scrollEventThrottle={16}
         style={{ flex: 1 }}
         testID="board-pages"
       >
-        {pages.map((page) => {
-          const dimmed = page.column.type === 'gtd_done';
-          return (
-            <View key={page.column.id} style={{ width: pageWidth, flex: 1 }} testID={'page-' + page.column.id}>
-              <PullToRefresh refreshing={refreshing} onRefresh={pullRefresh} color={c.brand} testID={'pull-' + page.column.id}>
-                {page.cards.length === 0 ? (
-                  <ScrollView contentContainerStyle={styles.emptyPage}>
-                    {renderQuickAdd(page.column.id, width - 40) ?? (
-                      <View style={{ alignItems: 'center', marginTop: 60 }}>
-                        <Text style={[styles.emptyTitle, { color: c.text }]}>{t('tasks.nothingHere')}</Text>
-                        <Text style={{ color: c.textMuted, fontSize: 14 }}>{t('tasks.wellDone')}</Text>
-                      </View>
-                    )}
-                  </ScrollView>
-                ) : (
-                  <FlatList
-                    data={page.cards}
-                    keyExtractor={(k) => k.id}
-                    contentContainerStyle={styles.list}
-                    ItemSeparatorComponent={Separator}
-                    ListHeaderComponent={renderQuickAdd(page.column.id)}
-                    initialNumToRender={8}
-                    maxToRenderPerBatch={8}
-                    windowSize={5}
-                    renderItem={({ item }) => (
-                      <CardTile card={item} colors={c} serverUrl={serverUrl} token={token} dimmed={dimmed} onOpen={openCard} />
-                    )}
-                  />
-                )}
-              </PullToRefresh>
-            </View>
-          );
-        })}
+        {pages.map((page) => (
+          <BoardPage
+            key={page.column.id}
+            page={page}
+            width={pageWidth}
+            refreshing={refreshing}
+            onRefresh={pullRefresh}
+            colors={c}
+            serverUrl={serverUrl}
+            token={token}
+            onOpen={openCard}
+            quickAdd={renderQuickAdd(page.column.id, page.cards.length === 0 ? width - 40 : undefined)}
+            emptyTitle={t('tasks.nothingHere')}
+            emptyBody={t('tasks.wellDone')}
+          />
+        ))}
       </ScrollView>
     );
   };
@@ -465,10 +446,6 @@ export default function TasksScreen() {
   );
 }
 
-function Separator() {
-  return <View style={{ height: 10 }} />;
-}
-
 export { TasksScreen };
 
 const styles = StyleSheet.create({
@@ -482,7 +459,5 @@ const styles = StyleSheet.create({
   badge: { position: 'absolute', top: -4, right: -4, height: 12, minWidth: 12, borderRadius: 6, borderWidth: 1, alignItems: 'center', justifyContent: 'center', paddingHorizontal: 2 },
   center: { flex: 1, alignItems: 'center', justifyContent: 'center', gap: 6 },
   emptyTitle: { fontSize: 16, fontWeight: '700' },
-  emptyPage: { padding: 20, flexGrow: 1 },
-  list: { padding: 16, paddingTop: 12 },
   fab: { position: 'absolute', right: 20, width: 52, height: 52, borderRadius: 26, alignItems: 'center', justifyContent: 'center' },
 });

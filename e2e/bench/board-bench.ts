@@ -108,7 +108,8 @@ async function measure(browser: import('playwright-core').Browser, session: any,
   });
   // Paging: press each tab in turn and let the page settle; record every frame meanwhile.
   await page.evaluate(`(function () {
-    var w = window; w.__frames = []; var last = performance.now();
+    var w = window; w.__frames = []; w.__long = []; var last = performance.now();
+    new PerformanceObserver(function (l) { l.getEntries().forEach(function (e) { w.__long.push(Math.round(e.duration)); }); }).observe({ type: 'longtask' });
     function tick(t) { w.__frames.push(t - last); last = t; if (!w.__stopFrames) requestAnimationFrame(tick); }
     requestAnimationFrame(tick);
   })()`);
@@ -122,10 +123,16 @@ async function measure(browser: import('playwright-core').Browser, session: any,
   const frames = await page.evaluate(() => {
     const w = window as any;
     w.__stopFrames = true;
-    return w.__frames.slice(1) as number[];
+    return { frames: w.__frames.slice(1) as number[], long: w.__long as number[] };
   });
   await context.close();
-  return { render, pagingMs, maxFrame: Math.max(...frames), over100: frames.filter((f) => f > 100).length };
+  return {
+    render,
+    pagingMs,
+    maxFrame: Math.max(...frames.frames),
+    over100: frames.frames.filter((f) => f > 100).length,
+    longestTask: Math.max(0, ...frames.long),
+  };
 }
 
 async function main() {
@@ -146,23 +153,25 @@ async function main() {
     const small = await seedProject(session.token, 'Bench 200', 200);
     const large = await seedProject(session.token, 'Bench 2000', 2000);
     console.log(`seeded in ${Date.now() - t} ms`);
-    const results: Record<string, { render: number[]; paging: number[]; maxFrame: number[]; over100: number[] }> = {};
+    const results: Record<string, { render: number[]; paging: number[]; maxFrame: number[]; over100: number[]; longestTask: number[] }> = {};
     for (const set of [small, large]) {
       const key = String(set.cards);
-      results[key] = { render: [], paging: [], maxFrame: [], over100: [] };
+      results[key] = { render: [], paging: [], maxFrame: [], over100: [], longestTask: [] };
       for (let r = 0; r < RUNS; r++) {
         const m = await measure(browser, session, set.project, set.cards, set.pages);
         results[key].render.push(Math.round(m.render));
         results[key].paging.push(m.pagingMs);
         results[key].maxFrame.push(Math.round(m.maxFrame));
         results[key].over100.push(m.over100);
+        results[key].longestTask.push(m.longestTask);
       }
     }
     const median = (xs: number[]) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
     for (const [k, v] of Object.entries(results)) {
       console.log(
         `${k} cards: render after last answer ${v.render.join('/')} ms (median ${median(v.render)}), ` +
-          `paging ${v.paging.join('/')} ms, longest frame ${v.maxFrame.join('/')} ms, frames over 100 ms ${v.over100.join('/')}`,
+          `paging ${v.paging.join('/')} ms, longest frame ${v.maxFrame.join('/')} ms, frames over 100 ms ${v.over100.join('/')}, ` +
+          `longest script task while paging ${v.longestTask.join('/')} ms`,
       );
     }
     console.log(`render ratio 2000/200: ${(median(results['2000'].render) / Math.max(1, median(results['200'].render))).toFixed(2)}`);

@@ -1,0 +1,74 @@
+// One page of the board: a column's tiles in a virtualised list, or its empty state. Memoised so
+// that paging, typing in the quick-add row or opening the sheet leaves the other pages alone.
+import { memo, useCallback, type ReactNode } from 'react';
+import { FlatList, ScrollView, StyleSheet, Text, View } from 'react-native';
+import type { Palette } from '../../lib/theme';
+import type { Card } from '../../lib/records';
+import type { Page } from '../../lib/board/columns';
+import { PullToRefresh } from '../PullToRefresh';
+import { CardTile } from './CardTile';
+
+export interface BoardPageProps {
+  page: Page;
+  width: number;
+  refreshing: boolean;
+  onRefresh: () => void | Promise<void>;
+  colors: Palette;
+  serverUrl: string;
+  token: string;
+  onOpen: (card: Card) => void;
+  /** The open quick-add row when it belongs to this page. */
+  quickAdd: ReactNode;
+  emptyTitle: string;
+  emptyBody: string;
+}
+
+function Separator() {
+  return <View style={{ height: 10 }} />;
+}
+
+function BoardPageView({ page, width, refreshing, onRefresh, colors: c, serverUrl, token, onOpen, quickAdd, emptyTitle, emptyBody }: BoardPageProps) {
+  const dimmed = page.column.type === 'gtd_done';
+  const renderItem = useCallback(
+    ({ item }: { item: Card }) => <CardTile card={item} colors={c} serverUrl={serverUrl} token={token} dimmed={dimmed} onOpen={onOpen} />,
+    [c, serverUrl, token, dimmed, onOpen],
+  );
+  return (
+    <View style={{ width, flex: 1 }} testID={'page-' + page.column.id}>
+      <PullToRefresh refreshing={refreshing} onRefresh={onRefresh} color={c.brand} testID={'pull-' + page.column.id}>
+        {page.cards.length === 0 ? (
+          <ScrollView contentContainerStyle={styles.emptyPage}>
+            {quickAdd ?? (
+              <View style={{ alignItems: 'center', marginTop: 60 }}>
+                <Text style={[styles.emptyTitle, { color: c.text }]}>{emptyTitle}</Text>
+                <Text style={{ color: c.textMuted, fontSize: 14 }}>{emptyBody}</Text>
+              </View>
+            )}
+          </ScrollView>
+        ) : (
+          <FlatList
+            data={page.cards}
+            keyExtractor={keyOf}
+            contentContainerStyle={styles.list}
+            ItemSeparatorComponent={Separator}
+            ListHeaderComponent={quickAdd as any}
+            initialNumToRender={8}
+            maxToRenderPerBatch={8}
+            windowSize={5}
+            renderItem={renderItem}
+          />
+        )}
+      </PullToRefresh>
+    </View>
+  );
+}
+
+const keyOf = (k: Card) => k.id;
+
+export const BoardPage = memo(BoardPageView);
+
+const styles = StyleSheet.create({
+  emptyTitle: { fontSize: 16, fontWeight: '700' },
+  emptyPage: { padding: 20, flexGrow: 1 },
+  list: { padding: 16, paddingTop: 12 },
+});
