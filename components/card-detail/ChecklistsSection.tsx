@@ -25,7 +25,7 @@ export function ChecklistsSection({ ctx, ui }: { ctx: SheetCtx; ui: ChecklistUi 
   const [editing, setEditing] = useState<{ id: string; text: string } | null>(null);
   const addField = useRef<TextInput>(null);
 
-  const report = (next: CardDetailRecord | null) => {
+  const reportChecklistCounts = (next: CardDetailRecord | null) => {
     if (next) ctx.onCardUpdated({ id: next.id, ...checklistCounts(next.checklists) });
   };
 
@@ -48,7 +48,7 @@ export function ChecklistsSection({ ctx, ui }: { ctx: SheetCtx; ui: ChecklistUi 
     if (!(await confirmAsync(t('common.delete'), t('cardDetail.confirmDeleteChecklistMsg'), { confirmLabel: t('common.delete') }))) return;
     try {
       await ep.deleteChecklist(cl.id);
-      report(ctx.updateDetail((d) => checklistOps.removeChecklist(d, cl.id)));
+      reportChecklistCounts(ctx.updateDetail((d) => checklistOps.removeChecklist(d, cl.id)));
     } catch {
       // Nothing changes.
     }
@@ -64,7 +64,7 @@ export function ChecklistsSection({ ctx, ui }: { ctx: SheetCtx; ui: ChecklistUi 
     try {
       const item = await ep.addItem(checklistId, trimmed);
       if (item) {
-        report(ctx.updateDetail((d) => checklistOps.addItem(d, checklistId, item)));
+        reportChecklistCounts(ctx.updateDetail((d) => checklistOps.addItem(d, checklistId, item)));
         setItemText('');
         requestAnimationFrame(() => addField.current?.focus());
       }
@@ -80,7 +80,7 @@ export function ChecklistsSection({ ctx, ui }: { ctx: SheetCtx; ui: ChecklistUi 
     try {
       const answer = await ep.setItemDone(item.id, item.is_done ? 0 : 1);
       const isDone = answer && typeof answer.is_done === 'number' ? answer.is_done : item.is_done ? 0 : 1;
-      report(ctx.updateDetail((d) => checklistOps.patchItem(d, item.id, { is_done: isDone })));
+      reportChecklistCounts(ctx.updateDetail((d) => checklistOps.patchItem(d, item.id, { is_done: isDone })));
     } catch {
       // Nothing changes.
     }
@@ -105,7 +105,7 @@ export function ChecklistsSection({ ctx, ui }: { ctx: SheetCtx; ui: ChecklistUi 
     if (!(await confirmAsync(t('common.delete'), t('cardDetail.confirmDeleteItemMsg'), { confirmLabel: t('common.delete') }))) return;
     try {
       await ep.deleteItem(item.id);
-      report(ctx.updateDetail((d) => checklistOps.removeItem(d, item.id)));
+      reportChecklistCounts(ctx.updateDetail((d) => checklistOps.removeItem(d, item.id)));
     } catch {
       // Nothing changes.
     }
