@@ -399,14 +399,7 @@ export function CardDetail(props: CardDetailProps) {
               accessibilityLabel="title"
               testID="title-field"
             />
-            <View style={styles.editorButtons}>
-              <Pressable onPress={() => void saveTitle(titleText)} accessibilityRole="button" style={[styles.btn, { backgroundColor: c.brand }]}>
-                <Text style={styles.btnText}>{t('common.save')}</Text>
-              </Pressable>
-              <Pressable onPress={() => setTitleEditing(false)} accessibilityRole="button" style={styles.btn}>
-                <Text style={{ color: c.textMuted, fontWeight: '600' }}>{t('common.cancel')}</Text>
-              </Pressable>
-            </View>
+            <EditorButtons onSave={() => void saveTitle(titleText)} onCancel={() => setTitleEditing(false)} />
           </View>
         ) : (
           <Pressable
@@ -477,14 +470,7 @@ export function CardDetail(props: CardDetailProps) {
                 accessibilityLabel={t('cardDetail.descriptionLabel')}
                 testID="description-field"
               />
-              <View style={styles.editorButtons}>
-                <Pressable onPress={() => void saveDescription()} accessibilityRole="button" style={[styles.btn, { backgroundColor: c.brand }]}>
-                  <Text style={styles.btnText}>{t('common.save')}</Text>
-                </Pressable>
-                <Pressable onPress={() => setDescEditing(false)} accessibilityRole="button" style={styles.btn}>
-                  <Text style={{ color: c.textMuted, fontWeight: '600' }}>{t('common.cancel')}</Text>
-                </Pressable>
-              </View>
+              <EditorButtons onSave={() => void saveDescription()} onCancel={() => setDescEditing(false)} />
             </View>
           ) : (
             <Pressable
@@ -551,6 +537,22 @@ export function CardDetail(props: CardDetailProps) {
         />
       </BottomSheet>
     </Animated.View>
+  );
+}
+
+/** Save and Cancel under an open title or description editor. */
+function EditorButtons({ onSave, onCancel }: { onSave: () => void; onCancel: () => void }) {
+  const c = useColors();
+  const { t } = useTranslation(undefined, { i18n });
+  return (
+    <View style={styles.editorButtons}>
+      <Pressable onPress={onSave} accessibilityRole="button" style={[styles.btn, { backgroundColor: c.brand }]}>
+        <Text style={styles.btnText}>{t('common.save')}</Text>
+      </Pressable>
+      <Pressable onPress={onCancel} accessibilityRole="button" style={styles.btn}>
+        <Text style={{ color: c.textMuted, fontWeight: '600' }}>{t('common.cancel')}</Text>
+      </Pressable>
+    </View>
   );
 }
 
