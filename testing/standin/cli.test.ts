@@ -7,7 +7,7 @@ import { startStandin } from './server';
 const MAIN = fileURLToPath(new URL('./main.ts', import.meta.url).href);
 const ROOT = fileURLToPath(new URL('../..', import.meta.url).href);
 
-/** Runs the command line until it prints its address (then stops it) or exits by itself. */
+/** Runs the command line until it has printed its whole greeting (then stops it) or exits by itself. */
 function run(args: string[]): Promise<{ code: number | null; out: string; err: string }> {
   return new Promise((resolve) => {
     const child = spawn(process.execPath, ['--import', 'tsx', MAIN, ...args], { cwd: ROOT, stdio: ['ignore', 'pipe', 'pipe'] });
@@ -15,7 +15,8 @@ function run(args: string[]): Promise<{ code: number | null; out: string; err: s
     let err = '';
     child.stdout.on('data', (d) => {
       out += d;
-      if (out.includes('listening at')) child.kill('SIGTERM');
+      // The greeting may arrive in several chunks; its last line names the controls.
+      if (out.includes('/__control/')) child.kill('SIGTERM');
     });
     child.stderr.on('data', (d) => (err += d));
     child.on('exit', (code) => resolve({ code, out, err }));
