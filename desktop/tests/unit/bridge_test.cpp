@@ -94,7 +94,9 @@ TEST(Bridge, OpenUrlCarriesTheOpenerScope) {
 TEST(Bridge, AWrongKeyIsLoggedWithoutEitherKey) {
     const Context context = build_context(AssetTable{});
     const std::string key = make_run_key();
-    for (const std::string received : {make_run_key(), key.substr(0, 19) + "x", std::string()}) {
+    // A near miss: the key with its last character changed.
+    const std::string near = key.substr(0, key.size() - 1) + (key.back() == 'x' ? 'y' : 'x');
+    for (const std::string received : {make_run_key(), near, std::string()}) {
         const BridgeDecision d =
             decide_bridge_request(context, key, {"plugin:opener|open_url", received, kPage});
         ASSERT_EQ(d.action, BridgeAction::Drop);
