@@ -20,6 +20,7 @@ import { bandeauLectureSeule, estProprietaireDuProjet, garderLectureSeule } from
 import { confirmAsync, notify } from '../../lib/dialogs';
 import { PUBLIC_WEB } from '../../lib/settings';
 import { useColors } from '../../lib/theme';
+import FormButtons from './FormButtons';
 import { showToast } from '../../lib/toast';
 import { useAuthStore } from '../../stores/auth';
 import ReadOnlyBanner from '../ReadOnlyBanner';
@@ -399,7 +400,12 @@ export function CardDetail(props: CardDetailProps) {
               accessibilityLabel="title"
               testID="title-field"
             />
-            <EditorButtons onSave={() => void saveTitle(titleText)} onCancel={() => setTitleEditing(false)} />
+            <FormButtons
+              style={styles.editorButtons}
+              confirmLabel={t('common.save')}
+              onConfirm={() => void saveTitle(titleText)}
+              onCancel={() => setTitleEditing(false)}
+            />
           </View>
         ) : (
           <Pressable
@@ -470,7 +476,12 @@ export function CardDetail(props: CardDetailProps) {
                 accessibilityLabel={t('cardDetail.descriptionLabel')}
                 testID="description-field"
               />
-              <EditorButtons onSave={() => void saveDescription()} onCancel={() => setDescEditing(false)} />
+              <FormButtons
+                style={styles.editorButtons}
+                confirmLabel={t('common.save')}
+                onConfirm={() => void saveDescription()}
+                onCancel={() => setDescEditing(false)}
+              />
             </View>
           ) : (
             <Pressable
@@ -540,21 +551,6 @@ export function CardDetail(props: CardDetailProps) {
   );
 }
 
-/** Save and Cancel under an open title or description editor. */
-function EditorButtons({ onSave, onCancel }: { onSave: () => void; onCancel: () => void }) {
-  const c = useColors();
-  const { t } = useTranslation(undefined, { i18n });
-  return (
-    <View style={styles.editorButtons}>
-      <Pressable onPress={onSave} accessibilityRole="button" style={[styles.btn, { backgroundColor: c.brand }]}>
-        <Text style={styles.btnText}>{t('common.save')}</Text>
-      </Pressable>
-      <Pressable onPress={onCancel} accessibilityRole="button" style={styles.btn}>
-        <Text style={{ color: c.textMuted, fontWeight: '600' }}>{t('common.cancel')}</Text>
-      </Pressable>
-    </View>
-  );
-}
 
 const styles = StyleSheet.create({
   overlay: { zIndex: 100 },
@@ -565,9 +561,7 @@ const styles = StyleSheet.create({
   icon: { width: 36, height: 32, borderRadius: 8, alignItems: 'center', justifyContent: 'center' },
   title: { fontSize: 24, fontWeight: '700', letterSpacing: -0.6, lineHeight: 30, marginBottom: 14 },
   titleField: { fontSize: 22, fontWeight: '600', borderWidth: 1.5, borderRadius: 10, padding: 12, lineHeight: 28 },
-  editorButtons: { flexDirection: 'row', gap: 8, marginTop: 10 },
-  btn: { paddingHorizontal: 16, paddingVertical: 9, borderRadius: 8 },
-  btnText: { color: '#fff', fontWeight: '700' },
+  editorButtons: { marginTop: 10 },
   dimmed: { opacity: 0.25 },
   meta: { flexDirection: 'row', justifyContent: 'flex-end', gap: 8, marginBottom: 14 },
   tool: { borderWidth: 1, borderRadius: 6, paddingHorizontal: 10, paddingVertical: 5 },

@@ -8,6 +8,7 @@ import { showToast } from '../../lib/toast';
 import { cardEndpoints, type CardDetailRecord, type Checklist, type ChecklistItem } from '../../lib/records';
 import { checklistCounts, checklistOps, progressPercent } from '../../lib/board/checklists';
 import { sectionLabel, type SheetCtx } from './sheetContext';
+import FormButtons from './FormButtons';
 
 export interface ChecklistUi {
   formOpen: boolean;
@@ -245,21 +246,14 @@ export function ChecklistsSection({ ctx, ui }: { ctx: SheetCtx; ui: ChecklistUi 
             style={[styles.titleField, { color: c.text, borderBottomColor: c.brand }]}
             accessibilityLabel={t('cardDetail.checklistTitlePlaceholder')}
           />
-          <View style={styles.formButtons}>
-            <Pressable onPress={() => void createChecklist()} accessibilityRole="button" style={[styles.btn, { backgroundColor: c.brand }]}>
-              <Text style={{ color: '#fff', fontWeight: '700' }}>{t('cardDetail.create')}</Text>
-            </Pressable>
-            <Pressable
-              onPress={() => {
-                ui.setFormOpen(false);
-                setTitle('');
-              }}
-              accessibilityRole="button"
-              style={styles.btn}
-            >
-              <Text style={{ color: c.textMuted, fontWeight: '600' }}>{t('common.cancel')}</Text>
-            </Pressable>
-          </View>
+          <FormButtons
+            confirmLabel={t('cardDetail.create')}
+            onConfirm={() => void createChecklist()}
+            onCancel={() => {
+              ui.setFormOpen(false);
+              setTitle('');
+            }}
+          />
         </View>
       ) : (
         !readOnly && (
@@ -297,7 +291,5 @@ const styles = StyleSheet.create({
   pill: { alignSelf: 'flex-start', borderWidth: 1.5, borderRadius: 16, paddingHorizontal: 14, paddingVertical: 8, marginTop: 10 },
   form: { borderRadius: 10, padding: 12, marginTop: 20 },
   titleField: { fontSize: 15, borderBottomWidth: 1.5, paddingVertical: 6, marginBottom: 10 },
-  formButtons: { flexDirection: 'row', gap: 8 },
-  btn: { paddingHorizontal: 16, paddingVertical: 9, borderRadius: 8 },
   addChecklistRow: { flexDirection: 'row', gap: 8, marginTop: 10 },
 });

@@ -4,6 +4,7 @@ import { Pressable, StyleSheet, Text, TextInput, View } from 'react-native';
 import { cardEndpoints, sortLabels, type Label } from '../../lib/records';
 import { BottomSheet, SheetRow, rowText } from './BottomSheet';
 import type { SheetCtx } from './sheetContext';
+import FormButtons from './FormButtons';
 
 export const LABEL_COLORS = [
   '#ef4444', '#f97316', '#eab308', '#22c55e', '#14b8a6', '#06b6d4',
@@ -134,21 +135,14 @@ export function LabelsSheet({ ctx, visible, onClose }: { ctx: SheetCtx; visible:
               />
             ))}
           </View>
-          <View style={styles.formButtons}>
-            <Pressable onPress={() => void create()} accessibilityRole="button" style={[styles.btn, { backgroundColor: c.brand }]}>
-              <Text style={{ color: '#fff', fontWeight: '700' }}>{t('cardDetail.create')}</Text>
-            </Pressable>
-            <Pressable
-              onPress={() => {
-                setFormOpen(false);
-                setName('');
-              }}
-              accessibilityRole="button"
-              style={styles.btn}
-            >
-              <Text style={{ color: c.textMuted, fontWeight: '600' }}>{t('common.cancel')}</Text>
-            </Pressable>
-          </View>
+          <FormButtons
+            confirmLabel={t('cardDetail.create')}
+            onConfirm={() => void create()}
+            onCancel={() => {
+              setFormOpen(false);
+              setName('');
+            }}
+          />
         </View>
       )}
     </BottomSheet>
@@ -165,6 +159,4 @@ const styles = StyleSheet.create({
   nameField: { fontSize: 15, borderWidth: 1.5, borderRadius: 10, paddingHorizontal: 12, paddingVertical: 9, marginBottom: 12 },
   colors: { flexDirection: 'row', flexWrap: 'wrap', gap: 8, marginBottom: 12 },
   colorDot: { width: 28, height: 28, borderRadius: 14 },
-  formButtons: { flexDirection: 'row', gap: 8 },
-  btn: { paddingHorizontal: 16, paddingVertical: 9, borderRadius: 8 },
 });
