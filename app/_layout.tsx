@@ -3,11 +3,13 @@ import { Image, View } from 'react-native';
 import { Stack } from 'expo-router';
 import { I18nextProvider } from 'react-i18next';
 import { SafeAreaProvider } from 'react-native-safe-area-context';
+import { QueryClientProvider } from '@tanstack/react-query';
 import i18n from '../i18n';
 import { useStartGate } from '../lib/startGate';
 import { useColors } from '../lib/theme';
 import { iconTransparent } from '../lib/appConfig';
 import { init as initCrashReporting } from '../lib/crash';
+import { queryClient } from '../lib/queryClient';
 import ErrorBoundary from '../components/ErrorBoundary';
 import DernierCrashModal from '../components/DernierCrashModal';
 import ToastBanner from '../components/ToastBanner';
@@ -32,6 +34,7 @@ function ReadyTree() {
   const colors = useColors();
   return (
     <View testID="ready-tree" style={{ flex: 1, backgroundColor: colors.bg }}>
+      <QueryClientProvider client={queryClient}>
       <ShareIntentProvider>
         <I18nextProvider i18n={i18n}>
           <SafeAreaProvider>
@@ -53,6 +56,7 @@ function ReadyTree() {
           </SafeAreaProvider>
         </I18nextProvider>
       </ShareIntentProvider>
+      </QueryClientProvider>
     </View>
   );
 }

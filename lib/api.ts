@@ -99,6 +99,22 @@ async function refusal(res: Response, silent: boolean, alwaysToast = false): Pro
   return creerErreur403(code);
 }
 
+const OUTCOME_UNKNOWN = Symbol('outcomeUnknown');
+
+function markOutcomeUnknown(err: unknown): Error {
+  const error = err instanceof Error ? err : new Error(String(err));
+  (error as Error & { [OUTCOME_UNKNOWN]?: true })[OUTCOME_UNKNOWN] = true;
+  return error;
+}
+
+/**
+ * True for the error of a write that timed out: the server may or may not have applied it, so the
+ * caller reloads what it wrote to instead of assuming it failed.
+ */
+export function isOutcomeUnknown(err: unknown): boolean {
+  return err instanceof Error && (err as Error & { [OUTCOME_UNKNOWN]?: true })[OUTCOME_UNKNOWN] === true;
+}
+
 function parseJson(text: string): unknown {
   return JSON.parse(text);
 }
@@ -128,7 +144,7 @@ export function makeApi(
       const timer = setTimeout(() => {
         timedOut = true;
         controller.abort();
-      }, timeoutMs);
+      }, options.timeoutMs ?? timeoutMs);
 
       let res: Response;
       try {
@@ -142,8 +158,11 @@ export function makeApi(
         clearTimeout(timer);
         lastError = err;
         // The server may already have acted on a request that timed out:
-        // only a GET is sent again.
-        if (timedOut && !repeatable) break;
+        // only a GET is sent again, and the caller learns that the outcome is unknown.
+        if (timedOut && !repeatable) {
+          lastError = markOutcomeUnknown(err);
+          break;
+        }
         if (attempt < lastAttempt) await sleep(RETRY_WAITS_MS[attempt - 1] ?? 0);
         continue;
       }

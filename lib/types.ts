@@ -57,6 +57,8 @@ export interface ApiOptions {
   silent?: boolean;
   /** A single attempt. */
   noRetry?: boolean;
+  /** Time allowed to each attempt until the answer's head arrives, in place of the call function's own. */
+  timeoutMs?: number;
 }
 
 /** The call function that makeApi builds. Resolves to the parsed JSON body, or null. */
