@@ -8,3 +8,10 @@ export const DOWNLOAD_HOST: string =
   process.env.EXPO_PUBLIC_ORVEL_DOWNLOAD_HOST ?? 'https://download.orvel.example';
 export const SUPPORT_EMAIL: string =
   process.env.EXPO_PUBLIC_ORVEL_SUPPORT_EMAIL ?? 'support@orvel.example';
+export const APP_STORE_URL: string =
+  process.env.EXPO_PUBLIC_ORVEL_APP_STORE_URL ?? 'https://apps.orvel.example/app-store';
+export const GOOGLE_PLAY_URL: string =
+  process.env.EXPO_PUBLIC_ORVEL_GOOGLE_PLAY_URL ?? 'https://apps.orvel.example/google-play';
+/** Base address of the APT repository, without a trailing slash. */
+export const PACKAGE_REPOSITORY: string =
+  process.env.EXPO_PUBLIC_ORVEL_PACKAGE_REPOSITORY ?? 'https://packages.orvel.example';
