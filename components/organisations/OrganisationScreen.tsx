@@ -19,7 +19,7 @@ import Avatar from '../Avatar';
 import MentionReservee from '../MentionReservee';
 import { Divider, RoleBadge, SectionLabel } from '../projects/parts';
 import { followRemoval, writeErrorText } from '../projects/ProjectsScreen';
-import AiConfigSection from '../projects/AiConfigSectionSlot'; // AI configuration section: replace with '../AiConfigSection' once it is part of the application
+import AiConfigSection from '../ai/AiConfigSection';
 
 export default function OrganisationScreen() {
   const c = useColors();

@@ -30,7 +30,7 @@ import MentionReservee from '../MentionReservee';
 import ReadOnlyBanner from '../ReadOnlyBanner';
 import { Divider, RoleBadge, SectionLabel, Sheet } from './parts';
 import { writeErrorText } from './ProjectsScreen';
-import AiConfigSection from './AiConfigSectionSlot'; // AI configuration section: replace with '../AiConfigSection' once it is part of the application
+import AiConfigSection from '../ai/AiConfigSection';
 
 /** How long the copy button shows its check after the last copy (ms). */
 export const COPY_MARK_MS = 2000;
