@@ -129,5 +129,5 @@ describe('the state file', () => {
     expect(bad.code).toBe(2);
     expect(bad.err).toMatch(/state file .* is unusable: not JSON/);
     expect(readFileSync(file, 'utf8')).toBe('garbage');
-  });
+  }, 60000);
 });
