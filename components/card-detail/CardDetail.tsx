@@ -46,6 +46,7 @@ import { formatDueLong, formatDueShort, isOverdue } from '../../lib/board/due';
 import { applyToolbar, TOOLBAR_BUTTONS, type Selection } from '../../lib/board/markdownToolbar';
 import { BottomSheet, SheetRow, rowText } from './BottomSheet';
 import { CalendarPicker } from './CalendarPicker';
+import { ImproveAiButton, LabelsAiButton } from './AiActions';
 import { ChecklistsSection } from './ChecklistsSection';
 import { LabelsRow, LabelsSheet } from './LabelsSection';
 import { MarkdownView, pressOnLink } from './MarkdownView';
@@ -424,7 +425,7 @@ export function CardDetail(props: CardDetailProps) {
         )}
 
         <View style={titleEditing ? styles.dimmed : undefined} pointerEvents={titleEditing ? 'none' : 'auto'}>
-          <LabelsRow ctx={ctx} onOpenSheet={() => setLabelsSheet(true)} />
+          <LabelsRow ctx={ctx} onOpenSheet={() => setLabelsSheet(true)} aiButton={<LabelsAiButton ctx={ctx} />} />
 
           <View style={styles.meta}>
             <Pressable
@@ -481,7 +482,9 @@ export function CardDetail(props: CardDetailProps) {
                 confirmLabel={t('common.save')}
                 onConfirm={() => void saveDescription()}
                 onCancel={() => setDescEditing(false)}
-              />
+              >
+                <ImproveAiButton ctx={ctx} text={descText} onText={setDescText} />
+              </FormButtons>
             </View>
           ) : (
             <Pressable

@@ -9,6 +9,7 @@ import { cardEndpoints, type CardDetailRecord, type Checklist, type ChecklistIte
 import { checklistCounts, checklistOps, progressPercent } from '../../lib/board/checklists';
 import { sectionLabel, type SheetCtx } from './sheetContext';
 import FormButtons from './FormButtons';
+import { ChecklistAiButton } from './AiActions';
 
 export interface ChecklistUi {
   formOpen: boolean;
@@ -268,6 +269,7 @@ export function ChecklistsSection({ ctx, ui }: { ctx: SheetCtx; ui: ChecklistUi 
             >
               <Text style={{ fontSize: 13, fontWeight: '700', color: c.brand }}>{t('cardDetail.addChecklist')}</Text>
             </Pressable>
+            <ChecklistAiButton ctx={ctx} />
           </View>
         )
       )}
