@@ -4,7 +4,7 @@ import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
 import * as control from '../testing/standin/control';
 import { ALICE, BOB, launchBrowser, openApp, sessionFor, type AppPage, type LaunchedBrowser } from './support/browser';
-import { asAlice, base, freshWorld, openBoard, openCardTile, requests, type World } from './board-helpers';
+import { asAlice, base, freshWorld, openBoard, openCardTile, projectRecord, requests, type World } from './board-helpers';
 
 let b: LaunchedBrowser;
 let w: World;
@@ -226,5 +226,317 @@ describe('the AI settings page', () => {
     if (SHOTS) await page.screenshot({ path: `${SHOTS}/ai-settings-non-member.png` });
     expect(await aiGets()).toEqual([]);
     expect((await requests({ path: '/api/ai/community/status' })).length).toBe(0);
+  });
+});
+
+// ---- the card sheet and the board ---------------------------------------------------------------
+
+const aiConfigOf = (r: control.LoggedRequest) => r.pathname;
+const providerCalls = async () => (await control.aiRequests(base)).filter((r) => r.via === 'provider');
+const system = (body: any) => body.messages.find((m: any) => m.role === 'system').content as string;
+const userMsg = (body: any) => body.messages.find((m: any) => m.role === 'user').content as string;
+
+async function cardByTitle(project: string, title: string): Promise<any> {
+  for (const c of w.project(project).columns) {
+    const cards = await asAlice(w, 'GET', `/api/columns/${c.id}/cards`);
+    const hit = cards.find((k: any) => k.title === title);
+    if (hit) return hit;
+  }
+  throw new Error('no card ' + title);
+}
+
+async function openCard(page: Page, project: string, type: string, title: string) {
+  await page.getByTestId('tab-' + w.column(project, type).id).click();
+  await page.waitForTimeout(400);
+  await openCardTile(page, title);
+}
+
+async function withProvider(extra: Record<string, unknown> = {}) {
+  await setUserConfig({ ...providerConfig, ...extra });
+}
+
+describe('the card sheet', () => {
+  it('improve: the levels in order, the provider request, the editor text replaced and not saved', async () => {
+    await withProvider();
+    app = await openBoard(b.browser, w, PERSO);
+    const { page } = app;
+    await openCard(page, PERSO, 'gtd_someday', 'Apprendre le piano');
+    await page.getByTestId('description-box').click();
+    await control.clearRequests(base);
+    await page.getByTestId('ai-improve').click();
+    await waitFor('the improved text', async () => (await page.getByTestId('description-field').inputValue()).includes('Relu par'));
+    expect(await page.getByTestId('description-field').inputValue()).toBe("Trouver un professeur près de chez moi.\n\n_Relu par l'IA de démonstration._");
+    const perso = w.project(PERSO).id;
+    expect((await requests({ method: 'GET' })).filter((r) => r.pathname.endsWith('/ai-config')).map(aiConfigOf)).toEqual([
+      `/api/projects/${perso}/ai-config`,
+      '/api/users/me/ai-config',
+    ]);
+    const [call] = await providerCalls();
+    expect(call.key).toBe(KEY);
+    expect(call.body).toMatchObject({ model: 'gpt-4o-mini', max_tokens: 1024 });
+    expect((call.body as any).response_format).toBeUndefined();
+    expect(system(call.body)).toMatch(/Respond in language code: en\.$/);
+    expect(userMsg(call.body)).toBe(
+      'Task title (context only, do not include in output): Apprendre le piano\n\nCurrent description to improve:\nTrouver un professeur près de chez moi.',
+    );
+    // Not saved: the user saves or cancels in the editor.
+    expect((await requests()).filter((r) => r.method === 'PATCH')).toEqual([]);
+    if (SHOTS) await page.screenshot({ path: `${SHOTS}/ai-sheet-improved.png` });
+  });
+
+  it('labels: matched by trimmed lower-cased name, added one after the other, none invented, none twice', async () => {
+    await withProvider({ ai_model: 'standin-model' });
+    await control.scriptAi(base, [{ json: { labels: [' urgent', 'TRAVAIL', 'Inventé', 7, 'Maison'] } }]);
+    app = await openBoard(b.browser, w, PERSO);
+    const { page } = app;
+    await openCard(page, PERSO, 'gtd_inbox', 'Appeler le plombier');
+    await control.clearRequests(base);
+    await page.getByTestId('ai-labels').click();
+    await waitFor('two labels', async () => (await requests({ method: 'POST' })).filter((r) => r.pathname.endsWith('/labels')).length === 2);
+    const card = await cardByTitle(PERSO, 'Appeler le plombier');
+    const posted = (await requests({ method: 'POST' })).filter((r) => r.pathname.endsWith('/labels'));
+    const names = Object.fromEntries((await asAlice(w, 'GET', `/api/projects/${w.project(PERSO).id}/labels`)).map((l: any) => [l.id, l.name]));
+    expect(posted.map((r) => names[(r.json as any).labelId])).toEqual(['Travail', 'Urgent']);
+    expect(posted[1].seq).toBeGreaterThan(posted[0].seq);
+    expect(posted.every((r) => r.pathname === `/api/cards/${card.id}/labels`)).toBe(true);
+    await waitFor('the chips', async () => (await page.getByTestId('card-labels').innerText()).includes('Urgent'));
+    expect(await page.getByTestId('card-labels').innerText()).toContain('Travail');
+    const [call] = await providerCalls();
+    expect(call.body).toMatchObject({ model: 'standin-model', max_tokens: 512, response_format: { type: 'json_object' } });
+    expect(system(call.body)).not.toContain('language code');
+    expect(userMsg(call.body)).toBe('Title: Appeler le plombier\nDescription: None\n\nAvailable labels: Idée, Maison, Travail, Urgent');
+  });
+
+  it('checklist: one refused item leaves the created ones on screen, then "AI error"', async () => {
+    await withProvider();
+    await control.scriptAi(base, [{ json: { title: 'Étapes', items: ['Un', 'Deux', 3, 'Trois'] } }]);
+    app = await openBoard(b.browser, w, PERSO);
+    const { page } = app;
+    await openCard(page, PERSO, 'gtd_inbox', 'Appeler le plombier');
+    await control.addFault(base, { method: 'POST', path: '/api/checklists/*/items', status: 403, times: 1 });
+    await control.clearRequests(base);
+    await page.getByTestId('ai-checklist').click();
+    await waitFor('the error', async () => (await page.getByTestId('toast-banner').count()) > 0 && (await toast(page)) === 'AI error');
+    const posts = (await requests({ method: 'POST' })).filter((r) => r.pathname.startsWith('/api/c'));
+    expect(posts.filter((r) => r.pathname.endsWith('/checklists')).map((r) => r.json)).toEqual([{ title: 'Étapes' }]);
+    expect(posts.filter((r) => r.pathname.endsWith('/items')).map((r) => (r.json as any).text).sort()).toEqual(['Deux', 'Trois', 'Un']);
+    const sheet = await page.getByTestId('card-detail').innerText();
+    expect(sheet.toLowerCase()).toContain('étapes');
+    const shown = ['Un', 'Deux', 'Trois'].filter((x) => sheet.includes(x));
+    expect(shown.length).toBe(2);
+    // Pressing again would make a second checklist; the one made stays on the server with what it got.
+    const detail = await asAlice(w, 'GET', `/api/cards/${(await cardByTitle(PERSO, 'Appeler le plombier')).id}`);
+    expect(detail.checklists.map((c: any) => [c.title, c.items.length])).toEqual([['Étapes', 2]]);
+    const [call] = await providerCalls();
+    expect(call.body).toMatchObject({ max_tokens: 2048, response_format: { type: 'json_object' } });
+  });
+
+  it('in Korean the improvement and checklist prompts ask for "ko"; items show in the model order', async () => {
+    await withProvider();
+    await control.scriptAi(base, [{ content: '개선된 설명' }, { json: { items: ['하나', '둘', '셋'] } }]);
+    app = await openApp(b.browser, {
+      signedIn: w.session,
+      path: '/tasks',
+      shell: true,
+      storage: { 'orvel-project': projectRecord(w.project(PERSO)), 'orvel-language': 'ko' },
+    });
+    const { page } = app;
+    await page.waitForSelector('[data-testid="board-pages"]', { timeout: 15000 });
+    await openCard(page, PERSO, 'gtd_someday', 'Apprendre le piano');
+    await page.getByTestId('description-box').click();
+    await page.getByTestId('ai-improve').click();
+    await waitFor('the improved text', async () => (await page.getByTestId('description-field').inputValue()) === '개선된 설명');
+    await page.getByTestId('ai-checklist').click();
+    await waitFor('the items', async () => (await page.getByTestId('card-detail').innerText()).includes('셋'));
+    const sheet = await page.getByTestId('card-detail').innerText();
+    expect(sheet.indexOf('하나')).toBeLessThan(sheet.indexOf('둘'));
+    expect(sheet.indexOf('둘')).toBeLessThan(sheet.indexOf('셋'));
+    const [improve, checklist] = await providerCalls();
+    expect(system(improve.body)).toContain('Respond in language code: ko.');
+    expect(system(checklist.body)).toContain('Respond in language code: ko.');
+    expect(system(checklist.body)).toMatch(/^You are a GTD assistant\. Break this task down/);
+    // No title in the answer: the checklist takes the card's title.
+    const card = await asAlice(w, 'GET', `/api/cards/${(await cardByTitle(PERSO, 'Apprendre le piano')).id}`);
+    expect(card.checklists.map((c: any) => c.title)).toEqual(['Apprendre le piano']);
+  });
+
+  it("a card opened from search uses its own project's organisation provider, not the board's", async () => {
+    await control.setAiBehaviour(base, { keys: [KEY, 'sk-org'] });
+    await withProvider();
+    const site = w.project(SITE);
+    await asAlice(w, 'PUT', `/api/organisations/${site.owner_id}/ai-config`, { ...providerConfig, ai_api_key: 'sk-org' });
+    app = await openApp(b.browser, {
+      signedIn: w.session,
+      path: '/search',
+      shell: true,
+      storage: { 'orvel-project': projectRecord(w.project(PERSO)) },
+    });
+    const { page } = app;
+    await page.waitForSelector('[data-testid="search-field"]', { timeout: 15000 });
+    await page.getByTestId('search-field').fill('Maquette');
+    const card = await cardByTitle(SITE, "Maquette de la page d'accueil");
+    await page.getByTestId('result-' + card.id).click();
+    await page.waitForSelector('[data-testid="ai-checklist"]', { timeout: 10000 });
+    await page.waitForTimeout(300);
+    await control.clearRequests(base);
+    await page.getByTestId('ai-checklist').click();
+    await waitFor('the checklist', async () => (await requests({ method: 'POST' })).some((r) => r.pathname.endsWith('/checklists')));
+    expect((await requests({ method: 'GET' })).filter((r) => r.pathname.endsWith('/ai-config')).map(aiConfigOf)).toEqual([
+      `/api/projects/${site.id}/ai-config`,
+      `/api/organisations/${site.owner_id}/ai-config`,
+      '/api/users/me/ai-config',
+    ]);
+    expect((await providerCalls()).map((r) => r.key)).toEqual(['sk-org']);
+  });
+
+  it('a level that cannot be read stops the action: "AI error" and nothing is sent', async () => {
+    await withProvider();
+    app = await openBoard(b.browser, w, PERSO);
+    const { page } = app;
+    await openCard(page, PERSO, 'gtd_inbox', 'Appeler le plombier');
+    const perso = w.project(PERSO).id;
+    await control.addFault(base, { method: 'GET', path: `/api/projects/${perso}/ai-config`, status: 500, times: -1 });
+    await control.clearRequests(base);
+    await page.getByTestId('ai-checklist').click();
+    await waitFor('the error', async () => (await page.getByTestId('toast-banner').count()) > 0 && (await toast(page)) === 'AI error', 15000);
+    await control.clearFaults(base);
+    expect((await requests({ method: 'GET' })).filter((r) => r.pathname.endsWith('/ai-config')).map(aiConfigOf)).toEqual(
+      Array(4).fill(`/api/projects/${perso}/ai-config`),
+    );
+    expect(await control.aiRequests(base)).toEqual([]);
+    expect((await requests({ method: 'POST' })).length).toBe(0);
+  });
+
+  it('an answer for a card no longer shown is dropped, and Improve does not replace text typed meanwhile', async () => {
+    await withProvider();
+    await control.setAiBehaviour(base, { delayMs: 1500 });
+    app = await openBoard(b.browser, w, PERSO);
+    const { page } = app;
+    await openCard(page, PERSO, 'gtd_inbox', 'Appeler le plombier');
+    await page.getByTestId('ai-checklist').click();
+    await page.getByTestId('card-close').click();
+    await page.waitForTimeout(300);
+    await openCardTile(page, 'Réorganiser le garage');
+    await waitFor('the first card checklist', async () => (await requests({ method: 'POST' })).some((r) => r.pathname.endsWith('/checklists')));
+    await page.waitForTimeout(500);
+    expect(await page.getByTestId('card-title').innerText()).toBe('Réorganiser le garage');
+    expect(await page.getByTestId('card-detail').innerText()).not.toContain('Vérifier');
+
+    await page.getByTestId('description-box').click();
+    await page.getByTestId('description-field').fill('Trier les outils');
+    await page.getByTestId('ai-improve').click();
+    await page.getByTestId('description-field').fill('Trier les outils et les cartons');
+    await waitFor('the answer', async () => (await providerCalls()).length === 2);
+    await page.waitForTimeout(2000);
+    expect(await page.getByTestId('description-field').inputValue()).toBe('Trier les outils et les cartons');
+  });
+
+  it('without any configuration: "AI config missing" and nothing is sent', async () => {
+    await asAlice(w, 'PATCH', '/api/users/me/prefs', { useCommunityAi: 'false' });
+    app = await openBoard(b.browser, w, PERSO);
+    const { page } = app;
+    await openCard(page, PERSO, 'gtd_inbox', 'Appeler le plombier');
+    await control.clearRequests(base);
+    await page.getByTestId('ai-checklist').click();
+    expect(await toast(page)).toBe('AI config missing — configure it in settings');
+    expect(await control.aiRequests(base)).toEqual([]);
+    expect((await requests({ method: 'POST' })).length).toBe(0);
+  });
+
+  it('the community AI: one attempt without a model, a failure not sent again', async () => {
+    // Alice's demo preferences switch the community AI on; no level is configured.
+    await control.setAiBehaviour(base, { failStatus: 500 });
+    app = await openBoard(b.browser, w, PERSO);
+    const { page } = app;
+    await openCard(page, PERSO, 'gtd_inbox', 'Appeler le plombier');
+    await control.clearRequests(base);
+    await page.getByTestId('ai-checklist').click();
+    await waitFor('the error', async () => (await page.getByTestId('toast-banner').count()) > 0 && (await toast(page)) === 'AI error');
+    await page.waitForTimeout(1500);
+    expect((await requests({ path: '/api/ai/community/chat' })).length).toBe(1);
+    const [call] = await control.aiRequests(base);
+    expect(call.via).toBe('community');
+    expect((call.body as any).model).toBeUndefined();
+    expect(call.body).toMatchObject({ max_tokens: 2048, response_format: { type: 'json_object' } });
+  });
+});
+
+describe('drafting a task from the board', () => {
+  async function draft(page: Page, note: string) {
+    await page.getByTestId('add-task').click();
+    await page.getByTestId('quick-add').locator('input').fill(note);
+    await control.clearRequests(base);
+    await page.getByTestId('ai-draft').click();
+  }
+
+  it('the drafted task appears with its checklist and labels; the row closes', async () => {
+    await withProvider();
+    app = await openBoard(b.browser, w, PERSO);
+    const { page } = app;
+    await draft(page, '  payer le loyer urgent ');
+    await page.getByRole('button', { name: '✅ payer le loyer urgent' }).first().waitFor({ timeout: 10000 });
+    expect(await page.getByTestId('quick-add').count()).toBe(0);
+    const writes = (await requests()).filter((r) => r.method !== 'GET' && r.pathname.startsWith('/api/'));
+    const inbox = w.column(PERSO, 'gtd_inbox').id;
+    expect(writes[0]).toMatchObject({ method: 'POST', pathname: `/api/columns/${inbox}/cards`, json: { title: '✅ payer le loyer urgent' } });
+    const kinds = writes.slice(1).map((r) => `${r.method} ${r.pathname.split('/').slice(0, 3).join('/')} ${r.pathname.split('/').pop()}`);
+    expect(kinds).toEqual([
+      'POST /api/cards checklists',
+      'POST /api/checklists items',
+      'POST /api/checklists items',
+      'POST /api/checklists items',
+      'POST /api/cards labels',
+    ]);
+    const card = await cardByTitle(PERSO, '✅ payer le loyer urgent');
+    const detail = await asAlice(w, 'GET', `/api/cards/${card.id}`);
+    expect(detail.checklists.map((c: any) => [c.title, c.items.map((i: any) => i.text).sort()])).toEqual([['Étapes', ['Préparer', 'Réaliser', 'Vérifier']]]);
+    expect(detail.labels.map((l: any) => l.name)).toEqual(['Urgent']);
+    // No description in the draft: no PATCH.
+    expect(writes.some((r) => r.method === 'PATCH')).toBe(false);
+    const [call] = await providerCalls();
+    expect(call.body).toMatchObject({ model: 'gpt-4o-mini', max_tokens: 2048, response_format: { type: 'json_object' } });
+    expect(userMsg(call.body)).toBe('payer le loyer urgent');
+    expect(system(call.body)).toContain('do not invent new labels): Idée, Maison, Travail, Urgent\n');
+    if (SHOTS) await page.screenshot({ path: `${SHOTS}/ai-board-drafted.png` });
+  });
+
+  it('a step failing after the card exists: the row closes, the card opens, "AI error", one card only', async () => {
+    await withProvider();
+    app = await openBoard(b.browser, w, PERSO);
+    const { page } = app;
+    await control.addFault(base, { method: 'POST', path: '/api/cards/*/checklists', status: 403, times: 1 });
+    await draft(page, 'ranger la cave');
+    await page.waitForSelector('[data-testid="card-detail"]', { timeout: 10000 });
+    await waitFor('the sheet title', async () => (await page.getByTestId('card-title').innerText()) === '✅ ranger la cave');
+    expect(await page.getByTestId('quick-add').count()).toBe(0);
+    expect((await requests({ method: 'POST' })).filter((r) => r.pathname.endsWith('/cards')).length).toBe(1);
+  });
+
+  it('an answer that is not JSON: "AI error", no card, the row keeps its text', async () => {
+    await withProvider();
+    await control.scriptAi(base, [{ content: 'Voici votre tâche !' }]);
+    app = await openBoard(b.browser, w, PERSO);
+    const { page } = app;
+    await draft(page, 'ranger la cave');
+    expect(await toast(page)).toBe('AI error');
+    expect(await page.getByTestId('quick-add').locator('input').inputValue()).toBe('ranger la cave');
+    expect((await requests({ method: 'POST' })).filter((r) => r.pathname.startsWith('/api/')).length).toBe(0);
+  });
+
+  it('a member whose membership lapsed gets no AI buttons', async () => {
+    const bob = await sessionFor(BOB);
+    const st = await control.state(base);
+    const bobs = st.projects.find((p) => p.owner_type === 'user' && p.owner_id === (bob.user as any).id)!;
+    app = await openApp(b.browser, {
+      signedIn: bob,
+      path: '/tasks',
+      shell: true,
+      storage: { 'orvel-project': projectRecord(bobs as any), 'orvel-cotisation': LAPSED },
+    });
+    const { page } = app;
+    await page.waitForSelector('[data-testid="board-pages"]', { timeout: 15000 });
+    await page.getByTestId('add-task').click();
+    await page.getByTestId('quick-add').locator('input').fill('note');
+    expect(await page.getByTestId('ai-draft').count()).toBe(0);
   });
 });
