@@ -465,6 +465,7 @@ describe('drafting a task from the board', () => {
   async function draft(page: Page, note: string) {
     await page.getByTestId('add-task').click();
     await page.getByTestId('quick-add').locator('input').fill(note);
+    if (SHOTS) await page.screenshot({ path: `${SHOTS}/ai-board-quick-add.png` });
     await control.clearRequests(base);
     await page.getByTestId('ai-draft').click();
   }

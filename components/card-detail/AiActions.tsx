@@ -2,6 +2,7 @@
 // project's labels, and write a checklist. Each resolves the configuration of the card's own
 // project, and drops its result when the sheet shows another card by the time it answers.
 import { useEffect, useRef, useState } from 'react';
+import { useQueryClient, type QueryClient } from '@tanstack/react-query';
 import i18n from '../../i18n';
 import { answerContent, chatCompletion, hasAiConfig, resolveAiConfig, type ChatRequest } from '../../lib/ai/config';
 import {
@@ -15,25 +16,24 @@ import {
   textList,
   textMember,
 } from '../../lib/ai/prompts';
-import { checklistCounts } from '../../lib/board/checklists';
 import { useCotisation } from '../../lib/cotisation';
-import { cardEndpoints, paths, type CardDetailRecord, type ChecklistItem, type Project } from '../../lib/records';
+import { cardEndpoints, type CardDetailRecord, type ChecklistItem, type Project } from '../../lib/records';
 import { showToast } from '../../lib/toast';
 import { usePrefsStore } from '../../stores/prefs';
-import { useProjectStore } from '../../stores/project';
 import WandButton from '../ai/WandButton';
+import { reportChecklistCounts } from './ChecklistsSection';
 import { labelOps } from './LabelsSection';
+import { sheetKeys, sheetLoaders } from './sheetQueries';
 import type { SheetCtx } from './sheetContext';
 
-/** The project a card belongs to, with its owner: the board's current project from the store, any other one asked of the server. */
-export async function cardProjectOwner(ctx: Pick<SheetCtx, 'api' | 'projectId'>, detail: Pick<CardDetailRecord, 'project_id'>) {
+/** The card's own project and its owner, from the record the sheet loaded (asked again when it has none). */
+export async function cardProjectOwner(client: QueryClient, ctx: Pick<SheetCtx, 'api' | 'projectId'>, detail: Pick<CardDetailRecord, 'project_id'>) {
   const id = detail.project_id || ctx.projectId;
-  const store = useProjectStore.getState();
-  if (id && id === store.currentProjectId && store.currentProjectOwnerType) {
-    return { id, ownerType: store.currentProjectOwnerType as string, ownerId: store.currentProjectOwnerId };
-  }
   if (!id) return { id: '', ownerType: null, ownerId: null };
-  const project = await ctx.api<Project>('GET', paths.project(id), undefined, { silent: true });
+  const project =
+    client.getQueryData<Project | null>(sheetKeys.project(id)) ??
+    (await client.fetchQuery({ queryKey: sheetKeys.project(id), queryFn: () => sheetLoaders.project(ctx.api, id) }));
+  // Without its owner the organisation level is unknown, and the card could go to another provider.
   if (!project) throw new Error('Project unavailable');
   return { id, ownerType: project.owner_type ?? null, ownerId: project.owner_id ?? null };
 }
@@ -41,8 +41,8 @@ export async function cardProjectOwner(ctx: Pick<SheetCtx, 'api' | 'projectId'>,
 type Outcome<T> = { kind: 'noConfig' } | { kind: 'answer'; content: string | null; value?: T };
 
 /** Resolves the configuration of the card's project and sends one chat request. */
-async function askAi(ctx: SheetCtx, detail: CardDetailRecord, enabled: boolean, request: ChatRequest): Promise<Outcome<never>> {
-  const project = await cardProjectOwner(ctx, detail);
+async function askAi(client: QueryClient, ctx: SheetCtx, detail: CardDetailRecord, enabled: boolean, request: ChatRequest): Promise<Outcome<never>> {
+  const project = await cardProjectOwner(client, ctx, detail);
   const community = usePrefsStore.getState().prefs.useCommunityAi === 'true';
   const config = await resolveAiConfig(ctx.api, project.id, project.ownerType, project.ownerId, community, enabled);
   if (!hasAiConfig(config)) return { kind: 'noConfig' };
@@ -53,6 +53,7 @@ async function askAi(ctx: SheetCtx, detail: CardDetailRecord, enabled: boolean, 
 function useAction(ctx: SheetCtx) {
   const ctxRef = useRef(ctx);
   ctxRef.current = ctx;
+  const client = useQueryClient();
   const mounted = useRef(true);
   const [busy, setBusy] = useState(false);
   const busyRef = useRef(false);
@@ -80,7 +81,7 @@ function useAction(ctx: SheetCtx) {
       if (mounted.current) setBusy(false);
     }
   };
-  return { ctxRef, busy, run };
+  return { ctxRef, client, busy, run };
 }
 
 function missing() {
@@ -90,7 +91,7 @@ function missing() {
 /** In the description editor's button row: replaces the editor's text with the improved one, unsaved. */
 export function ImproveAiButton({ ctx, text, onText }: { ctx: SheetCtx; text: string; onText: (text: string) => void }) {
   const { peutUtiliser } = useCotisation();
-  const { busy, run } = useAction(ctx);
+  const { client, busy, run } = useAction(ctx);
   const textRef = useRef(text);
   textRef.current = text;
   if (!peutUtiliser) return null;
@@ -99,7 +100,7 @@ export function ImproveAiButton({ ctx, text, onText }: { ctx: SheetCtx; text: st
     if (textRef.current.trim() === '') return;
     void run(async (detail, stillShown) => {
       const sent = textRef.current;
-      const out = await askAi(ctx, detail, peutUtiliser, improveDescriptionRequest(detail.title, sent, aiLanguageCode()));
+      const out = await askAi(client, ctx, detail, peutUtiliser, improveDescriptionRequest(detail.title, sent, aiLanguageCode()));
       if (out.kind === 'noConfig') return missing();
       const improved = (out.content ?? '').trim();
       // The user may have typed on, or closed the editor, while the model wrote.
@@ -112,13 +113,13 @@ export function ImproveAiButton({ ctx, text, onText }: { ctx: SheetCtx; text: st
 /** At the end of the labels row: adds the project labels the model picks, one after the other. */
 export function LabelsAiButton({ ctx }: { ctx: SheetCtx }) {
   const { peutUtiliser } = useCotisation();
-  const { ctxRef, busy, run } = useAction(ctx);
+  const { ctxRef, client, busy, run } = useAction(ctx);
   if (ctx.readOnly || !peutUtiliser || ctx.projectLabels.length === 0) return null;
   const press = () =>
     void run(async (detail, stillShown) => {
       const offered = ctxRef.current.projectLabels;
       if (offered.length === 0) return;
-      const out = await askAi(ctx, detail, peutUtiliser, suggestLabelsRequest(detail.title, detail.description, offered));
+      const out = await askAi(client, ctx, detail, peutUtiliser, suggestLabelsRequest(detail.title, detail.description, offered));
       if (out.kind === 'noConfig') return missing();
       const names = textList(parseAnswerObject(out.content).labels);
       const matches = matchLabels(offered, names);
@@ -135,12 +136,12 @@ export function LabelsAiButton({ ctx }: { ctx: SheetCtx }) {
 /** Beside "+ Checklist": creates the model's checklist, its items in parallel, shown in the model's order. */
 export function ChecklistAiButton({ ctx }: { ctx: SheetCtx }) {
   const { peutUtiliser } = useCotisation();
-  const { ctxRef, busy, run } = useAction(ctx);
+  const { ctxRef, client, busy, run } = useAction(ctx);
   if (ctx.readOnly || !peutUtiliser) return null;
   const press = () =>
     void run(async (detail, stillShown) => {
       const labels = detail.labels ?? [];
-      const out = await askAi(ctx, detail, peutUtiliser, checklistRequest(detail.title, detail.description, labels, aiLanguageCode()));
+      const out = await askAi(client, ctx, detail, peutUtiliser, checklistRequest(detail.title, detail.description, labels, aiLanguageCode()));
       if (out.kind === 'noConfig') return missing();
       const answer = parseAnswerObject(out.content);
       const items = checklistItems(answer.items);
@@ -155,8 +156,10 @@ export function ChecklistAiButton({ ctx }: { ctx: SheetCtx }) {
       const created = settled.flatMap((s) => (s.status === 'fulfilled' && s.value ? [s.value as ChecklistItem] : []));
       // What was created stays on screen, so pressing again does not make a second checklist.
       if (stillShown()) {
-        const next = ctxRef.current.updateDetail((d) => ({ ...d, checklists: [...d.checklists, { ...checklist, items: created }] }));
-        if (next) ctxRef.current.onCardUpdated({ id: next.id, ...checklistCounts(next.checklists) });
+        reportChecklistCounts(
+          ctxRef.current,
+          ctxRef.current.updateDetail((d) => ({ ...d, checklists: [...d.checklists, { ...checklist, items: created }] })),
+        );
       }
       if (created.length < items.length) throw new Error('Some items were not created');
     });

@@ -1,4 +1,3 @@
-import type { ReactNode } from 'react';
 import { Pressable, StyleSheet, Text, View, type StyleProp, type ViewStyle } from 'react-native';
 import { useTranslation } from 'react-i18next';
 import i18n from '../../i18n';
@@ -10,14 +9,11 @@ export default function FormButtons({
   onConfirm,
   onCancel,
   style,
-  children,
 }: {
   confirmLabel: string;
   onConfirm: () => void;
   onCancel: () => void;
   style?: StyleProp<ViewStyle>;
-  /** Shown after Cancel. */
-  children?: ReactNode;
 }) {
   const c = useColors();
   const { t } = useTranslation(undefined, { i18n });
@@ -29,13 +25,12 @@ export default function FormButtons({
       <Pressable onPress={onCancel} accessibilityRole="button" style={styles.btn}>
         <Text style={{ color: c.textMuted, fontWeight: '600' }}>{t('common.cancel')}</Text>
       </Pressable>
-      {children}
     </View>
   );
 }
 
 const styles = StyleSheet.create({
-  row: { flexDirection: 'row', alignItems: 'center', gap: 8 },
+  row: { flexDirection: 'row', gap: 8 },
   btn: { paddingHorizontal: 16, paddingVertical: 9, borderRadius: 8 },
   confirmText: { color: '#fff', fontWeight: '700' },
 });

@@ -41,6 +41,17 @@ export function labelOps(ctx: SheetCtx) {
   return { addCardLabel, toggleCardLabel };
 }
 
+/** The labels row and its sheet; `aiButton` ends the row (the AI label suggestion). */
+export function LabelsSection({ ctx, aiButton }: { ctx: SheetCtx; aiButton?: ReactNode }) {
+  const [sheetOpen, setSheetOpen] = useState(false);
+  return (
+    <>
+      <LabelsRow ctx={ctx} onOpenSheet={() => setSheetOpen(true)} aiButton={aiButton} />
+      <LabelsSheet ctx={ctx} visible={sheetOpen} onClose={() => setSheetOpen(false)} />
+    </>
+  );
+}
+
 export function LabelsRow({ ctx, onOpenSheet, aiButton }: { ctx: SheetCtx; onOpenSheet: () => void; aiButton?: ReactNode }) {
   const { colors: c, t, readOnly } = ctx;
   const labels = sortLabels(ctx.detail?.labels ?? []);
