@@ -15,11 +15,17 @@ LISTENER_PORT = 18796  # the fixture page reports here
 SCHEMES = ("http", "https", "mailto", "tel")
 
 REMOTE_PAGE = b"""<!DOCTYPE html><html><body><script>
-(async function () {
-  var out = { shell: window.__ORVEL_SHELL__ === true };
-  try { out.value = await window.__ORVEL_IPC__.invoke('plugin:app|name', {}); out.ok = true; }
-  catch (e) { out.ok = false; out.value = e; }
-  fetch('/report/remote', { method: 'POST', body: JSON.stringify(out) });
+(function () {
+  var out = { shell: window.__ORVEL_SHELL__ === true, ipc: typeof window.__ORVEL_IPC__ };
+  // The message channel itself is there, but nothing it is sent without the key is answered.
+  var handler = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.orvel;
+  out.channel = !!handler;
+  out.answered = false;
+  if (handler) {
+    handler.postMessage(JSON.stringify({ command: 'plugin:app|name', args: {} }))
+      .then(function () { out.answered = true; }, function () { out.answered = true; });
+  }
+  setTimeout(function () { fetch('/report/remote', { method: 'POST', body: JSON.stringify(out) }); }, 1000);
 })();
 </script></body></html>"""
 

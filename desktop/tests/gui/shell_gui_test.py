@@ -3,6 +3,7 @@
 import argparse
 import os
 import re
+import socket
 import stat
 import subprocess
 import sys
@@ -196,9 +197,18 @@ def case_bridge(run):
     check(event is not None, "emit reached the page's own subscription")
     equal((event["event"], event["payload"]), ("fixture://ping", {"n": 7}), "event record")
     equal(ready["wrongKey"], "pending", "a request with a wrong key gets no answer")
+    replaced = ready["replaced"]
+    equal(replaced["outcome"], {"ok": True, "value": "Orvel"}, "a call after the page replaced JSON.stringify")
+    equal(replaced["leaked"], [], "the key never went through the page's functions")
+    many = ready["manyWrongKeys"]
+    equal(many["after"], {"ok": True, "value": "1.7.1"}, "the bridge still answers after many wrong keys")
+    check(all(s == "pending" for s in many["last"]), f"the newest wrong-key requests stay unanswered: {many['last']}")
+    check(not any(s.startswith("resolved:{") for s in many["first"] + many["last"]),
+          f"no wrong-key request got an answer: {many}")
+    check(all(s != "pending" for s in many["first"]), f"the oldest held requests were let go: {many['first']}")
     remote = listener.wait("remote")
-    equal(remote, {"shell": True, "ok": False, "value": "Command plugin:app|name not allowed by ACL"},
-          "a page of another origin")
+    equal(remote, {"shell": False, "ipc": "undefined", "channel": True, "answered": False},
+          "a page of another origin gets no bridge scripts")
     key_lines = [line for line in shell.output().splitlines() if "key" in line.lower()]
     check(key_lines, "the wrong key is logged")
     # Neither the expected key nor the one received: no run of 20 characters of the key alphabet.
@@ -263,6 +273,22 @@ def case_single_instance(run):
         else:
             time.sleep(0.5)
             equal(listener.drain("new-url"), [], f"nothing delivered for {args}")
+    # Past 64 KiB without a newline the instance stops reading and closes: it never waits for the line.
+    path = os.path.join(run.profile.runtime, sockets[0])
+    for size, answer in ((64 * 1024, b"ok\n"), (64 * 1024 + 1, b"")):
+        with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as client:
+            client.settimeout(3)
+            client.connect(path)
+            client.sendall(b"orvel://x?" + b"a" * (size - 10) + (b"\n" if answer else b""))
+            started = time.monotonic()
+            try:
+                got = client.recv(16)
+            except socket.timeout:
+                raise AssertionError(f"{size} bytes: the instance still waits after 3 s")
+            equal(got, answer, f"answer to a hand-over of {size} bytes")
+            check(time.monotonic() - started < 2, "closed at once")
+    time.sleep(0.5)
+    equal(len(listener.drain("new-url")), 1, "only the hand-over within the limit was delivered")
     check(first.proc.poll() is None, "the first instance still runs")
     first.stop()
     # Once it has ended, a new start becomes the instance again, whatever file was left behind.
