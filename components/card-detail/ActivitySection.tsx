@@ -18,6 +18,7 @@ export function ActivitySection({ ctx, activities }: { ctx: SheetCtx; activities
         onPress={() => setExpanded((e) => !e)}
         accessibilityRole="button"
         accessibilityState={{ expanded }}
+        aria-expanded={expanded}
         style={styles.head}
         testID="activity-toggle"
       >

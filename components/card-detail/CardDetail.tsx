@@ -53,6 +53,9 @@ import { MembersSection, MembersSheet } from './MembersSection';
 import { SheetStopwatchBadge, pillStyle, useSheetStopwatch } from './SheetStopwatch';
 import { sectionLabel, type SheetCtx } from './sheetContext';
 import { useStt } from './useStt';
+import { AttachmentsSection, CoverImage } from './AttachmentsSection';
+import { CommentsSection } from './CommentsSection';
+import { ActivitySection } from './ActivitySection';
 
 export interface CardDetailProps {
   card: Card | null;
@@ -104,8 +107,8 @@ export function CardDetail(props: CardDetailProps) {
 
   const [detail, setDetail] = useState<CardDetailRecord | null>(null);
   const detailRef = useRef<CardDetailRecord | null>(null);
-  const [, setComments] = useState<Comment[]>([]);
-  const [, setActivities] = useState<Activity[]>([]);
+  const [comments, setComments] = useState<Comment[]>([]);
+  const [activities, setActivities] = useState<Activity[]>([]);
   const [projectLabels, setProjectLabels] = useState<Label[]>([]);
   const [projectMembers, setProjectMembers] = useState<ProjectMember[]>([]);
   const [projectColumns, setProjectColumns] = useState<Column[]>([]);
@@ -382,7 +385,7 @@ export function CardDetail(props: CardDetailProps) {
         showsVerticalScrollIndicator={false}
         keyboardShouldPersistTaps="handled"
       >
-        {/* The cover image goes here (attachments come later). */}
+        <CoverImage ctx={ctx} saveCardFields={saveCardFields} />
         {titleEditing ? (
           <View style={{ marginBottom: 14 }}>
             <TextInput
@@ -512,9 +515,10 @@ export function CardDetail(props: CardDetailProps) {
           {loading && !detail && <ActivityIndicator color={c.brand} style={{ marginVertical: 16 }} accessibilityLabel={t('a11y.loading')} />}
 
           <ChecklistsSection ctx={ctx} ui={{ formOpen: checklistFormOpen, setFormOpen: setChecklistFormOpen, addRowFor, setAddRowFor }} />
-          {/* Attachments go here. */}
+          <AttachmentsSection ctx={ctx} saveCardFields={saveCardFields} />
           <MembersSection ctx={ctx} onOpenSheet={() => setMembersSheet(true)} />
-          {/* Comments and the activity log go here. */}
+          <CommentsSection ctx={ctx} comments={comments} />
+          <ActivitySection ctx={ctx} activities={activities} />
         </View>
       </ScrollView>
 
