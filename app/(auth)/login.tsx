@@ -9,7 +9,7 @@ import i18n, { saveLanguage } from '../../i18n';
 import { iconTransparent } from '../../lib/appConfig';
 import { PUBLIC_WEB, SSO_LOGIN_URL } from '../../lib/settings';
 import { estDansShell, openUrl } from '../../lib/shell';
-import { SSO_REDIRECT_DESKTOP, marquerSsoEnCours, ssoLoginAddress } from '../../lib/sso';
+import { SSO_REDIRECT_DESKTOP, markSignOnPending, ssoLoginAddress, takeSignOnPending } from '../../lib/sso';
 import type { LoginResponse } from '../../lib/types';
 
 export const SSO_REDIRECT_WEB = `${PUBLIC_WEB}/callback`;
@@ -129,7 +129,7 @@ export default function LoginScreen() {
   const sso = async () => {
     setBusy(true);
     setError('');
-    marquerSsoEnCours();
+    markSignOnPending();
     try {
       if (inShell) {
         await openUrl(ssoLoginAddress(SSO_LOGIN_URL, SSO_REDIRECT_DESKTOP));
@@ -137,6 +137,8 @@ export default function LoginScreen() {
         window.location.href = ssoLoginAddress(SSO_LOGIN_URL, SSO_REDIRECT_WEB);
       }
     } catch (e) {
+      // The login page never opened: no return may answer this attempt.
+      takeSignOnPending();
       const message = messageDe(e);
       if (message) setError(message);
       setBusy(false);

@@ -138,7 +138,7 @@ export default function AdminScreen() {
                     style={[styles.state, { backgroundColor: active ? c.dangerBg : c.success + '22' }]}
                     testID={`user-state-${u.id}`}
                   >
-                    <Text style={{ fontSize: 12, fontWeight: '600', color: active ? c.brand : c.success }}>{active ? '⏸' : '▶'}</Text>
+                    <Text style={{ fontSize: 12, fontWeight: '600', color: active ? c.brand : c.success }}>{active ? '⏸\uFE0E' : '▶\uFE0E'}</Text>
                   </Pressable>
                 )}
               </View>

@@ -1,16 +1,14 @@
 // The card's activity log as it was when the card was opened: absent when empty, collapsed at first.
-import { useEffect, useState } from 'react';
+import { useState } from 'react';
 import { Ionicons } from '@expo/vector-icons';
 import { Pressable, StyleSheet, Text, View } from 'react-native';
-import type { Activity } from '../../lib/records';
 import { formatActivity, formatStamp } from '../../lib/cards/comments';
 import { sectionLabel, type SheetCtx } from './sheetContext';
 
-export function ActivitySection({ ctx, activities }: { ctx: SheetCtx; activities: Activity[] }) {
-  const { colors: c, t } = ctx;
+export function ActivitySection({ ctx }: { ctx: SheetCtx }) {
+  const { colors: c, t, activities } = ctx;
+  // The sheet mounts afresh for every card, so the log starts collapsed for each.
   const [expanded, setExpanded] = useState(false);
-  const cardId = ctx.detail?.id ?? null;
-  useEffect(() => setExpanded(false), [cardId]);
   if (activities.length === 0) return null;
   return (
     <View style={[styles.section, { borderTopColor: c.divider }]} testID="card-activity">

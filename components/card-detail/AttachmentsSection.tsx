@@ -9,10 +9,10 @@ import { paths, type Attachment } from '../../lib/records';
 import { KIND_GLYPHS, attachmentKind, chipLabel, sizeText } from '../../lib/cards/attachments';
 import { ImageViewer, VideoViewer } from './AttachmentViewers';
 import { sectionLabel, type SheetCtx } from './sheetContext';
-import { useAttachments, type SaveCardFields } from './useAttachments';
+import { useAttachments } from './useAttachments';
 
-export function AttachmentsSection({ ctx, saveCardFields }: { ctx: SheetCtx; saveCardFields: SaveCardFields }) {
-  const { colors: c, t, readOnly, serverUrl, token, detail } = ctx;
+export function AttachmentsSection({ ctx }: { ctx: SheetCtx }) {
+  const { colors: c, t, readOnly, serverUrl, token, detail, saveCardFields } = ctx;
   const ops = useAttachments(ctx);
   const input = useRef<HTMLInputElement | null>(null);
   const attachments = detail?.attachments ?? [];
@@ -138,8 +138,8 @@ export function AttachmentsSection({ ctx, saveCardFields }: { ctx: SheetCtx; sav
 }
 
 /** The cover at the top of the sheet, with its remove button. */
-export function CoverImage({ ctx, saveCardFields }: { ctx: SheetCtx; saveCardFields: SaveCardFields }) {
-  const { colors: c, t, readOnly, serverUrl, token, detail } = ctx;
+export function CoverImage({ ctx }: { ctx: SheetCtx }) {
+  const { colors: c, t, readOnly, serverUrl, token, detail, saveCardFields } = ctx;
   const cover = detail?.cover_attachment_id;
   if (!cover) return null;
   return (

@@ -1,6 +1,6 @@
 // The card's checklists: progress, items, inline edit, the add-item row that stays open for the
 // next item, and the new-checklist form. Item-set and done-state changes report the counts.
-import { useRef, useState } from 'react';
+import { useRef, useState, type ReactNode } from 'react';
 import { Ionicons } from '@expo/vector-icons';
 import { Pressable, StyleSheet, Text, TextInput, View } from 'react-native';
 import { confirmAsync } from '../../lib/dialogs';
@@ -10,25 +10,23 @@ import { checklistCounts, checklistOps, progressPercent } from '../../lib/board/
 import { sectionLabel, type SheetCtx } from './sheetContext';
 import FormButtons from './FormButtons';
 
-export interface ChecklistUi {
-  formOpen: boolean;
-  setFormOpen: (v: boolean) => void;
-  addRowFor: string | null;
-  setAddRowFor: (id: string | null) => void;
+/** Reports the checklist counts of `next` (the detail just changed) to the host. */
+export function reportChecklistCounts(ctx: Pick<SheetCtx, 'onCardUpdated'>, next: CardDetailRecord | null): void {
+  if (next) ctx.onCardUpdated({ id: next.id, ...checklistCounts(next.checklists) });
 }
 
-export function ChecklistsSection({ ctx, ui }: { ctx: SheetCtx; ui: ChecklistUi }) {
-  const { colors: c, t, readOnly } = ctx;
+/** The checklists' form state and operations; each operation needs a loaded detail. */
+export function useChecklists(ctx: SheetCtx) {
+  const { t } = ctx;
   const ep = cardEndpoints(ctx.api);
+  const [formOpen, setFormOpen] = useState(false);
+  const [addRowFor, setAddRowFor] = useState<string | null>(null);
+  const ui = { formOpen, setFormOpen, addRowFor, setAddRowFor };
   const [title, setTitle] = useState('');
   const [itemText, setItemText] = useState('');
   const submitting = useRef(false);
   const [editing, setEditing] = useState<{ id: string; text: string } | null>(null);
   const addField = useRef<TextInput>(null);
-
-  const reportChecklistCounts = (next: CardDetailRecord | null) => {
-    if (next) ctx.onCardUpdated({ id: next.id, ...checklistCounts(next.checklists) });
-  };
 
   const createChecklist = async () => {
     const trimmed = title.trim();
@@ -49,7 +47,7 @@ export function ChecklistsSection({ ctx, ui }: { ctx: SheetCtx; ui: ChecklistUi 
     if (!(await confirmAsync(t('common.delete'), t('cardDetail.confirmDeleteChecklistMsg'), { confirmLabel: t('common.delete') }))) return;
     try {
       await ep.deleteChecklist(cl.id);
-      reportChecklistCounts(ctx.updateDetail((d) => checklistOps.removeChecklist(d, cl.id)));
+      reportChecklistCounts(ctx, ctx.updateDetail((d) => checklistOps.removeChecklist(d, cl.id)));
     } catch {
       // Nothing changes.
     }
@@ -65,7 +63,7 @@ export function ChecklistsSection({ ctx, ui }: { ctx: SheetCtx; ui: ChecklistUi 
     try {
       const item = await ep.addItem(checklistId, trimmed);
       if (item) {
-        reportChecklistCounts(ctx.updateDetail((d) => checklistOps.addItem(d, checklistId, item)));
+        reportChecklistCounts(ctx, ctx.updateDetail((d) => checklistOps.addItem(d, checklistId, item)));
         setItemText('');
         requestAnimationFrame(() => addField.current?.focus());
       }
@@ -81,7 +79,7 @@ export function ChecklistsSection({ ctx, ui }: { ctx: SheetCtx; ui: ChecklistUi 
     try {
       const answer = await ep.setItemDone(item.id, item.is_done ? 0 : 1);
       const isDone = answer && typeof answer.is_done === 'number' ? answer.is_done : item.is_done ? 0 : 1;
-      reportChecklistCounts(ctx.updateDetail((d) => checklistOps.patchItem(d, item.id, { is_done: isDone })));
+      reportChecklistCounts(ctx, ctx.updateDetail((d) => checklistOps.patchItem(d, item.id, { is_done: isDone })));
     } catch {
       // Nothing changes.
     }
@@ -106,7 +104,7 @@ export function ChecklistsSection({ ctx, ui }: { ctx: SheetCtx; ui: ChecklistUi 
     if (!(await confirmAsync(t('common.delete'), t('cardDetail.confirmDeleteItemMsg'), { confirmLabel: t('common.delete') }))) return;
     try {
       await ep.deleteItem(item.id);
-      reportChecklistCounts(ctx.updateDetail((d) => checklistOps.removeItem(d, item.id)));
+      reportChecklistCounts(ctx, ctx.updateDetail((d) => checklistOps.removeItem(d, item.id)));
     } catch {
       // Nothing changes.
     }
@@ -117,6 +115,19 @@ export function ChecklistsSection({ ctx, ui }: { ctx: SheetCtx; ui: ChecklistUi 
     setItemText('');
   };
 
+  return {
+    title, setTitle, itemText, setItemText, submitting, editing, setEditing, addField, ui,
+    createChecklist, deleteChecklist, addItem, toggleItem, saveItemText, deleteItem, closeAddRow,
+  };
+}
+
+/** `aiButton` stands beside "+ Checklist" (the AI checklist). */
+export function ChecklistsSection({ ctx, aiButton }: { ctx: SheetCtx; aiButton?: ReactNode }) {
+  const { colors: c, t, readOnly } = ctx;
+  const {
+    title, setTitle, itemText, setItemText, submitting, editing, setEditing, addField, ui,
+    createChecklist, deleteChecklist, addItem, toggleItem, saveItemText, deleteItem, closeAddRow,
+  } = useChecklists(ctx);
   const checklists = ctx.detail?.checklists ?? [];
   return (
     <View testID="card-checklists">
@@ -268,6 +279,7 @@ export function ChecklistsSection({ ctx, ui }: { ctx: SheetCtx; ui: ChecklistUi 
             >
               <Text style={{ fontSize: 13, fontWeight: '700', color: c.brand }}>{t('cardDetail.addChecklist')}</Text>
             </Pressable>
+            {aiButton}
           </View>
         )
       )}

@@ -1,26 +1,29 @@
 // The card's comments: add, edit and delete. Changes are not reported to the host.
-import { useCallback, useEffect, useState } from 'react';
+import { useCallback, useState } from 'react';
+import { useQueryClient } from '@tanstack/react-query';
 import { Ionicons } from '@expo/vector-icons';
 import { ActivityIndicator, Pressable, StyleSheet, Text, TextInput, View } from 'react-native';
 import { confirmAsync } from '../../lib/dialogs';
 import { showToast } from '../../lib/toast';
-import { paths, shownUserName, type Comment } from '../../lib/records';
+import { asList, paths, shownUserName, type Comment } from '../../lib/records';
 import { formatStamp, isRecord } from '../../lib/cards/comments';
+import { sheetKeys } from './sheetQueries';
 import { sectionLabel, type SheetCtx } from './sheetContext';
 
-export function useComments(ctx: SheetCtx, loaded: Comment[]) {
-  const { api, t } = ctx;
+export function useComments(ctx: SheetCtx) {
+  const { api, t, comments } = ctx;
   const cardId = ctx.detail?.id ?? null;
-  const [comments, setComments] = useState<Comment[]>(loaded);
+  const client = useQueryClient();
   const [draft, setDraft] = useState('');
   const [sending, setSending] = useState(false);
   const [editing, setEditing] = useState<{ id: string; text: string } | null>(null);
-
-  useEffect(() => setComments(loaded), [loaded]);
-  useEffect(() => {
-    setDraft('');
-    setEditing(null);
-  }, [cardId]);
+  // The sheet reads its comments from the card's comments query: changes go there.
+  const setComments = useCallback(
+    (change: (list: Comment[]) => Comment[]) => {
+      if (cardId) client.setQueryData<Comment[]>(sheetKeys.comments(cardId), (old) => change(asList<Comment>(old)));
+    },
+    [client, cardId],
+  );
 
   const send = useCallback(async () => {
     const content = draft.trim();
@@ -37,7 +40,7 @@ export function useComments(ctx: SheetCtx, loaded: Comment[]) {
     } finally {
       setSending(false);
     }
-  }, [api, cardId, draft]);
+  }, [api, cardId, draft, setComments]);
 
   const saveEdit = useCallback(async () => {
     if (!editing) return;
@@ -51,7 +54,7 @@ export function useComments(ctx: SheetCtx, loaded: Comment[]) {
     }
     setComments((list) => list.map((x) => (x.id === editing.id ? { ...x, content } : x)));
     setEditing(null);
-  }, [api, editing, t]);
+  }, [api, editing, setComments, t]);
 
   const remove = useCallback(
     async (comment: Comment) => {
@@ -64,15 +67,15 @@ export function useComments(ctx: SheetCtx, loaded: Comment[]) {
       }
       setComments((list) => list.filter((x) => x.id !== comment.id));
     },
-    [api, t],
+    [api, setComments, t],
   );
 
   return { comments, draft, setDraft, sending, editing, setEditing, send, saveEdit, remove };
 }
 
-export function CommentsSection({ ctx, comments: loaded }: { ctx: SheetCtx; comments: Comment[] }) {
+export function CommentsSection({ ctx }: { ctx: SheetCtx }) {
   const { colors: c, t, readOnly } = ctx;
-  const s = useComments(ctx, loaded);
+  const s = useComments(ctx);
   const blank = s.draft.trim() === '';
   return (
     <View style={[styles.section, { borderTopColor: c.divider }]} testID="card-comments">

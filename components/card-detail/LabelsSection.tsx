@@ -1,5 +1,5 @@
 // Labels of the card: the chips row, and the project's labels sheet with the new-label form.
-import { useState } from 'react';
+import { useState, type ReactNode } from 'react';
 import { Pressable, StyleSheet, Text, TextInput, View } from 'react-native';
 import { cardEndpoints, sortLabels, type Label } from '../../lib/records';
 import { BottomSheet, SheetRow, rowText } from './BottomSheet';
@@ -41,7 +41,18 @@ export function labelOps(ctx: SheetCtx) {
   return { addCardLabel, toggleCardLabel };
 }
 
-export function LabelsRow({ ctx, onOpenSheet }: { ctx: SheetCtx; onOpenSheet: () => void }) {
+/** The labels row and its sheet; `aiButton` ends the row (the AI label suggestion). */
+export function LabelsSection({ ctx, aiButton }: { ctx: SheetCtx; aiButton?: ReactNode }) {
+  const [sheetOpen, setSheetOpen] = useState(false);
+  return (
+    <>
+      <LabelsRow ctx={ctx} onOpenSheet={() => setSheetOpen(true)} aiButton={aiButton} />
+      <LabelsSheet ctx={ctx} visible={sheetOpen} onClose={() => setSheetOpen(false)} />
+    </>
+  );
+}
+
+export function LabelsRow({ ctx, onOpenSheet, aiButton }: { ctx: SheetCtx; onOpenSheet: () => void; aiButton?: ReactNode }) {
   const { colors: c, t, readOnly } = ctx;
   const labels = sortLabels(ctx.detail?.labels ?? []);
   const { toggleCardLabel } = labelOps(ctx);
@@ -65,6 +76,7 @@ export function LabelsRow({ ctx, onOpenSheet }: { ctx: SheetCtx; onOpenSheet: ()
           <Text style={{ fontSize: 11, fontWeight: '600', color: c.textMuted }}>{t('cardDetail.addLabel')}</Text>
         </Pressable>
       )}
+      {aiButton}
     </View>
   );
 }

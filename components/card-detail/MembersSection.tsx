@@ -1,4 +1,5 @@
 // Members of the card and the project's members sheet. Member changes are not reported to the host.
+import { useState } from 'react';
 import { Pressable, StyleSheet, Text, View } from 'react-native';
 import Avatar from '../Avatar';
 import { cardEndpoints, type ProjectMember } from '../../lib/records';
@@ -25,7 +26,18 @@ export function memberOps(ctx: SheetCtx) {
   return { toggleCardMember };
 }
 
-export function MembersSection({ ctx, onOpenSheet }: { ctx: SheetCtx; onOpenSheet: () => void }) {
+/** The members section and the project's members sheet. */
+export function MembersSection({ ctx }: { ctx: SheetCtx }) {
+  const [sheetOpen, setSheetOpen] = useState(false);
+  return (
+    <>
+      <MembersList ctx={ctx} onOpenSheet={() => setSheetOpen(true)} />
+      <MembersSheet ctx={ctx} visible={sheetOpen} onClose={() => setSheetOpen(false)} />
+    </>
+  );
+}
+
+export function MembersList({ ctx, onOpenSheet }: { ctx: SheetCtx; onOpenSheet: () => void }) {
   const { colors: c, t, readOnly } = ctx;
   const members = ctx.detail?.members ?? [];
   const { toggleCardMember } = memberOps(ctx);

@@ -3,12 +3,10 @@ import { useCallback, useEffect, useRef, useState } from 'react';
 import { uploadFile } from '../../lib/api';
 import { confirmAsync, notify } from '../../lib/dialogs';
 import { showToast } from '../../lib/toast';
-import { paths, type Attachment, type CardUpdate } from '../../lib/records';
+import { paths, type Attachment } from '../../lib/records';
 import { DEFAULT_MEDIA_TYPE } from '../../lib/cards/attachments';
 import { downloadAttachment, fetchAttachmentUrl } from './attachmentFiles';
 import type { SheetCtx } from './sheetContext';
-
-export type SaveCardFields = (fields: CardUpdate) => Promise<boolean | void>;
 
 export function useAttachments(ctx: SheetCtx) {
   const { detail, updateDetail, api, readOnly, serverUrl, token, t, onCardUpdated } = ctx;

@@ -307,6 +307,73 @@ describe('call function', () => {
     expect(useAuthStore.getState().token).toBe('newer');
   });
 
+  describe('a session that ends while its call or refresh runs', () => {
+    const TWO = 'http://two.test';
+    const switchSession = () => {
+      useAuthStore.getState().logout();
+      useAuthStore.setState({ serverUrl: TWO, token: 'b', refreshToken: 'rB', user: null });
+    };
+
+    it('a late refresh answer is not stored over the new session, and its call signs nobody out', async () => {
+      const { sent } = installScriptedFetch({
+        api: [e401],
+        refresh: [json(200, { accessToken: 'late', refreshToken: 'rLate' }, { headAfter: 1000 })],
+      });
+      const call = makeApi(SERVER, 'old')('GET', '/a');
+      await vi.advanceTimersByTimeAsync(10);
+      expect(sent.filter((s) => s.refresh)).toHaveLength(1);
+      switchSession();
+      expect(await settle(call)).toEqual({ ok: true, value: null });
+      expect(useAuthStore.getState()).toMatchObject({ token: 'b', refreshToken: 'rB', serverUrl: TWO });
+      expect(sent.filter((s) => !s.refresh)).toHaveLength(1);
+      expect(toasts).toEqual([]);
+    });
+
+    it('a late 401 neither refreshes nor signs out the new session', async () => {
+      const { sent } = installScriptedFetch({ api: [{ status: 401, body: '', headAfter: 1000 }] });
+      const call = makeApi(SERVER, 'old')('POST', '/a', {});
+      await vi.advanceTimersByTimeAsync(10);
+      switchSession();
+      expect(await settle(call)).toEqual({ ok: true, value: null });
+      expect(sent.filter((s) => s.refresh)).toHaveLength(0);
+      expect(useAuthStore.getState()).toMatchObject({ token: 'b', refreshToken: 'rB', serverUrl: TWO });
+      expect(toasts).toEqual([]);
+    });
+
+    it('a call of the new session does not join the old refresh: it refreshes at its own server', async () => {
+      const { sent } = installScriptedFetch({
+        api: [e401, e401, ok],
+        refresh: [json(200, { accessToken: 'late', refreshToken: 'rLate' }, { headAfter: 1000 }), json(200, { accessToken: 'b2', refreshToken: 'rB2' })],
+      });
+      const old = makeApi(SERVER, 'old')('GET', '/a');
+      await vi.advanceTimersByTimeAsync(10);
+      switchSession();
+      const fresh = makeApi(TWO, 'b')('GET', '/b');
+      const [a, b] = await Promise.all([settle(old), settle(fresh)]);
+      expect(b).toEqual({ ok: true, value: { ok: true } });
+      expect(a).toEqual({ ok: true, value: null });
+      const refreshes = sent.filter((s) => s.refresh).map((s) => [s.url, JSON.parse(String(s.body)).refreshToken]);
+      expect(refreshes).toEqual([
+        [SERVER + '/api/auth/refresh', 'r1'],
+        [TWO + '/api/auth/refresh', 'rB'],
+      ]);
+      expect(sent.filter((s) => !s.refresh).at(-1)!.headers.Authorization).toBe('Bearer b2');
+      expect(useAuthStore.getState()).toMatchObject({ token: 'b2', refreshToken: 'rB2', serverUrl: TWO });
+    });
+
+    it('an upload of the old session does not sign out the new one', async () => {
+      installScriptedFetch({ api: [{ status: 401, body: '', headAfter: 1000 }] });
+      useAuthStore.setState({ refreshToken: null });
+      const form = new FormData();
+      const upload = uploadFile(SERVER, '/api/x', form);
+      await vi.advanceTimersByTimeAsync(10);
+      switchSession();
+      const result = await settle(upload);
+      expect(result.ok).toBe(false);
+      expect(useAuthStore.getState()).toMatchObject({ token: 'b', serverUrl: TWO });
+    });
+  });
+
   it('an expiry keeps the server address of a non-official server', async () => {
     installScriptedFetch({ api: [e401] });
     useAuthStore.setState({ refreshToken: null });
