@@ -1,31 +1,34 @@
-// Places of the sheet for the sections built on their own. Each receives the sheet's context; those
-// still to come render nothing yet. The frame already puts each one where it belongs.
+// Places of the sheet for its sections. Each receives the sheet's context; the frame puts each one
+// where it belongs, and those still to come render nothing yet.
 import type { ReactNode } from 'react';
 import { ChecklistAiButton, ImproveAiButton, LabelsAiButton } from './AiActions';
 import type { SheetCtx } from './sheetContext';
+import { ActivitySection } from './ActivitySection';
+import { AttachmentsSection, CoverImage } from './AttachmentsSection';
+import { CommentsSection } from './CommentsSection';
 
 export interface SlotProps {
   ctx: SheetCtx;
 }
 
 /** The cover image, above the title. */
-export function CoverSlot(_: SlotProps): ReactNode {
-  return null;
+export function CoverSlot({ ctx }: SlotProps): ReactNode {
+  return <CoverImage ctx={ctx} />;
 }
 
 /** The attachments, after the checklists. */
-export function AttachmentsSlot(_: SlotProps): ReactNode {
-  return null;
+export function AttachmentsSlot({ ctx }: SlotProps): ReactNode {
+  return <AttachmentsSection ctx={ctx} />;
 }
 
 /** The comments, after the members. */
-export function CommentsSlot(_: SlotProps): ReactNode {
-  return null;
+export function CommentsSlot({ ctx }: SlotProps): ReactNode {
+  return <CommentsSection ctx={ctx} />;
 }
 
 /** The activity log, after the comments. */
-export function ActivitySlot(_: SlotProps): ReactNode {
-  return null;
+export function ActivitySlot({ ctx }: SlotProps): ReactNode {
+  return <ActivitySection ctx={ctx} />;
 }
 
 /** The AI improvement button, after Cancel in the description editor; `text` is the editor's text. */
