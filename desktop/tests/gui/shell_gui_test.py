@@ -3,6 +3,7 @@
 import argparse
 import os
 import re
+import socket
 import stat
 import subprocess
 import sys
@@ -196,9 +197,18 @@ def case_bridge(run):
     check(event is not None, "emit reached the page's own subscription")
     equal((event["event"], event["payload"]), ("fixture://ping", {"n": 7}), "event record")
     equal(ready["wrongKey"], "pending", "a request with a wrong key gets no answer")
+    replaced = ready["replaced"]
+    equal(replaced["outcome"], {"ok": True, "value": "Orvel"}, "a call after the page replaced JSON.stringify")
+    equal(replaced["leaked"], [], "the key never went through the page's functions")
+    many = ready["manyWrongKeys"]
+    equal(many["after"], {"ok": True, "value": "1.7.1"}, "the bridge still answers after many wrong keys")
+    check(all(s == "pending" for s in many["last"]), f"the newest wrong-key requests stay unanswered: {many['last']}")
+    check(not any(s.startswith("resolved:{") for s in many["first"] + many["last"]),
+          f"no wrong-key request got an answer: {many}")
+    check(all(s != "pending" for s in many["first"]), f"the oldest held requests were let go: {many['first']}")
     remote = listener.wait("remote")
-    equal(remote, {"shell": True, "ok": False, "value": "Command plugin:app|name not allowed by ACL"},
-          "a page of another origin")
+    equal(remote, {"shell": False, "ipc": "undefined", "channel": True, "answered": False},
+          "a page of another origin gets no bridge scripts")
     key_lines = [line for line in shell.output().splitlines() if "key" in line.lower()]
     check(key_lines, "the wrong key is logged")
     # Neither the expected key nor the one received: no run of 20 characters of the key alphabet.
@@ -263,12 +273,106 @@ def case_single_instance(run):
         else:
             time.sleep(0.5)
             equal(listener.drain("new-url"), [], f"nothing delivered for {args}")
+    # Past 64 KiB without a newline the instance stops reading and closes: it never waits for the line.
+    path = os.path.join(run.profile.runtime, sockets[0])
+    for size, answer in ((64 * 1024, b"ok\n"), (64 * 1024 + 1, b"")):
+        with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as client:
+            client.settimeout(3)
+            client.connect(path)
+            client.sendall(b"orvel://x?" + b"a" * (size - 10) + (b"\n" if answer else b""))
+            started = time.monotonic()
+            try:
+                got = client.recv(16)
+            except socket.timeout:
+                raise AssertionError(f"{size} bytes: the instance still waits after 3 s")
+            equal(got, answer, f"answer to a hand-over of {size} bytes")
+            check(time.monotonic() - started < 2, "closed at once")
+    time.sleep(0.5)
+    equal(len(listener.drain("new-url")), 1, "only the hand-over within the limit was delivered")
     check(first.proc.poll() is None, "the first instance still runs")
     first.stop()
     # Once it has ended, a new start becomes the instance again, whatever file was left behind.
     again = run.start()
     listener.wait("ready")
     check(again.proc.poll() is None, "a start after the instance ended opens its own window")
+
+
+def pdf_bytes(seed):
+    return b"%PDF-1.4\n" + bytes((i * seed + 3) & 255 for i in range(65536)) + b"\n%%EOF\n"
+
+
+def user_dirs(run, download_dir):
+    with open(os.path.join(run.profile.config, "user-dirs.dirs"), "w") as f:
+        f.write(f'XDG_DOWNLOAD_DIR="{download_dir}"\n')
+
+
+def wait_for_file(path, size, timeout=15):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        if os.path.exists(path) and os.path.getsize(path) == size:
+            return
+        time.sleep(0.05)
+    raise AssertionError(f"{path} did not land with {size} bytes: {os.listdir(os.path.dirname(path))}")
+
+
+def notice_shown(run, win):
+    """Whether the bottom centre of the window shows the notice's dark box instead of the page's red."""
+    left, top, width, height = geometry(run.env, win)
+    return pixel(run.env, win, left + width // 2, top + height - 24 - 4) != RED
+
+
+def wait_notice(run, win, shown, timeout=8):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        if notice_shown(run, win) == shown:
+            return
+        time.sleep(0.1)
+    raise AssertionError(f"the notice was {'not ' if shown else ''}shown within {timeout} s")
+
+
+def case_downloads(run):
+    """The page's object-URL downloads land in the download folder byte for byte, never over a file."""
+    listener = run.listen()
+    folder = os.path.join(run.profile.root, "Téléchargements")
+    user_dirs(run, folder)
+    run.start()
+    listener.wait("ready")
+    win = window_id(run.env)
+    check(not notice_shown(run, win), "no notice before any download")
+    first, second = pdf_bytes(1), pdf_bytes(7)
+    listener.send({"do": "download", "name": "report.pdf", "seed": 1})
+    wait_for_file(os.path.join(folder, "report.pdf"), len(first))
+    wait_notice(run, win, True)
+    shot = os.environ.get("ORVEL_GUI_SHOT")
+    if shot:
+        subprocess.run(["import", "-silent", "-window", "root", shot], env=run.env, timeout=20)
+    listener.send({"do": "download", "name": "report.pdf", "seed": 7, "revokeAtOnce": True})
+    wait_for_file(os.path.join(folder, "report (1).pdf"), len(second))
+    listener.send({"do": "download", "name": ".hidden.pdf", "seed": 7})
+    wait_for_file(os.path.join(folder, "hidden.pdf"), len(second))
+    time.sleep(0.3)
+    for name, data in (("report.pdf", first), ("report (1).pdf", second), ("hidden.pdf", second)):
+        with open(os.path.join(folder, name), "rb") as f:
+            check(f.read() == data, f"{name} holds exactly the page's bytes")
+    equal(sorted(os.listdir(folder)), ["hidden.pdf", "report (1).pdf", "report.pdf"], "files in the folder")
+    wait_notice(run, win, False)
+
+
+def case_download_failure(run):
+    """A download that cannot be saved leaves no file and says so in the window."""
+    listener = run.listen()
+    blocker = os.path.join(run.profile.root, "not-a-folder")
+    with open(blocker, "w") as f:
+        f.write("in the way\n")
+    user_dirs(run, os.path.join(blocker, "Downloads"))
+    shell = run.start()
+    listener.wait("ready")
+    win = window_id(run.env)
+    listener.send({"do": "download", "name": "report.pdf", "seed": 1})
+    wait_notice(run, win, True)
+    check("download of report.pdf failed" in shell.output(), shell.output())
+    equal(sorted(os.listdir(run.profile.root)).count("report.pdf"), 0, "no file beside the folder")
+    check(shell.proc.poll() is None, "the shell still runs")
 
 
 LANGUAGE_CASES = [
