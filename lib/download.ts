@@ -35,7 +35,7 @@ interface NavigatorLike {
 }
 
 /** The visitor's platform, from the navigator's data. */
-export async function detectPlatformKey(nav: NavigatorLike | undefined = globalThis.navigator): Promise<PlatformKey> {
+export async function detectPlatformKey(nav: NavigatorLike | null | undefined = globalThis.navigator): Promise<PlatformKey> {
   if (!nav) return 'windows_x64';
   const platform = (nav.platform ?? '').toLowerCase();
   const ua = (nav.userAgent ?? '').toLowerCase();

@@ -35,7 +35,9 @@ class Listener:
 
     def __init__(self):
         self.reports = queue.Queue()
+        self.commands = queue.Queue()
         reports = self.reports
+        commands = self.commands
 
         class Handler(BaseHTTPRequestHandler):
             def log_message(self, *args):
@@ -51,6 +53,14 @@ class Listener:
                 if self.path == "/remote.html":
                     self._headers(200, "text/html")
                     self.wfile.write(REMOTE_PAGE)
+                elif self.path == "/control":
+                    # The page asks for its next step: a command queued by the test, or null.
+                    try:
+                        command = commands.get_nowait()
+                    except queue.Empty:
+                        command = None
+                    self._headers(200, "application/json")
+                    self.wfile.write(json.dumps(command).encode())
                 else:
                     self._headers(404)
 
@@ -88,6 +98,10 @@ class Listener:
         finally:
             for item in aside:
                 self.reports.put(item)
+
+    def send(self, command):
+        """Queues a command that the page's next poll of /control receives."""
+        self.commands.put(command)
 
     def drain(self, kind):
         """Every report of this kind received so far."""

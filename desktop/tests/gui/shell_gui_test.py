@@ -297,6 +297,84 @@ def case_single_instance(run):
     check(again.proc.poll() is None, "a start after the instance ended opens its own window")
 
 
+def pdf_bytes(seed):
+    return b"%PDF-1.4\n" + bytes((i * seed + 3) & 255 for i in range(65536)) + b"\n%%EOF\n"
+
+
+def user_dirs(run, download_dir):
+    with open(os.path.join(run.profile.config, "user-dirs.dirs"), "w") as f:
+        f.write(f'XDG_DOWNLOAD_DIR="{download_dir}"\n')
+
+
+def wait_for_file(path, size, timeout=15):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        if os.path.exists(path) and os.path.getsize(path) == size:
+            return
+        time.sleep(0.05)
+    raise AssertionError(f"{path} did not land with {size} bytes: {os.listdir(os.path.dirname(path))}")
+
+
+def notice_shown(run, win):
+    """Whether the bottom centre of the window shows the notice's dark box instead of the page's red."""
+    left, top, width, height = geometry(run.env, win)
+    return pixel(run.env, win, left + width // 2, top + height - 24 - 4) != RED
+
+
+def wait_notice(run, win, shown, timeout=8):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        if notice_shown(run, win) == shown:
+            return
+        time.sleep(0.1)
+    raise AssertionError(f"the notice was {'not ' if shown else ''}shown within {timeout} s")
+
+
+def case_downloads(run):
+    """The page's object-URL downloads land in the download folder byte for byte, never over a file."""
+    listener = run.listen()
+    folder = os.path.join(run.profile.root, "Téléchargements")
+    user_dirs(run, folder)
+    run.start()
+    listener.wait("ready")
+    win = window_id(run.env)
+    check(not notice_shown(run, win), "no notice before any download")
+    first, second = pdf_bytes(1), pdf_bytes(7)
+    listener.send({"do": "download", "name": "report.pdf", "seed": 1})
+    wait_for_file(os.path.join(folder, "report.pdf"), len(first))
+    wait_notice(run, win, True)
+    shot = os.environ.get("ORVEL_GUI_SHOT")
+    if shot:
+        subprocess.run(["import", "-silent", "-window", "root", shot], env=run.env, timeout=20)
+    listener.send({"do": "download", "name": "report.pdf", "seed": 7, "revokeAtOnce": True})
+    wait_for_file(os.path.join(folder, "report (1).pdf"), len(second))
+    listener.send({"do": "download", "name": ".hidden.pdf", "seed": 7})
+    wait_for_file(os.path.join(folder, "hidden.pdf"), len(second))
+    time.sleep(0.3)
+    for name, data in (("report.pdf", first), ("report (1).pdf", second), ("hidden.pdf", second)):
+        with open(os.path.join(folder, name), "rb") as f:
+            check(f.read() == data, f"{name} holds exactly the page's bytes")
+    equal(sorted(os.listdir(folder)), ["hidden.pdf", "report (1).pdf", "report.pdf"], "files in the folder")
+    wait_notice(run, win, False)
+
+
+def case_download_failure(run):
+    """A download that cannot be saved leaves no file and says so in the window."""
+    listener = run.listen()
+    blocker = os.path.join(run.profile.root, "not-a-folder")
+    with open(blocker, "w") as f:
+        f.write("in the way\n")
+    user_dirs(run, os.path.join(blocker, "Downloads"))
+    shell = run.start()
+    listener.wait("ready")
+    win = window_id(run.env)
+    listener.send({"do": "download", "name": "report.pdf", "seed": 1})
+    wait_notice(run, win, True)
+    check("download of report.pdf failed" in shell.output(), shell.output())
+    equal(sorted(os.listdir(run.profile.root)).count("report.pdf"), 0, "no file beside the folder")
+    check(shell.proc.poll() is None, "the shell still runs")
+
+
 LANGUAGE_CASES = [
     # LANG of the user, the page's navigator.language
     ("fr_FR.UTF-8", "fr-FR"),

@@ -14,6 +14,7 @@
 #include "core/permissions.hpp"
 #include "core/serve.hpp"
 #include "core/shell_commands.hpp"
+#include "downloads.hpp"
 #include "instance.hpp"
 
 namespace orvel::gtk {
@@ -236,7 +237,11 @@ private:
                                        GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
         g_object_unref(css);
         g_signal_connect(window_, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
-        gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+        GtkWidget* overlay = gtk_overlay_new();
+        gtk_container_add(GTK_CONTAINER(overlay), GTK_WIDGET(view_));
+        gtk_container_add(GTK_CONTAINER(window_), overlay);
+        notice_ = std::make_unique<Notice>(GTK_OVERLAY(overlay));
+        handle_downloads(web_context_, notice_.get());
 
         // The start page "index.html" opens as the origin's root.
         std::string start = std::string(kAssetOrigin) + "/";
@@ -471,6 +476,7 @@ private:
     std::string profile_dir_, cache_dir_;
     std::string committed_uri_;  // the page shown now; empty before the first one
     std::unique_ptr<InstanceListener> instance_;
+    std::unique_ptr<Notice> notice_;
     WebKitWebContext* web_context_ = nullptr;
     WebKitWebView* view_ = nullptr;
     GtkWidget* window_ = nullptr;
