@@ -1,6 +1,7 @@
 import { create } from 'zustand';
 import { persist } from 'zustand/middleware';
 import { makeApi } from '../lib/api';
+import { queryClient } from '../lib/queryClient';
 import { persistedOptions } from '../lib/storage';
 import type { MembershipState } from '../lib/types';
 import { useAuthStore } from './auth';
@@ -20,6 +21,9 @@ export interface CotisationState {
   reset: () => void;
 }
 
+export const membershipKey = (serverUrl: string) => ['membership', serverUrl] as const;
+
+// The refresh that every trigger shares: one at most in flight for the whole page.
 let enVol: Promise<void> | null = null;
 
 export const useCotisationStore = create<CotisationState>()(
@@ -30,9 +34,13 @@ export const useCotisationStore = create<CotisationState>()(
         if (!serverUrl || !token) return Promise.resolve();
         if (enVol) return enVol;
         const api = makeApi(serverUrl, token);
-        enVol = api('GET', '/api/users/me/membership', undefined, { silent: true, noRetry: true })
-          .then((answer) => {
-            const etat = lireEtatCotisation(answer);
+        enVol = queryClient
+          .fetchQuery({
+            queryKey: membershipKey(serverUrl),
+            queryFn: async () => lireEtatCotisation(await api('GET', '/api/users/me/membership', undefined, { silent: true, noRetry: true })),
+            staleTime: 0,
+          })
+          .then((etat) => {
             // An answer that lands after a sign-out belongs to the closed session.
             if (etat && useAuthStore.getState().token) set({ etat });
           })
