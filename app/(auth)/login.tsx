@@ -254,7 +254,8 @@ export default function LoginScreen() {
               }}
               style={{ marginTop: 20, alignItems: 'center' }}
             >
-              <Text style={{ fontSize: 13, color: WHITE_60 }}>
+              {/* Brighter than the captions: at 60 % white on the red it would be hard to read (3.5:1). */}
+              <Text style={{ fontSize: 13, color: 'rgba(255,255,255,0.85)' }}>
                 {showPassword ? t('auth.otherOptionHide') : t('auth.otherOption')}
               </Text>
             </Pressable>
