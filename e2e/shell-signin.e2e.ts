@@ -18,6 +18,7 @@ if (SKIP) console.warn(`shell sign-in suite skipped: ${SKIP}`);
 
 const LOGIN_OPENED = `${STANDIN_URL}/sso/login?app_id=orvel&redirect_uri=orvel%3A%2F%2Fcallback`;
 const RED = '#A00000';
+const ONBOARDING_TILE = '#FFF5F5';
 const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
 
 async function until<T>(what: string, probe: () => T | Promise<T>, timeout = 15000): Promise<NonNullable<T>> {
@@ -152,9 +153,8 @@ async function reachSignIn(env: NodeJS.ProcessEnv, name: string): Promise<string
       const shot = screenshot(env, name);
       // The gate is red too, but has no white button.
       if (pixel(shot, 8, 400) === RED && ssoButtonY(shot) !== null) return shot;
-      // The onboarding frame's start button: a brand-red block under the header.
-      const y = runOf(shot, 60, 60, 200, RED, 10);
-      if (y !== null) await click(env, 60, y);
+      // The first-run slides: their icon tile sits in the middle column; "Skip" is at the top right.
+      if (runOf(shot, 640, 100, 250, ONBOARDING_TILE, 20) !== null) await click(env, 1240, 24);
       return null;
     },
     25000,

@@ -22,7 +22,17 @@ export interface Fault {
   delayMs?: number;
   /** Requests left to hit; below 1 (say -1) means every request until cleared. */
   times: number;
+  /** Answer with this Content-Type instead (the real answer's or the fault's own). */
+  contentType?: string;
+  /**
+   * How the body is framed: "length" with a Content-Length header, "none" with neither length nor
+   * chunks (the body ends when the connection closes), "chunked" in several chunks. Default: one chunk.
+   */
+  framing?: Framing;
 }
+
+export type Framing = 'length' | 'none' | 'chunked';
+const FRAMINGS: readonly Framing[] = ['length', 'none', 'chunked'];
 
 export interface LoggedRequest {
   seq: number;
@@ -136,6 +146,7 @@ export class Standin {
     let reply: Reply;
     const isControl = url.pathname.startsWith('/__control/');
     let entry: LoggedRequest | undefined;
+    let framing: Framing | undefined;
     if (!isControl && method !== 'OPTIONS') {
       entry = this.logRequest(req, method, url, raw);
     }
@@ -155,13 +166,14 @@ export class Standin {
         } else {
           reply = await this.dispatch(req, method, url, raw);
         }
+        if (fault?.contentType !== undefined) reply = { ...reply, headers: { ...(reply.headers ?? {}), 'Content-Type': fault.contentType } };
+        framing = fault?.framing;
       }
     } catch (e) {
       reply = errorReply(e);
     }
     if (entry) entry.status = reply.status;
-    res.writeHead(reply.status, { ...CORS_HEADERS, ...(reply.headers ?? {}) });
-    res.end(reply.body ?? undefined);
+    sendReply(res, reply, framing);
     if (method !== 'OPTIONS') this.onChange?.();
   }
 
@@ -411,6 +423,8 @@ export class Standin {
           html: body.html === true,
           delayMs: typeof body.delayMs === 'number' ? body.delayMs : undefined,
           times: typeof body.times === 'number' ? body.times : 1,
+          contentType: typeof body.contentType === 'string' ? body.contentType : undefined,
+          framing: FRAMINGS.includes(body.framing as Framing) ? (body.framing as Framing) : undefined,
         };
         this.faults.push(f);
         return json(200, f);
@@ -513,6 +527,22 @@ function looksJson(text: string | undefined): boolean {
   } catch {
     return false;
   }
+}
+
+function sendReply(res: http.ServerResponse, reply: Reply, framing: Framing | undefined) {
+  const headers: Record<string, string> = { ...CORS_HEADERS, ...(reply.headers ?? {}) };
+  const body = reply.body === undefined ? undefined : Buffer.isBuffer(reply.body) ? reply.body : Buffer.from(reply.body);
+  if (framing === 'length') headers['Content-Length'] = String(body?.length ?? 0);
+  // Without a length and without chunks, the end of the connection ends the body.
+  if (framing === 'none') res.useChunkedEncodingByDefault = false;
+  res.writeHead(reply.status, headers);
+  if (framing === 'chunked' && body && body.length > 1) {
+    const half = Math.floor(body.length / 2);
+    res.write(body.subarray(0, half));
+    res.end(body.subarray(half));
+    return;
+  }
+  res.end(body);
 }
 
 function readBody(req: http.IncomingMessage): Promise<Buffer> {
