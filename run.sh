@@ -38,9 +38,18 @@ if [ "$FRESH" -eq 1 ] && [ -e "$STATE" ]; then
   echo "demo: starting again from its seed"
 fi
 
-# The stand-in starts while the builds check their inputs.
+# The stand-in starts while the builds check their inputs, from one bundled file: compiling its sources at each
+# start takes seconds.
+STANDIN_JS=node_modules/.cache/orvel-demo/standin.mjs
+if [ ! -f "$STANDIN_JS" ] ||
+  [ -n "$(find testing/standin package-lock.json -newer "$STANDIN_JS" -name '*.ts' ! -name '*.test.ts' -print -quit)" ] ||
+  [ package-lock.json -nt "$STANDIN_JS" ]; then
+  mkdir -p "$(dirname "$STANDIN_JS")"
+  node_modules/.bin/esbuild testing/standin/main.ts --bundle --platform=node --format=esm --log-level=warning \
+    --outfile="$STANDIN_JS"
+fi
 STANDIN_LOG="$DEMO_DATA/standin.log"
-node --import tsx testing/standin/main.ts --port "$DEMO_PORT" --seed demo --state "$STATE" >"$STANDIN_LOG" 2>&1 &
+node "$STANDIN_JS" --port "$DEMO_PORT" --seed demo --state "$STATE" >"$STANDIN_LOG" 2>&1 &
 STANDIN=$!
 stop_standin() {
   kill -TERM "$STANDIN" 2>/dev/null || return 0

@@ -34,7 +34,11 @@ async function main() {
     console.log(`  seed: ${seed}; sign in with ${ALICE.email} / ${ALICE.password} (admin) or ${BOB.email} / ${BOB.password}`);
     if (stateFile) console.log(`  state kept in ${stateFile} (the seed applies only when the file does not exist)`);
     console.log(`  AI provider: ${url}/ai/v1 with key ${DEFAULT_AI_KEY}; controls under ${url}/__control/`);
-    const stop = () => close().then(() => process.exit(0));
+    // close() writes the state file before it returns; the process need not wait for the sockets to wind down.
+    const stop = () => {
+      void close();
+      process.exit(0);
+    };
     process.on('SIGINT', stop);
     process.on('SIGTERM', stop);
   } catch (e) {
