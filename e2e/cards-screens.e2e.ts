@@ -349,7 +349,7 @@ describe('share capture', () => {
     await page.getByTestId('share-capture').waitFor();
     expect(await page.getByTestId('share-title').inputValue()).toBe('');
     const firstWritable = (await asAlice(w, 'GET', '/api/projects')).find((p: any) => p.read_only !== true);
-    await page.waitForSelector(`[data-testid="share-project-${firstWritable.id}"][aria-selected="true"]`);
+    await page.waitForSelector(`[data-testid="share-project-${firstWritable.id}"][aria-checked="true"]`);
     expect(await page.getByTestId('share-project-' + fete.id).getAttribute('aria-disabled')).toBe('true');
 
     await page.getByTestId('share-mode').click();

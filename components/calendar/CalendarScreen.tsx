@@ -84,6 +84,7 @@ export default function CalendarScreen() {
         accessibilityRole="button"
         accessibilityLabel={label}
         accessibilityState={{ selected: active }}
+        aria-selected={active}
         style={[styles.viewButton, active && { backgroundColor: c.brand }]}
         testID={'view-' + which}
       >

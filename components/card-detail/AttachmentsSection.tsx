@@ -76,6 +76,7 @@ export function AttachmentsSection({ ctx }: { ctx: SheetCtx }) {
                     accessibilityRole="button"
                     accessibilityLabel={t('cardDetail.setCover')}
                     accessibilityState={{ selected: isCover }}
+                    aria-selected={isCover}
                     testID={'cover-toggle-' + a.id}
                   >
                     <Ionicons name={isCover ? 'image' : 'image-outline'} size={16} color={isCover ? c.brand : c.textDim} />

@@ -28,7 +28,7 @@ import { useProjectStore } from '../../stores/project';
 import Avatar from '../Avatar';
 import MentionReservee from '../MentionReservee';
 import ReadOnlyBanner from '../ReadOnlyBanner';
-import { Divider, RoleBadge, SectionLabel, Sheet } from './parts';
+import { Divider, JOIN_RUNNING, RoleBadge, SectionLabel, Sheet } from './parts';
 import { writeErrorText } from './ProjectsScreen';
 import AiConfigSection from '../ai/AiConfigSection';
 
@@ -79,9 +79,9 @@ export default function ProjectSettingsScreen() {
   useFocusEffect(
     useCallback(() => {
       if (!projectId) return;
-      void reloadMembers();
-      if (orgProject) void reloadOrg();
-      void reloadLabels();
+      void reloadMembers(JOIN_RUNNING);
+      if (orgProject) void reloadOrg(JOIN_RUNNING);
+      void reloadLabels(JOIN_RUNNING);
     }, [projectId, orgProject, reloadMembers, reloadOrg, reloadLabels]),
   );
 

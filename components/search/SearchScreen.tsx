@@ -75,6 +75,7 @@ export default function SearchScreen() {
       onPress={onPress}
       accessibilityRole="button"
       accessibilityState={{ selected }}
+      aria-selected={selected}
       style={[styles.chip, { borderColor: selected ? c.brand : c.border, backgroundColor: selected ? c.dangerBg : c.surface }]}
       testID={'project-chip-' + key}
     >
@@ -140,6 +141,7 @@ export default function SearchScreen() {
                   accessibilityRole="button"
                   accessibilityLabel={l.name}
                   accessibilityState={{ selected }}
+                  aria-selected={selected}
                   style={[styles.chip, styles.labelChip, { borderColor: l.color + '88', backgroundColor: selected ? l.color + '22' : 'transparent' }]}
                   testID={'label-chip-' + l.id}
                 >
