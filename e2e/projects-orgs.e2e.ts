@@ -34,7 +34,7 @@ async function as(email: string, method: string, path: string, body?: unknown) {
   if (!res.ok) throw new Error(`${method} ${path}: ${res.status} ${await res.text()}`);
 }
 
-async function openOrg(name: string, who = ALICE, current?: Parameters<typeof openAs>[2]['current']) {
+async function openOrg(name: string, who = ALICE, current?: NonNullable<Parameters<typeof openAs>[2]>['current']) {
   const app = await openAs(b.browser, `/organisation/${orgId(name)}`, { who, current });
   await app.page.waitForSelector('[data-testid^="org-member-"]', { timeout: 15000 });
   return app;
