@@ -329,7 +329,7 @@ export default function ProjectsScreen() {
                 key={o.id ?? '-'}
                 onPress={() => setCOrg(o.id)}
                 accessibilityRole="radio"
-                accessibilityState={{ selected: chosen }}
+                aria-checked={chosen}
                 style={[styles.option, { borderColor: chosen ? c.brand : c.border, backgroundColor: chosen ? c.dangerBg : 'transparent' }]}
                 testID={`org-option-${o.id ?? 'personal'}`}
               >
