@@ -1,6 +1,6 @@
 // The row in which a card is typed into a column.
 import { Feather } from '@expo/vector-icons';
-import { forwardRef } from 'react';
+import { forwardRef, type ReactNode } from 'react';
 import { Pressable, StyleSheet, TextInput, View } from 'react-native';
 import type { Palette } from '../../lib/theme';
 
@@ -13,9 +13,11 @@ export interface QuickAddRowProps {
   onSubmit: () => void;
   onBlurEmpty: () => void;
   onClose: () => void;
+  /** Shown between the field and the close button. */
+  aiButton?: ReactNode;
 }
 
-export const QuickAddRow = forwardRef<TextInput, QuickAddRowProps>(function QuickAddRow({ text, width, colors: c, t, onChangeText, onSubmit, onBlurEmpty, onClose }, ref) {
+export const QuickAddRow = forwardRef<TextInput, QuickAddRowProps>(function QuickAddRow({ text, width, colors: c, t, onChangeText, onSubmit, onBlurEmpty, onClose, aiButton }, ref) {
   return (
     <View style={[styles.row, { backgroundColor: c.surface, borderColor: c.brand }, width ? { width } : null]} testID="quick-add">
       <TextInput
@@ -32,6 +34,7 @@ export const QuickAddRow = forwardRef<TextInput, QuickAddRowProps>(function Quic
         accessibilityLabel={t('a11y.newTaskTitle')}
         style={[styles.field, { color: c.text }]}
       />
+      {aiButton}
       <Pressable onPress={onClose} accessibilityRole="button" accessibilityLabel={t('common.cancel')} style={styles.close}>
         <Feather name="x" size={16} color={c.textMuted} />
       </Pressable>

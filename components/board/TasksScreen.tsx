@@ -35,6 +35,7 @@ import { usePrefsStore } from '../../stores/prefs';
 import { useProjectStore } from '../../stores/project';
 import ReadOnlyBanner from '../ReadOnlyBanner';
 import { CardDetail, errorText } from '../card-detail/CardDetail';
+import { AiTaskButton, useAiTaskDrafting } from './AiTaskButton';
 import { BoardPage } from './BoardPage';
 import { FilterSheet } from './FilterSheet';
 import { QuickAddRow } from './QuickAddRow';
@@ -260,6 +261,7 @@ export default function TasksScreen() {
     setQuickFor(null);
     setQuickText('');
   };
+  const aiDraft = useAiTaskDrafting({ api, columns, labels: held?.labels ?? [], closeRow: closeQuickAdd, loadBoard });
   const submitQuickAdd = async () => {
     const title = quickText.trim();
     if (!title) {
@@ -298,6 +300,17 @@ export default function TasksScreen() {
         onSubmit={() => void submitQuickAdd()}
         onBlurEmpty={closeQuickAdd}
         onClose={closeQuickAdd}
+        aiButton={
+          aiDraft.available ? (
+            <AiTaskButton
+              text={quickText}
+              busy={aiDraft.busy}
+              colors={c}
+              label={t('cardDetail.generateAI')}
+              onPress={() => void aiDraft.draft(quickText, quickFor, () => quickField.current?.blur())}
+            />
+          ) : null
+        }
       />
     ) : null;
 

@@ -32,7 +32,7 @@ export const standin = {
     const q = new URLSearchParams();
     if (path) q.set('path', path);
     if (method) q.set('method', method);
-    return call<{ method: string; pathname: string; authorization: string | null; json?: any }[]>(
+    return call<{ seq: number; at: number; method: string; pathname: string; authorization: string | null; json?: any; status?: number }[]>(
       'GET',
       `/__control/requests?${q}`,
     );
