@@ -172,10 +172,10 @@ async function pressSso(env: NodeJS.ProcessEnv, shot: string) {
   await click(env, 640, y!);
 }
 
-// The signed-in screens in either theme: the page's background, with the tab bar's surface along the bottom.
+// The signed-in screens in either theme: the page's background, with the tab bar's top border near the bottom.
 const THEMES = [
-  { bg: '#FAFAF8', surface: '#FFFFFF' },
-  { bg: '#0F0F0E', surface: '#1A1A18' },
+  { bg: '#FAFAF8', border: '#EBEBEB' },
+  { bg: '#0F0F0E', border: '#2E2E2A' },
 ];
 const CRASH_BG = '#0D0E14';
 
@@ -189,8 +189,10 @@ async function signedInScreen(env: NodeJS.ProcessEnv, name: string): Promise<str
         const shot = screenshot(env, name);
         last = pixel(shot, 8, 400);
         const theme = THEMES.find((t) => t.bg === last);
-        // The tab bar: 56 px of the surface colour at the bottom of the 800 px window.
-        return theme && runOf(shot, 8, 700, 100, theme.surface, 40) !== null ? shot : null;
+        // The tab bar: 56 px at the bottom of the 800 px window, under a one-pixel border, over the background.
+        const bottom = line(shot, 8, 730, 1, 70);
+        const border = bottom.indexOf(theme?.border ?? '-');
+        return theme && border >= 0 && bottom.slice(border + 1).every((c) => c === theme.bg) ? shot : null;
       },
       20000,
     );
