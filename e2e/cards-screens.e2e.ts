@@ -356,19 +356,18 @@ describe('share capture', () => {
     await clearRequests();
     await page.getByTestId('share-search').fill('plom');
     const hitRow = page.locator('[data-testid^="share-hit-"]', { hasText: 'Appeler le plombier' });
-    if (firstWritable.name === PERSO) {
-      await hitRow.waitFor();
-      const searches = await requests({ method: 'GET', path: '/api/cards/search' });
-      expect(searches.length).toBeGreaterThanOrEqual(1);
-      await hitRow.click();
-      await page.getByTestId('share-chosen').waitFor();
-      await page.getByTestId('share-title').fill('');
-      await page.getByTestId('share-description').fill('');
-      await page.getByTestId('share-submit').click();
-      const comment = await waitForRequest('POST', '/api/cards/*/comments');
-      expect(comment.json).toEqual({ content: 'Shared file(s)' });
-      await page.getByText('Added to the card').waitFor();
-    }
+    expect(firstWritable.name).toBe(PERSO);
+    await hitRow.waitFor();
+    const searches = await requests({ method: 'GET', path: '/api/cards/search' });
+    expect(searches.at(-1)!.path).toContain('q=plom');
+    await hitRow.click();
+    await page.getByTestId('share-chosen').waitFor();
+    await page.getByTestId('share-title').fill('');
+    await page.getByTestId('share-description').fill('');
+    await page.getByTestId('share-submit').click();
+    const comment = await waitForRequest('POST', '/api/cards/*/comments');
+    expect(comment.json).toEqual({ content: 'Shared file(s)' });
+    await page.getByText('Added to the card').waitFor();
   });
 
   it('shows only the answer to the latest query', async () => {
