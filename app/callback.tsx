@@ -15,7 +15,7 @@ export const TEXTE_TOKEN_MANQUANT = 'Retour SSO invalide (token manquant)';
 export const TEXTE_SSO_ECHOUE = 'SSO échoué';
 export const TEXTE_CONNEXION_SSO_ECHOUEE = 'Connexion SSO échouée';
 
-async function echanger(token: string): Promise<LoginResponse> {
+async function exchange(token: string): Promise<LoginResponse> {
   const res = await fetch(`${SERVEUR_OFFICIEL}/api/auth/sso/validate`, {
     method: 'POST',
     headers: { 'Content-Type': 'application/json' },
@@ -50,7 +50,7 @@ export default function SsoCallbackScreen() {
     guard.add(token);
     (async () => {
       try {
-        const data = await echanger(token);
+        const data = await exchange(token);
         rememberHandledToken(token);
         const auth = useAuthStore.getState();
         auth.setServerUrl(SERVEUR_OFFICIEL);

@@ -114,7 +114,7 @@ export default function DownloadScreen() {
               onPress={() => void ouvrirLien(b.url)}
               style={{ flexGrow: 1, flexBasis: 180, minWidth: 180, backgroundColor: INK, borderRadius: 12, paddingVertical: 12, paddingHorizontal: 14, alignItems: 'center' }}
             >
-              <Text style={{ color: '#FFFFFF', fontWeight: '700', fontSize: 14 }}>{b.text}</Text>
+              <Text style={{ color: '#FFFFFF', fontWeight: '700', fontSize: 14, textAlign: 'center' }}>{b.text}</Text>
             </Pressable>
           ))}
         </View>

@@ -1,7 +1,5 @@
 // The profile tab and its pages against the stand-in: rows, sign-out, theme, language, password.
-import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
-import { tmpdir } from 'node:os';
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
 import {
@@ -18,9 +16,7 @@ import {
   type LaunchedBrowser,
 } from './support/browser';
 import { standin } from './support/standin';
-
-export const SHOTS = join(tmpdir(), 'orvel-settings-shots');
-mkdirSync(SHOTS, { recursive: true });
+import { SHOTS, answerDialogs } from './settings-helpers';
 
 let b: LaunchedBrowser;
 beforeAll(async () => {
@@ -34,17 +30,6 @@ afterAll(async () => {
 beforeEach(async () => {
   await standin.reset();
 });
-
-/** Answers every blocking dialog with `accept` and keeps their texts. */
-export function answerDialogs(page: Page, accept: boolean | (() => boolean)): string[] {
-  const seen: string[] = [];
-  page.on('dialog', (d) => {
-    seen.push(d.message());
-    const yes = typeof accept === 'function' ? accept() : accept;
-    void (yes ? d.accept() : d.dismiss());
-  });
-  return seen;
-}
 
 /** The label and value texts of every settings row, in order. */
 async function rows(page: Page): Promise<string[]> {

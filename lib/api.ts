@@ -13,8 +13,8 @@ export const TEXTE_ERREUR_RESEAU = 'Erreur réseau, réessaie';
 export const TEXTE_UPLOAD_SESSION_EXPIREE = 'Session expirée';
 
 export const DEFAULT_TIMEOUT_MS = 5000;
-/** A refresh that hangs counts as failed after this long. */
-export const REFRESH_TIMEOUT_MS = 5000;
+/** A refresh that hangs counts as failed after this long; a slow server still rotates the tokens within it. */
+export const REFRESH_TIMEOUT_MS = 30000;
 /** Waits after failed attempts 1, 2 and 3. */
 export const RETRY_WAITS_MS = [1000, 2000, 4000] as const;
 const ATTEMPTS = 4;
@@ -206,8 +206,20 @@ export function makeApi(
       }
 
       if (res.status === 204) return null;
-      // A 2xx body that is not JSON is a fault of the server: no retry, no toast.
-      return parseJson(await res.text()) as T;
+      try {
+        return parseJson(await res.text()) as T;
+      } catch (err) {
+        // A success status with a body that is not JSON (a captive portal's or a proxy's page) is no answer of
+        // the server: the attempt failed. A read is asked again; a write may have reached the server behind the
+        // page, so it is not repeated and the caller learns that its outcome is unknown.
+        lastError = err;
+        if (!repeatable) {
+          lastError = markOutcomeUnknown(err);
+          break;
+        }
+        if (attempt < lastAttempt) await sleep(RETRY_WAITS_MS[attempt - 1] ?? 0);
+        continue;
+      }
     }
 
     toastUnlessSilent(silent, TEXTE_ERREUR_RESEAU);

@@ -39,7 +39,8 @@ for (const [name, fallback] of Object.entries(DEFAULTS)) {
 
 const result = spawnSync(
   'npx',
-  ['expo', 'export', '--platform', 'web', '--output-dir', outDir, '--clear'],
+  // The bundler's cache is cleared unless the caller knows the settings are those it was filled with.
+  ['expo', 'export', '--platform', 'web', '--output-dir', outDir, ...(process.env.ORVEL_KEEP_BUNDLER_CACHE === '1' ? [] : ['--clear'])],
   { cwd: root, env, stdio: 'inherit' },
 );
 if (result.status !== 0) process.exit(result.status ?? 1);

@@ -2,6 +2,7 @@ import { create } from 'zustand';
 import { persist } from 'zustand/middleware';
 import { makeApi } from '../lib/api';
 import { currentSession, onSignOut } from '../lib/session';
+import { queryClient } from '../lib/queryClient';
 import { persistedOptions } from '../lib/storage';
 import type { MembershipState } from '../lib/types';
 
@@ -20,6 +21,9 @@ export interface CotisationState {
   reset: () => void;
 }
 
+export const membershipKey = (serverUrl: string) => ['membership', serverUrl] as const;
+
+// The refresh that every trigger shares: one at most in flight for the whole page.
 let enVol: Promise<void> | null = null;
 
 export const useCotisationStore = create<CotisationState>()(
@@ -31,9 +35,13 @@ export const useCotisationStore = create<CotisationState>()(
         if (enVol) return enVol;
         const session = currentSession().id;
         const api = makeApi(serverUrl, token);
-        enVol = api('GET', '/api/users/me/membership', undefined, { silent: true, noRetry: true })
-          .then((answer) => {
-            const etat = lireEtatCotisation(answer);
+        enVol = queryClient
+          .fetchQuery({
+            queryKey: membershipKey(serverUrl),
+            queryFn: async () => lireEtatCotisation(await api('GET', '/api/users/me/membership', undefined, { silent: true, noRetry: true })),
+            staleTime: 0,
+          })
+          .then((etat) => {
             // An answer that lands after a sign-out or another sign-in belongs to the closed session.
             if (etat && currentSession().id === session && currentSession().token) set({ etat });
           })

@@ -17,7 +17,7 @@ import { useColors } from '../../lib/theme';
 import type { User } from '../../lib/types';
 import { useAuthStore } from '../../stores/auth';
 import Avatar from '../Avatar';
-import { Divider, RoleBadge, SectionLabel } from '../projects/parts';
+import { Divider, JOIN_RUNNING, RoleBadge, SectionLabel } from '../projects/parts';
 
 export default function AdminScreen() {
   const c = useColors();
@@ -44,7 +44,7 @@ export default function AdminScreen() {
         router.replace('/(app)/(tabs)/tasks');
         return;
       }
-      void refetch();
+      void refetch(JOIN_RUNNING);
     }, [refetch, router]),
   );
 

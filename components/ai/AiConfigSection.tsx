@@ -86,6 +86,16 @@ export default function AiConfigSection({ api, configPath, titleKey, subtitleKey
     refetchOnMount: 'always',
   });
 
+  // Another level shown in the same place starts from its own configuration, not the text typed for the previous one.
+  const shownPath = useRef(configPath);
+  if (shownPath.current !== configPath) {
+    shownPath.current = configPath;
+    edited.current = false;
+  }
+  useEffect(() => {
+    setF(EMPTY);
+  }, [configPath]);
+
   // Each answer fills the fields, unless the user has typed since: typed text is never overwritten.
   useEffect(() => {
     if (query.data && !edited.current) setF(fieldsFrom(query.data));

@@ -1,9 +1,12 @@
 // The card sheet: a frame over its host (board, calendar, search) that composes the sections. The
 // host owns the opening animation; each opening of a card mounts the sheet's body afresh.
+import { useEffect, useRef } from 'react';
 import { ActivityIndicator, Animated, ScrollView, StyleSheet, View } from 'react-native';
+import { useKeyboardLayer } from '../../lib/keyboardLayers';
 import { bandeauLectureSeule } from '../../lib/cotisation';
 import type { Card } from '../../lib/records';
 import ReadOnlyBanner from '../ReadOnlyBanner';
+import { installSheetStyles, SHEET_SURFACE_PROPS } from './desktop';
 import { ChecklistsSection } from './ChecklistsSection';
 import { DescriptionSection, useDescriptionEditor } from './DescriptionSection';
 import { DueDateSection } from './DueDateSection';
@@ -45,9 +48,15 @@ function CardSheet(props: CardDetailProps & { card: Card }) {
   const description = useDescriptionEditor(ctx);
   const scale = expandAnim.interpolate({ inputRange: [0, 1], outputRange: [0.93, 1] });
   const banner = bandeauLectureSeule({ read_only: ctx.readOnly }, ctx.owner);
+  const root = useRef<View>(null);
+  useEffect(installSheetStyles, []);
+  // While open, the sheet is the page's top surface: Escape closes it, Tab stays among its controls.
+  useKeyboardLayer(true, props.onClose, () => root.current as unknown as HTMLElement | null);
 
   return (
     <Animated.View
+      ref={root as any}
+      {...SHEET_SURFACE_PROPS}
       testID="card-detail"
       style={[StyleSheet.absoluteFill, styles.overlay, { backgroundColor: c.bg, opacity: expandAnim, transform: [{ scale }] }]}
     >

@@ -3,7 +3,12 @@ import { useRef, useState, type ReactNode } from 'react';
 import { MaterialCommunityIcons } from '@expo/vector-icons';
 import { Platform, Pressable, ScrollView, StyleSheet, Text, TextInput, View } from 'react-native';
 import { applyToolbar, TOOLBAR_BUTTONS, type Selection } from '../../lib/board/markdownToolbar';
+import { useKeyboardLayer } from '../../lib/keyboardLayers';
+import { useUnsavedText } from '../../lib/unsavedText';
+import { selectingText } from './desktop';
 import FormButtons from './FormButtons';
+import { SheetButton } from './SheetButton';
+import { useBusy } from './useBusy';
 import { MarkdownView, pressOnLink } from './MarkdownView';
 import { sectionLabel, type SheetCtx } from './sheetContext';
 import { useStt } from './useStt';
@@ -14,7 +19,10 @@ export function useDescriptionEditor(ctx: SheetCtx) {
   const lastSelection = useRef<Selection>({ start: 0, end: 0 });
   const [pendingSelection, setPendingSelection] = useState<Selection | undefined>(undefined);
   const field = useRef<TextInput>(null);
+  const busy = useBusy();
   useStt();
+  useUnsavedText(editing && text.trim() !== (ctx.detail?.description ?? '').trim());
+  useKeyboardLayer(editing, () => setEditing(false));
 
   const open = () => {
     setText(ctx.detail?.description ?? '');
@@ -22,9 +30,10 @@ export function useDescriptionEditor(ctx: SheetCtx) {
     setPendingSelection(undefined);
     setEditing(true);
   };
-  const save = async () => {
-    if (await ctx.saveCardFields({ description: text.trim() })) setEditing(false);
-  };
+  const save = () =>
+    busy.run('save', async () => {
+      if (await ctx.saveCardFields({ description: text.trim() })) setEditing(false);
+    });
   const toolbarPress = (index: number) => {
     const edit = applyToolbar(TOOLBAR_BUTTONS[index], text, lastSelection.current);
     setText(edit.text);
@@ -36,7 +45,10 @@ export function useDescriptionEditor(ctx: SheetCtx) {
     lastSelection.current = s;
     if (pendingSelection) setPendingSelection(undefined);
   };
-  return { editing, text, setText, field, pendingSelection, selectionChanged, open, save, cancel: () => setEditing(false), toolbarPress };
+  return {
+    editing, text, setText, field, pendingSelection, selectionChanged, open, save, saving: busy.isBusy('save'),
+    cancel: () => setEditing(false), toolbarPress,
+  };
 }
 
 export type DescriptionEditor = ReturnType<typeof useDescriptionEditor>;
@@ -52,15 +64,14 @@ export function DescriptionSection({ ctx, editor, aiButton }: { ctx: SheetCtx; e
         <View style={{ marginTop: 10 }}>
           <ScrollView horizontal showsHorizontalScrollIndicator={false} contentContainerStyle={{ gap: 6 }} keyboardShouldPersistTaps="always">
             {TOOLBAR_BUTTONS.map((b, i) => (
-              <Pressable
+              <SheetButton
                 key={b.id}
                 onPress={() => editor.toolbarPress(i)}
-                accessibilityRole="button"
-                accessibilityLabel={t(b.nameKey)}
+                label={t(b.nameKey)}
                 style={[styles.tool, { borderColor: c.border, backgroundColor: c.surfaceAlt }]}
               >
                 <MaterialCommunityIcons name={b.glyph as any} size={16} color={c.textMuted} />
-              </Pressable>
+              </SheetButton>
             ))}
           </ScrollView>
           <TextInput
@@ -78,7 +89,7 @@ export function DescriptionSection({ ctx, editor, aiButton }: { ctx: SheetCtx; e
             testID="description-field"
           />
           <View style={styles.buttonRow}>
-            <FormButtons confirmLabel={t('common.save')} onConfirm={() => void editor.save()} onCancel={editor.cancel} />
+            <FormButtons confirmLabel={t('common.save')} busy={editor.saving} onConfirm={() => void editor.save()} onCancel={editor.cancel} />
             {aiButton}
           </View>
         </View>
@@ -87,6 +98,7 @@ export function DescriptionSection({ ctx, editor, aiButton }: { ctx: SheetCtx; e
           disabled={readOnly}
           onPress={(e) => {
             if (pressOnLink((e?.nativeEvent as any)?.target)) return;
+            if (selectingText((e as any)?.currentTarget ?? (e?.nativeEvent as any)?.target)) return;
             editor.open();
           }}
           accessibilityHint={readOnly ? undefined : 'Tap to edit description'}

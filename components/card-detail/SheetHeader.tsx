@@ -3,6 +3,7 @@ import { useState } from 'react';
 import { Ionicons } from '@expo/vector-icons';
 import { Pressable, StyleSheet, Text, View } from 'react-native';
 import { copyText } from '../../lib/clipboard';
+import { isOutcomeUnknown } from '../../lib/api';
 import { confirmAsync, notify } from '../../lib/dialogs';
 import { PUBLIC_WEB } from '../../lib/settings';
 import { showToast } from '../../lib/toast';
@@ -10,6 +11,8 @@ import { cardEndpoints, firstColumnOfType, shownColumnName } from '../../lib/rec
 import { moveTargets } from '../../lib/board/columns';
 import { BottomSheet, SheetRow, rowText } from './BottomSheet';
 import type { SheetCtx } from './sheetContext';
+import { SheetButton } from './SheetButton';
+import { useBusy } from './useBusy';
 import { errorText } from './useCardSheet';
 
 /** The public link of a card, the one the card link route opens. */
@@ -25,13 +28,35 @@ export function useHeaderActions(ctx: SheetCtx) {
   const inArchive = !!archiveCol && card.column_id === archiveCol.id;
   const canMarkDone = !ctx.readOnly && !inArchive && !!doneCol && card.column_id !== doneCol.id;
 
-  const moveTo = async (columnId: string) => {
+  const busy = useBusy();
+
+  /** Sends a move; a move that timed out counts as made when the reloaded card is in that column. */
+  const sendMove = async (columnId: string): Promise<boolean> => {
     try {
       await cardEndpoints(ctx.api).updateCard(card.id, { column_id: columnId });
+      return true;
+    } catch (e) {
+      const reloaded = await ctx.reloadIfUnknown(e);
+      if (reloaded?.column_id === columnId) return true;
+      notify(t('common.error'), errorText(e));
+      return false;
+    }
+  };
+
+  const moveTo = (columnId: string, key = 'move') =>
+    busy.run(key, async () => {
+      if (!(await sendMove(columnId))) return;
       ctx.onNeedRefetch();
       ctx.onClose();
+    });
+
+  /** True when the card is gone: asked without retry, since a removed card answers with an error. */
+  const gone = async (): Promise<boolean> => {
+    try {
+      return !(await cardEndpoints(ctx.api).card(card.id, { silent: true, noRetry: true }));
     } catch (e) {
-      notify(t('common.error'), errorText(e));
+      // The server answered (with an error status): a network failure tells nothing.
+      return e instanceof Error && e.name === 'Error';
     }
   };
 
@@ -40,13 +65,18 @@ export function useHeaderActions(ctx: SheetCtx) {
       confirmLabel: t('cardDetail.deleteForeverConfirmBtn'),
     });
     if (!yes) return;
-    try {
-      await cardEndpoints(ctx.api).deleteCard(card.id);
+    await busy.run('delete', async () => {
+      try {
+        await cardEndpoints(ctx.api).deleteCard(card.id);
+      } catch (e) {
+        if (!(isOutcomeUnknown(e) && (await gone()))) {
+          notify(t('common.error'), errorText(e));
+          return;
+        }
+      }
       ctx.onCardDeleted(card.id);
       ctx.onClose();
-    } catch (e) {
-      notify(t('common.error'), errorText(e));
-    }
+    });
   };
 
   const archive = async () => {
@@ -56,13 +86,11 @@ export function useHeaderActions(ctx: SheetCtx) {
       confirmLabel: t('cardDetail.archiveButton'),
     });
     if (!yes) return;
-    try {
-      await cardEndpoints(ctx.api).updateCard(card.id, { column_id: archiveCol.id });
+    await busy.run('archive', async () => {
+      if (!(await sendMove(archiveCol.id))) return;
       ctx.onCardDeleted(card.id);
       ctx.onClose();
-    } catch (e) {
-      notify(t('common.error'), errorText(e));
-    }
+    });
   };
 
   const share = () => {
@@ -71,10 +99,10 @@ export function useHeaderActions(ctx: SheetCtx) {
   };
 
   const markDone = () => {
-    if (doneCol) void moveTo(doneCol.id);
+    if (doneCol) void moveTo(doneCol.id, 'done');
   };
 
-  return { moveSheet, setMoveSheet, inArchive, canMarkDone, moveTo, markDone, archive, deleteForever, share };
+  return { moveSheet, setMoveSheet, inArchive, canMarkDone, moveTo, markDone, archive, deleteForever, share, isBusy: busy.isBusy };
 }
 
 export function SheetHeader({ ctx, topInset }: { ctx: SheetCtx; topInset: number }) {
@@ -87,28 +115,47 @@ export function SheetHeader({ ctx, topInset }: { ctx: SheetCtx; topInset: number
       </Pressable>
       <View style={{ flex: 1 }} />
       {!readOnly && (
-        <Pressable onPress={() => h.setMoveSheet(true)} accessibilityRole="button" style={[styles.small, { backgroundColor: c.surfaceAlt }]} testID="card-move">
+        <Pressable
+          onPress={() => h.setMoveSheet(true)}
+          disabled={h.isBusy('move')}
+          aria-busy={h.isBusy('move') || undefined}
+          accessibilityRole="button"
+          style={[styles.small, { backgroundColor: c.surfaceAlt }]}
+          testID="card-move"
+        >
           <Text style={{ fontSize: 12, fontWeight: '600', color: c.textSecondary }}>{t('cardDetail.moveButton')}</Text>
         </Pressable>
       )}
       {h.canMarkDone && (
-        <Pressable onPress={h.markDone} accessibilityRole="button" accessibilityLabel={t('cardDetail.doneButton')} style={styles.icon}>
+        <SheetButton onPress={h.markDone} busy={h.isBusy('done')} label={t('cardDetail.doneButton')} style={styles.icon}>
           <Ionicons name="checkmark-outline" size={20} color={c.textMuted} />
-        </Pressable>
+        </SheetButton>
       )}
       {!readOnly &&
         (h.inArchive ? (
-          <Pressable onPress={() => void h.deleteForever()} accessibilityRole="button" style={[styles.small, { backgroundColor: c.dangerBg }]} testID="card-delete-forever">
+          <Pressable
+            onPress={() => void h.deleteForever()}
+            disabled={h.isBusy('delete')}
+            aria-busy={h.isBusy('delete') || undefined}
+            accessibilityRole="button"
+            style={[styles.small, { backgroundColor: c.dangerBg }]}
+            testID="card-delete-forever"
+          >
             <Text style={{ fontSize: 12, fontWeight: '700', color: c.brand }}>{t('cardDetail.deleteForeverButton')}</Text>
           </Pressable>
         ) : (
-          <Pressable onPress={() => void h.archive()} accessibilityRole="button" accessibilityLabel={t('cardDetail.archiveButton')} style={[styles.icon, { backgroundColor: c.dangerBg }]}>
+          <SheetButton
+            onPress={() => void h.archive()}
+            busy={h.isBusy('archive') || h.isBusy('delete')}
+            label={t('cardDetail.archiveButton')}
+            style={[styles.icon, { backgroundColor: c.dangerBg }]}
+          >
             <Ionicons name="trash-outline" size={20} color={c.brand} />
-          </Pressable>
+          </SheetButton>
         ))}
-      <Pressable onPress={h.share} accessibilityRole="button" accessibilityLabel={t('cardDetail.shareButton')} style={styles.icon}>
+      <SheetButton onPress={h.share} label={t('cardDetail.shareButton')} style={styles.icon}>
         <Ionicons name="share-outline" size={20} color={c.textMuted} />
-      </Pressable>
+      </SheetButton>
 
       <BottomSheet visible={h.moveSheet} title={t('cardDetail.moveToTitle')} onClose={() => h.setMoveSheet(false)} bottomInset={ctx.bottomInset} testID="move-sheet">
         {moveTargets(ctx.projectColumns, ctx.detail?.column_id ?? ctx.card.column_id).map((col) => (

@@ -5,6 +5,7 @@ import { Pressable, StyleSheet, Text } from 'react-native';
 import { cardEndpoints } from '../../lib/records';
 import { formatSheetTime, runningSeconds } from '../../lib/board/stopwatch';
 import type { SheetCtx } from './sheetContext';
+import { useBusy } from './useBusy';
 
 export function useStopwatchTicker() {
   const [seconds, setSeconds] = useState(0);
@@ -47,14 +48,18 @@ export function useSheetStopwatch(ctx: SheetCtx) {
   }, [ctx.detailLoadedAt]);
 
   const running = !!ctx.detail?.stopwatch_started_at;
-  const press = async () => {
+  const busy = useBusy();
+  const press = () => busy.run('press', send);
+  const send = async () => {
     const d = ctx.detail;
     if (!d) return;
     const ep = cardEndpoints(ctx.api);
     if (!running) {
       try {
         await ep.stopwatchStart(d.id);
-      } catch {
+      } catch (e) {
+        // A start that timed out: the reload shows whether it runs.
+        await ctx.reloadIfUnknown(e);
         return;
       }
       const now = Date.now();
@@ -67,12 +72,13 @@ export function useSheetStopwatch(ctx: SheetCtx) {
         const total = answer && typeof answer.total === 'number' ? answer.total : sw.seconds;
         sw.setSeconds(total);
         ctx.updateDetail((x) => ({ ...x, stopwatch_started_at: null, stopwatch_total: total }));
-      } catch {
+      } catch (e) {
         // The display stays frozen and still shows running; another press sends the stop again.
+        await ctx.reloadIfUnknown(e);
       }
     }
   };
-  return { seconds: sw.seconds, running, press };
+  return { seconds: sw.seconds, running, press, busy: busy.isBusy('press') };
 }
 
 export function SheetStopwatchBadge({ ctx }: { ctx: SheetCtx }) {
@@ -80,7 +86,8 @@ export function SheetStopwatchBadge({ ctx }: { ctx: SheetCtx }) {
   const s = useSheetStopwatch(ctx);
   return (
     <Pressable
-      disabled={readOnly}
+      disabled={readOnly || s.busy}
+      aria-busy={s.busy || undefined}
       onPress={() => void s.press()}
       accessibilityRole="button"
       accessibilityLabel={s.running ? 'Stop stopwatch' : 'Start stopwatch'}

@@ -16,8 +16,13 @@ export interface SheetCtx {
   updateDetail: (change: (d: CardDetailRecord) => CardDetailRecord) => CardDetailRecord | null;
   /** Saves card fields (PATCH), merges the answer and reports it; true when the server took them. Never throws. */
   saveCardFields: (fields: CardUpdate) => Promise<boolean>;
-  /** Loads the card's detail again, e.g. after a write whose outcome is unknown. */
+  /** Loads the card's detail again and hands its fields back to the host; null when the load failed. */
   reloadCard: () => Promise<CardDetailRecord | null>;
+  /**
+   * After a failed write: when its outcome is unknown (it timed out, the server may have applied it),
+   * reloads the card so the sheet shows what was made, and resolves to the reloaded detail; else null.
+   */
+  reloadIfUnknown: (err: unknown) => Promise<CardDetailRecord | null>;
   /** Loads the project's labels again; resolves to the new sorted list. */
   reloadProjectLabels: () => Promise<Label[]>;
   comments: Comment[];

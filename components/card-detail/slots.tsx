@@ -1,6 +1,7 @@
 // Places of the sheet for its sections. Each receives the sheet's context; the frame puts each one
 // where it belongs, and those still to come render nothing yet.
 import type { ReactNode } from 'react';
+import { ChecklistAiButton, ImproveAiButton, LabelsAiButton } from './AiActions';
 import type { SheetCtx } from './sheetContext';
 import { ActivitySection } from './ActivitySection';
 import { AttachmentsSection, CoverImage } from './AttachmentsSection';
@@ -31,16 +32,16 @@ export function ActivitySlot({ ctx }: SlotProps): ReactNode {
 }
 
 /** The AI improvement button, after Cancel in the description editor; `text` is the editor's text. */
-export function AiDescriptionSlot(_: SlotProps & { text: string; setText: (text: string) => void }): ReactNode {
-  return null;
+export function AiDescriptionSlot({ ctx, text, setText }: SlotProps & { text: string; setText: (text: string) => void }): ReactNode {
+  return <ImproveAiButton ctx={ctx} text={text} onText={setText} />;
 }
 
 /** The AI label suggestion, at the end of the labels row. */
-export function AiLabelsSlot(_: SlotProps): ReactNode {
-  return null;
+export function AiLabelsSlot({ ctx }: SlotProps): ReactNode {
+  return <LabelsAiButton ctx={ctx} />;
 }
 
 /** The AI checklist, beside "+ Checklist". */
-export function AiChecklistSlot(_: SlotProps): ReactNode {
-  return null;
+export function AiChecklistSlot({ ctx }: SlotProps): ReactNode {
+  return <ChecklistAiButton ctx={ctx} />;
 }

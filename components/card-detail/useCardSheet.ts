@@ -4,7 +4,8 @@ import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { useQueries, useQueryClient, type UseQueryResult } from '@tanstack/react-query';
 import { useTranslation } from 'react-i18next';
 import i18n from '../../i18n';
-import { makeApi } from '../../lib/api';
+import { isOutcomeUnknown, makeApi } from '../../lib/api';
+import { checklistCounts } from '../../lib/board/checklists';
 import { estProprietaireDuProjet, garderLectureSeule } from '../../lib/cotisation';
 import { notify } from '../../lib/dialogs';
 import { useColors } from '../../lib/theme';
@@ -116,6 +117,29 @@ export function useCardSheet(input: CardSheetInput): SheetCtx {
     [client, cardId],
   );
 
+  const reloadCard = useCallback(async () => {
+    const r = await cardQ.refetch();
+    if (!r.isSuccess || !r.data) return null;
+    const d = r.data;
+    setAdopted(true);
+    // The host learns what the server holds, whichever way the write went.
+    onCardUpdated({
+      id: cardId,
+      title: d.title,
+      description: d.description,
+      due_date: d.due_date ?? null,
+      cover_attachment_id: d.cover_attachment_id ?? null,
+      labels: d.labels,
+      ...checklistCounts(d.checklists),
+    });
+    return d;
+  }, [cardQ, cardId, onCardUpdated]);
+
+  const reloadIfUnknown = useCallback(
+    async (err: unknown) => (isOutcomeUnknown(err) ? reloadCard() : null),
+    [reloadCard],
+  );
+
   const saveCardFields = useCallback(
     async (fields: CardUpdate): Promise<boolean> => {
       try {
@@ -129,21 +153,15 @@ export function useCardSheet(input: CardSheetInput): SheetCtx {
         onCardUpdated({ ...(a as Partial<Card>), id: cardId });
         return true;
       } catch (e) {
+        const reloaded = await reloadIfUnknown(e);
+        // A save that timed out but reached the server counts as made.
+        if (reloaded && Object.entries(fields).every(([k, v]) => ((reloaded as any)[k] ?? null) === (v ?? null))) return true;
         notify(t('common.error'), errorText(e));
         return false;
       }
     },
-    [client, cardId, onCardUpdated, t],
+    [client, cardId, onCardUpdated, t, reloadIfUnknown],
   );
-
-  const reloadCard = useCallback(async () => {
-    const r = await cardQ.refetch();
-    if (r.isSuccess && r.data) {
-      setAdopted(true);
-      return r.data;
-    }
-    return null;
-  }, [cardQ]);
 
   const reloadProjectLabels = useCallback(async () => {
     const r = await labelsQ.refetch();
@@ -163,6 +181,7 @@ export function useCardSheet(input: CardSheetInput): SheetCtx {
     updateDetail,
     saveCardFields,
     reloadCard,
+    reloadIfUnknown,
     reloadProjectLabels,
     comments,
     activities,

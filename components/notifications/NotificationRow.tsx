@@ -234,7 +234,7 @@ function NotificationRowImpl({
   );
 
   return (
-    <View style={styles.wrap} testID={`notification-${item.id}`}>
+    <View ref={node} style={styles.wrap} testID={`notification-${item.id}`}>
       {swipeable ? (
         <Animated.View pointerEvents="none" style={[StyleSheet.absoluteFill, styles.under, { backgroundColor: c.brand, opacity: under.opacity }]}>
           <Animated.View style={{ transform: [{ scale: under.scale }] }}>
@@ -243,7 +243,6 @@ function NotificationRowImpl({
         </Animated.View>
       ) : null}
       <Animated.View
-        ref={node as any}
         {...(pointer as object)}
         style={[{ transform: [{ translateX: offset }] }, Platform.OS === 'web' ? ({ userSelect: 'none', touchAction: 'pan-y' } as any) : null]}
         testID={`notification-row-${item.id}`}

@@ -32,6 +32,7 @@ import { useNotifStore } from '../../stores/notif';
 import { useProjectStore, type OwnerType } from '../../stores/project';
 import { PullToRefresh } from '../PullToRefresh';
 import { NotificationRow } from './NotificationRow';
+import { JOIN_RUNNING } from '../projects/parts';
 
 const EMPTY: NotificationLists = { active: [], archived: [] };
 
@@ -84,7 +85,7 @@ export default function NotificationsScreen() {
   const { refetch } = query;
   useFocusEffect(
     useCallback(() => {
-      void refetch();
+      void refetch(JOIN_RUNNING);
     }, [refetch]),
   );
 

@@ -17,7 +17,7 @@ import type { Organisation, OrganisationMember } from '../../lib/types';
 import { useAuthStore } from '../../stores/auth';
 import Avatar from '../Avatar';
 import MentionReservee from '../MentionReservee';
-import { Divider, RoleBadge, SectionLabel } from '../projects/parts';
+import { Divider, JOIN_RUNNING, RoleBadge, SectionLabel } from '../projects/parts';
 import { followRemoval, writeErrorText } from '../projects/ProjectsScreen';
 import AiConfigSection from '../ai/AiConfigSection';
 
@@ -42,7 +42,7 @@ export default function OrganisationScreen() {
   const { refetch } = query;
   useFocusEffect(
     useCallback(() => {
-      if (id) void refetch();
+      if (id) void refetch(JOIN_RUNNING);
     }, [id, refetch]),
   );
   const org = query.data ?? null;

@@ -17,7 +17,7 @@ import { useAuthStore } from '../../stores/auth';
 import { useOrgStore } from '../../stores/org';
 import Avatar from '../Avatar';
 import MentionReservee from '../MentionReservee';
-import { RoleBadge, Sheet, sheetStyles } from '../projects/parts';
+import { JOIN_RUNNING, RoleBadge, Sheet, sheetStyles } from '../projects/parts';
 import { writeErrorText } from '../projects/ProjectsScreen';
 
 export default function OrganisationsScreen() {
@@ -44,7 +44,7 @@ export default function OrganisationsScreen() {
   const { refetch } = query;
   useFocusEffect(
     useCallback(() => {
-      void refetch();
+      void refetch(JOIN_RUNNING);
     }, [refetch]),
   );
 

@@ -28,7 +28,7 @@ import { useProjectStore } from '../../stores/project';
 import Avatar from '../Avatar';
 import MentionReservee from '../MentionReservee';
 import ReadOnlyBanner from '../ReadOnlyBanner';
-import { Divider, RoleBadge, SectionLabel, Sheet } from './parts';
+import { Divider, JOIN_RUNNING, RoleBadge, SectionLabel, Sheet } from './parts';
 import { writeErrorText } from './ProjectsScreen';
 import AiConfigSection from '../ai/AiConfigSection';
 
@@ -79,9 +79,9 @@ export default function ProjectSettingsScreen() {
   useFocusEffect(
     useCallback(() => {
       if (!projectId) return;
-      void reloadMembers();
-      if (orgProject) void reloadOrg();
-      void reloadLabels();
+      void reloadMembers(JOIN_RUNNING);
+      if (orgProject) void reloadOrg(JOIN_RUNNING);
+      void reloadLabels(JOIN_RUNNING);
     }, [projectId, orgProject, reloadMembers, reloadOrg, reloadLabels]),
   );
 
@@ -384,7 +384,7 @@ export default function ProjectSettingsScreen() {
                       key={m.id}
                       onPress={() => setChosen(on ? null : m.id)}
                       accessibilityRole="radio"
-                      accessibilityState={{ selected: on }}
+                      aria-checked={on}
                       style={[styles.candidate, on ? { backgroundColor: c.dangerBg } : null]}
                       testID={`candidate-${m.id}`}
                     >
@@ -425,7 +425,7 @@ export default function ProjectSettingsScreen() {
                   key={r}
                   onPress={() => setRole(r)}
                   accessibilityRole="radio"
-                  accessibilityState={{ selected: on }}
+                  aria-checked={on}
                   style={[styles.roleOption, { borderColor: on ? c.brand : c.border, backgroundColor: on ? c.dangerBg : 'transparent' }]}
                   testID={`role-${r}`}
                 >
@@ -472,7 +472,7 @@ export default function ProjectSettingsScreen() {
               onPress={() => setLabelColor(col)}
               accessibilityRole="radio"
               accessibilityLabel={col}
-              accessibilityState={{ selected: labelColor === col }}
+              aria-checked={labelColor === col}
               style={[styles.swatch, { backgroundColor: col }, labelColor === col ? { borderWidth: 3, borderColor: c.text } : null]}
             />
           ))}

@@ -19,7 +19,7 @@ import { useAuthStore } from '../../stores/auth';
 import { useOrgStore } from '../../stores/org';
 import { usePrefsStore } from '../../stores/prefs';
 import { useProjectStore, type OwnerType } from '../../stores/project';
-import { Sheet, sheetStyles } from './parts';
+import { JOIN_RUNNING, Sheet, sheetStyles } from './parts';
 
 /** The sheet's error line for a failed write: the membership message for a refusal, else the error's text. */
 export function writeErrorText(err: unknown, t: (k: string) => string): string {
@@ -82,7 +82,7 @@ export default function ProjectsScreen() {
 
   useFocusEffect(
     useCallback(() => {
-      void refetch();
+      void refetch(JOIN_RUNNING);
     }, [refetch]),
   );
 
@@ -329,7 +329,7 @@ export default function ProjectsScreen() {
                 key={o.id ?? '-'}
                 onPress={() => setCOrg(o.id)}
                 accessibilityRole="radio"
-                accessibilityState={{ selected: chosen }}
+                aria-checked={chosen}
                 style={[styles.option, { borderColor: chosen ? c.brand : c.border, backgroundColor: chosen ? c.dangerBg : 'transparent' }]}
                 testID={`org-option-${o.id ?? 'personal'}`}
               >

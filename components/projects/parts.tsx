@@ -97,3 +97,6 @@ const styles = StyleSheet.create({
   badge: { borderRadius: 6, borderWidth: 1, paddingHorizontal: 8, paddingVertical: 3 },
   label: { fontSize: 10, fontWeight: '700', letterSpacing: 2 },
 });
+
+/** A focus load joins one already running instead of starting it over (a focus can come twice). */
+export const JOIN_RUNNING = { cancelRefetch: false } as const;

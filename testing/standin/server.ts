@@ -6,6 +6,7 @@ import { AiEngine, ScriptedAnswer } from './ai';
 import { Answer, Ctx, Route, routes } from './api';
 import { DEFAULT_ACCESS_TTL_MS, DEFAULT_COMMUNITY_LIMIT, HttpError, Model, UserRec } from './model';
 import { ALICE, SeedName, seed } from './seed';
+import { StateWriter, readStateFile } from './state';
 
 export interface Fault {
   id: number;
@@ -116,6 +117,8 @@ export class Standin {
   private faultSeq = 0;
   private logSeq = 0;
   baseUrl = '';
+  /** Told after every handled request, which may have changed the world. */
+  onChange: (() => void) | null = null;
 
   constructor(seedName: SeedName) {
     this.seedName = seedName;
@@ -171,6 +174,7 @@ export class Standin {
     }
     if (entry) entry.status = reply.status;
     sendReply(res, reply, framing);
+    if (method !== 'OPTIONS') this.onChange?.();
   }
 
   private logRequest(req: http.IncomingMessage, method: string, url: URL, raw: Buffer): LoggedRequest {
@@ -602,8 +606,25 @@ export interface StandinHandle {
   standin: Standin;
 }
 
-export async function startStandin({ port, seed: seedName = 'demo' }: { port: number; seed?: SeedName }): Promise<StandinHandle> {
+export async function startStandin({
+  port,
+  seed: seedName = 'demo',
+  stateFile,
+}: {
+  port: number;
+  seed?: SeedName;
+  /** Keep the world in this file: loaded when it exists (else seeded), rewritten after changes. */
+  stateFile?: string;
+}): Promise<StandinHandle> {
   const standin = new Standin(seedName);
+  let writer: StateWriter | null = null;
+  if (stateFile) {
+    const kept = readStateFile(stateFile);
+    if (kept) standin.m = kept;
+    writer = new StateWriter(stateFile, () => standin.m);
+    writer.init();
+    standin.onChange = () => writer!.changed();
+  }
   const server = http.createServer((req, res) => {
     standin.handle(req, res).catch((e) => {
       console.error('stand-in: request failed', e);
@@ -627,6 +648,7 @@ export async function startStandin({ port, seed: seedName = 'demo' }: { port: nu
       new Promise<void>((resolve) => {
         server.closeAllConnections();
         server.close(() => resolve());
+        writer?.flush();
       }),
   };
 }

@@ -199,7 +199,8 @@ class Shell:
 
     def __init__(self, executable, args, env):
         self.log = tempfile.TemporaryFile()
-        self.proc = subprocess.Popen([executable, *args], env=env, stdout=self.log, stderr=subprocess.STDOUT)
+        prefix = os.environ.get("ORVEL_GUI_WRAP", "").split()
+        self.proc = subprocess.Popen([*prefix, executable, *args], env=env, stdout=self.log, stderr=subprocess.STDOUT)
 
     def output(self):
         self.log.seek(0)

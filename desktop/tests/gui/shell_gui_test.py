@@ -7,6 +7,7 @@ import socket
 import stat
 import subprocess
 import sys
+import threading
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -375,6 +376,214 @@ def case_download_failure(run):
     check(shell.proc.poll() is None, "the shell still runs")
 
 
+def mapped_windows(env):
+    """The ids of the root's children that are on screen now, with their sizes."""
+    out = x("xwininfo", "-root", "-children", env=env)
+    found = {}
+    for wid, w, h in re.findall(r"^\s+(0x[0-9a-f]+) .*?(\d+)x(\d+)[+-]", out, re.M):
+        if "IsViewable" in x("xwininfo", "-id", wid, env=env):
+            found[wid] = (int(w), int(h))
+    return found
+
+
+def new_popup(run, before, timeout=3.0):
+    """The size of a window that appeared since `before`, or None."""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        # GTK maps a few tiny helper windows of its own; a menu is larger than those.
+        appeared = [v for k, v in mapped_windows(run.env).items() if k not in before and v[1] > 20]
+        if appeared:
+            return max(appeared, key=lambda v: v[1])
+        time.sleep(0.1)
+    return None
+
+
+def right_click(run, win, px, py):
+    left, top, _, _ = geometry(run.env, win)
+    before = mapped_windows(run.env)
+    x("xdotool", "mousemove", str(left + px), str(top + py), "click", "3", env=run.env)
+    return before
+
+
+def case_context_menu(run):
+    """No menu over the page; over editable text or a selection, the editing entries alone."""
+    listener = run.listen()
+    run.start()
+    listener.wait("ready")
+    win = window_id(run.env)
+    time.sleep(0.5)
+    for spot in ((900, 500), (150, 75)):  # bare page, a link
+        before = right_click(run, win, *spot)
+        equal(new_popup(run, before, timeout=1.5), None, f"menu at {spot}")
+    before = right_click(run, win, 550, 75)  # the text area
+    menu = new_popup(run, before)
+    check(menu is not None, "a menu over the text area")
+    shot = os.environ.get("ORVEL_GUI_SHOT")
+    if shot:
+        subprocess.run(["import", "-silent", "-window", "root", shot], env=run.env, timeout=20)
+    # Cut, Copy, Paste, a separator and Select All; WebKit's full menu is twice as tall.
+    check(60 < menu[1] < 190, f"an editing menu of four entries: {menu}")
+    x("xdotool", "key", "Escape", env=run.env)
+    time.sleep(0.3)
+    left, top, _, _ = geometry(run.env, win)
+    x("xdotool", "mousemove", str(left + 430), str(top + 220), "click", "--repeat", "2", "1", env=run.env)
+    time.sleep(0.3)
+    before = right_click(run, win, 430, 220)  # over the selected word
+    menu = new_popup(run, before)
+    check(menu is not None and menu[1] < 80, f"a one-entry Copy menu over a selection: {menu}")
+    x("xdotool", "key", "Escape", env=run.env)
+
+
+def dialog_of(run, main_win, timeout=5.0):
+    """The id of the other window titled "Orvel" (a dialog of the main one)."""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        ids = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Orvel$"], env=run.env,
+                             capture_output=True, text=True).stdout.split()
+        others = [i for i in ids if i != main_win]
+        if others:
+            return others[0]
+        time.sleep(0.05)
+    return None
+
+
+def answer_dialog(run, main_win, keys, shot=None):
+    dialog = dialog_of(run, main_win)
+    check(dialog is not None, "a dialog titled Orvel")
+    props = x("xprop", "-id", dialog, "WM_TRANSIENT_FOR", "_NET_WM_NAME", env=run.env)
+    check('_NET_WM_NAME(UTF8_STRING) = "Orvel"' in props, props)
+    check(f"window id # 0x{int(main_win):x}" in props, f"the dialog belongs to the window: {props}")
+    time.sleep(0.3)
+    if shot:
+        subprocess.run(["import", "-silent", "-window", "root", shot], env=run.env, timeout=20)
+    if keys:
+        x("xdotool", "key", *keys, env=run.env)
+    return dialog
+
+
+def case_dialogs(run):
+    """alert, confirm and prompt as dialogs of the window titled "Orvel", answered as the user chose."""
+    listener = run.listen()
+    run.start()
+    listener.wait("ready")
+    win = window_id(run.env)
+    shot = os.environ.get("ORVEL_GUI_SHOT")
+    steps = [
+        ({"do": "alert", "text": "Saved on the server"}, ["Return"], True),
+        ({"do": "confirm", "text": "Delete this card?"}, ["Return"], True),
+        ({"do": "confirm", "text": "Delete this card?"}, ["Escape"], False),
+        ({"do": "prompt", "text": "Name of the list", "value": "Inbox"}, ["ctrl+a", "L", "a", "t", "e", "r", "Return"], "Later"),
+        ({"do": "prompt", "text": "Name of the list", "value": "Inbox"}, ["Return"], "Inbox"),
+        ({"do": "prompt", "text": "Name of the list", "value": "Inbox"}, ["Escape"], None),
+    ]
+    for i, (command, keys, returned) in enumerate(steps):
+        listener.send(command)
+        answer_dialog(run, win, keys, shot=shot.replace(".png", f"-{i}.png") if shot and i in (1, 3) else None)
+        done = listener.wait("done")
+        equal(done["out"]["returned"], returned, f"{command['do']} answered with {keys}")
+
+
+def close_request(run, win):
+    out = subprocess.run([run.opts.close_window, win], env=run.env, capture_output=True, text=True, timeout=10)
+    check(out.returncode == 0, out.stderr)
+    return float(out.stdout.strip())
+
+
+def case_close_question(run):
+    """With unsaved text the page is asked first; Cancel keeps the window, Close ends it."""
+    listener = run.listen()
+    shell = run.start()
+    listener.wait("ready")
+    win = window_id(run.env)
+    left, top, _, _ = geometry(run.env, win)
+    x("xdotool", "mousemove", str(left + 550), str(top + 75), "click", "1", env=run.env)
+    time.sleep(0.5)  # the text area takes the focus first
+    x("xdotool", "type", "--delay", "50", "draft", env=run.env)
+    text = None
+    for _ in range(20):  # the keys may still be on their way
+        listener.send({"do": "editor"})
+        text = listener.wait("done")["out"]["text"]
+        if text == "draft":
+            break
+        time.sleep(0.2)
+    equal(text, "draft", "typed into the editor")
+    # Nothing unsaved is marked yet: a close question would be wrong here, so only check it is asked once marked.
+    listener.send({"do": "guard"})
+    listener.wait("done")
+    close_request(run, win)
+    shot = os.environ.get("ORVEL_GUI_SHOT")
+    answer_dialog(run, win, ["Escape"], shot=shot)
+    time.sleep(0.5)
+    check(shell.proc.poll() is None, "Cancel keeps the shell running")
+    listener.drain("alive")
+    listener.wait("alive", timeout=5)
+    check(window_id(run.env) == win, "the window is still there")
+    listener.send({"do": "editor"})
+    equal(listener.wait("done")["out"]["text"], "draft", "the text is still in the editor")
+    close_request(run, win)
+    dialog = answer_dialog(run, win, [])
+    # The Close button: the right one of the two along the bottom.
+    dx, dy, dw, dh = geometry(run.env, dialog)
+    x("xdotool", "mousemove", str(dx + dw * 3 // 4), str(dy + dh - 12), "click", "1", env=run.env)
+    equal(shell.wait(timeout=5), 0, "Close ends the shell with status 0")
+
+
+def children(parent):
+    found = []
+    for entry in os.listdir("/proc"):
+        try:
+            with open(f"/proc/{entry}/stat") as f:
+                fields = f.read().rsplit(")", 1)
+            if entry.isdigit() and fields[1].split()[1] == str(parent):
+                with open(f"/proc/{entry}/comm") as f:
+                    found.append((int(entry), f.read().strip()))
+        except (OSError, IndexError):
+            pass
+    return found
+
+
+def running(pid):
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            return f.read().rsplit(")", 1)[1].split()[0] not in ("Z", "X")
+    except OSError:
+        return False
+
+
+def case_exit_time(run):
+    """After the window closes the shell is gone within 300 ms, and what the page stored is kept."""
+    listener = run.listen()
+    figures = []
+    for i in range(5):
+        shell = run.start()
+        ready = listener.wait("ready")
+        if i:
+            equal(ready["storage"]["exit"], f"value {i - 1}", "the value stored just before the last close")
+        win = window_id(run.env)
+        listener.send({"do": "store", "key": "exit-test", "value": f"value {i}"})
+        equal(listener.wait("done")["out"]["stored"], f"value {i}", "stored")
+        ended = {}
+
+        def reap():
+            ended["status"] = shell.proc.wait()  # blocking, so the time is taken at once
+            ended["at"] = time.monotonic()
+
+        network = [pid for pid, name in children(shell.proc.pid) if name.startswith("WebKitNetwork")]
+        check(network, "the shell has a network process")
+        reaper = threading.Thread(target=reap)
+        reaper.start()
+        sent = close_request(run, win)
+        reaper.join(timeout=5)
+        equal(ended.get("status"), 0, "exit status")
+        figures.append((ended["at"] - sent) * 1000)
+        # The network process holds the page's storage: it has written it and ended before the shell did.
+        check(not any(running(pid) for pid in network), "the network process ended before the shell")
+    print("exit after close (ms): " + ", ".join(f"{f:.0f}" for f in figures))
+    # The machine running this is shared: the middle run must be under 300 ms, and none may linger.
+    check(sorted(figures)[len(figures) // 2] < 300, f"the shell exits within 300 ms of the close: {figures}")
+    check(max(figures) < 1500, f"no exit lingers: {figures}")
+
+
 LANGUAGE_CASES = [
     # LANG of the user, the page's navigator.language
     ("fr_FR.UTF-8", "fr-FR"),
@@ -413,6 +622,7 @@ def main():
     parser.add_argument("case", choices=sorted(CASES))
     parser.add_argument("--shell", required=True)
     parser.add_argument("--fixture-shell", required=True)
+    parser.add_argument("--close-window")
     opts = parser.parse_args()
     run = Run(opts)
     try:

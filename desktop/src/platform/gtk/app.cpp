@@ -16,6 +16,7 @@
 #include "core/shell_commands.hpp"
 #include "downloads.hpp"
 #include "instance.hpp"
+#include "page_ui.hpp"
 
 namespace orvel::gtk {
 
@@ -59,6 +60,46 @@ private:
     WebKitScriptMessageReply* reply_;
     JSCContext* context_;
 };
+
+// How long the shell waits at exit for WebKit's processes to save the page's storage, in microseconds.
+constexpr gint64 kFlushWait = 1000 * 1000;
+
+// WebKit's network processes started by this one: they keep the page's storage.
+std::vector<pid_t> network_processes() {
+    std::vector<pid_t> found;
+    const std::string parent = std::to_string(::getpid());
+    GDir* proc = g_dir_open("/proc", 0, nullptr);
+    if (!proc) return found;
+    while (const gchar* name = g_dir_read_name(proc)) {
+        if (!g_ascii_isdigit(name[0])) continue;
+        gchar* text = nullptr;
+        if (!g_file_get_contents((std::string("/proc/") + name + "/stat").c_str(), &text, nullptr, nullptr)) continue;
+        // "pid (comm) state ppid ...": comm may hold spaces and parentheses, so read from the last ')'.
+        std::string stat(text);
+        g_free(text);
+        const auto open = stat.find('(');
+        const auto close = stat.rfind(')');
+        if (open == std::string::npos || close == std::string::npos || close < open) continue;
+        const std::string comm = stat.substr(open + 1, close - open - 1);
+        gchar** fields = g_strsplit(stat.c_str() + close + 2, " ", 3);
+        if (fields[0] && fields[1] && parent == fields[1] && comm.starts_with("WebKitNetwork"))
+            found.push_back(pid_t(std::atoi(name)));
+        g_strfreev(fields);
+    }
+    g_dir_close(proc);
+    return found;
+}
+
+// Still running: neither gone nor a zombie waiting to be reaped.
+bool process_running(pid_t pid) {
+    gchar* text = nullptr;
+    if (!g_file_get_contents(("/proc/" + std::to_string(pid) + "/stat").c_str(), &text, nullptr, nullptr))
+        return false;
+    std::string stat(text);
+    g_free(text);
+    auto close = stat.rfind(')');
+    return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z' && stat[close + 2] != 'X';
+}
 
 // Requests with a wrong key kept unanswered at most; past it the oldest is let go.
 constexpr std::size_t kUnansweredLimit = 64;
@@ -124,6 +165,7 @@ public:
 
         g_idle_add_full(G_PRIORITY_HIGH, on_first_ready, this, nullptr);
         gtk_main();
+        let_web_processes_finish();
         if (!setup_error_.empty()) {
             std::fprintf(stderr, "Failed to setup app: %s\n", setup_error_.c_str());
             return 101;
@@ -132,6 +174,24 @@ public:
     }
 
 private:
+    // Letting go of the web context closes WebKit's connection to its network process, which then
+    // writes the page's storage to disk and ends; the shell waits for that, briefly, before it goes.
+    // (The web process keeps nothing: it ends by itself once its connections close.)
+    void let_web_processes_finish() {
+        if (!web_context_) return;
+        std::vector<pid_t> children = network_processes();
+        g_clear_object(&web_context_);
+        const gint64 deadline = g_get_monotonic_time() + kFlushWait;
+        while (g_get_monotonic_time() < deadline) {
+            std::erase_if(children, [](pid_t pid) { return !process_running(pid); });
+            if (children.empty()) return;
+            while (g_main_context_iteration(nullptr, FALSE)) {
+            }
+            g_usleep(2000);
+        }
+        std::fprintf(stderr, "the network process had not ended after %d ms\n", int(kFlushWait / 1000));
+    }
+
     // The page's languages follow the user's: "fr_FR.UTF-8" becomes "fr-FR", then "fr".
     static void set_page_languages(WebKitWebContext* context) {
         std::vector<std::string> tags;
@@ -242,6 +302,9 @@ private:
         gtk_container_add(GTK_CONTAINER(window_), overlay);
         notice_ = std::make_unique<Notice>(GTK_OVERLAY(overlay));
         handle_downloads(web_context_, notice_.get());
+        trim_context_menus(view_);
+        show_script_dialogs(view_, window);
+        close_through_page(window, view_);
 
         // The start page "index.html" opens as the origin's root.
         std::string start = std::string(kAssetOrigin) + "/";

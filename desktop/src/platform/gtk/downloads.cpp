@@ -8,18 +8,13 @@
 #include <glib/gstdio.h>
 
 #include "core/downloads.hpp"
+#include "page_ui.hpp"
 
 namespace orvel::gtk {
 
 namespace {
 
 constexpr guint kNoticeSeconds = 5;
-
-std::string user_language() {
-    for (const gchar* const* name = g_get_language_names(); *name; ++name)
-        if (std::string(*name) != "C" && std::string(*name) != "POSIX") return *name;
-    return "en";
-}
 
 std::string download_folder() {
     const char* folder = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
