@@ -255,11 +255,27 @@ describe('archives', () => {
     await page.getByRole('button', { name: 'Ancienne liste de courses', exact: true }).waitFor();
   });
 
-  it('says nothing more on a membership refusal: the call function has shown it', async () => {
+  it('shows no buttons in a read-only project', async () => {
     const page = await open('/archives', 'Fête de quartier');
     await page.getByText('No archived cards.').waitFor();
-    // Read-only: no buttons at all.
+    await page.getByTestId('read-only-banner').waitFor();
     expect(await page.getByRole('button', { name: /^Restore / }).count()).toBe(0);
+  });
+
+  it('adds no notice to a membership refusal, whose toast the call function shows; other failures get one', async () => {
+    const page = await open('/archives');
+    await page.getByRole('button', { name: 'Restore Ancienne liste de courses' }).waitFor();
+    const seen = answerDialogs(page, true);
+    await control.addFault(base, { method: 'PATCH', path: '/api/cards/*', status: 403, body: '{"error":"shared_project_requires_membership"}' });
+    await page.getByRole('button', { name: 'Restore Ancienne liste de courses' }).click();
+    await page.getByText('This shared project is read-only', { exact: false }).waitFor();
+    await page.waitForTimeout(300);
+    expect(seen).toEqual([]);
+    await control.addFault(base, { method: 'DELETE', path: '/api/cards/*', status: 400, body: 'Refusé', times: 4 });
+    await page.getByRole('button', { name: 'Delete permanently Ancienne liste de courses' }).click();
+    for (let i = 0; i < 100 && seen.length < 2; i++) await page.waitForTimeout(200);
+    expect(seen[1]).toBe('An error occurred.\n\nRefusé');
+    expect(await page.getByRole('button', { name: 'Restore Ancienne liste de courses' }).count()).toBe(1);
   });
 });
 
@@ -356,19 +372,20 @@ describe('share capture', () => {
     await clearRequests();
     await page.getByTestId('share-search').fill('plom');
     const hitRow = page.locator('[data-testid^="share-hit-"]', { hasText: 'Appeler le plombier' });
-    if (firstWritable.name === PERSO) {
-      await hitRow.waitFor();
-      const searches = await requests({ method: 'GET', path: '/api/cards/search' });
-      expect(searches.length).toBeGreaterThanOrEqual(1);
-      await hitRow.click();
-      await page.getByTestId('share-chosen').waitFor();
-      await page.getByTestId('share-title').fill('');
-      await page.getByTestId('share-description').fill('');
-      await page.getByTestId('share-submit').click();
-      const comment = await waitForRequest('POST', '/api/cards/*/comments');
-      expect(comment.json).toEqual({ content: 'Shared file(s)' });
-      await page.getByText('Added to the card').waitFor();
-    }
+    expect(firstWritable.name).toBe(PERSO);
+    const asked = async () => (await requests({ method: 'GET', path: '/api/cards/search' })).some((r) => r.path.includes('q=plom'));
+    for (let i = 0; i < 50 && !(await asked()); i++) await page.waitForTimeout(100);
+    expect(await asked()).toBe(true);
+    // Only the card that matches stays listed.
+    await page.waitForFunction(() => document.querySelectorAll('[data-testid^="share-hit-"]').length === 1);
+    await hitRow.click();
+    await page.getByTestId('share-chosen').waitFor();
+    await page.getByTestId('share-title').fill('');
+    await page.getByTestId('share-description').fill('');
+    await page.getByTestId('share-submit').click();
+    const comment = await waitForRequest('POST', '/api/cards/*/comments');
+    expect(comment.json).toEqual({ content: 'Shared file(s)' });
+    await page.getByText('Added to the card').waitFor();
   });
 
   it('shows only the answer to the latest query', async () => {

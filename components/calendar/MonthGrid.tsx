@@ -23,6 +23,8 @@ export interface MonthGridProps {
 
 function MonthGridView({ year, month, byDay, todayKey, dayNames, colors: c, onOpen, onMore }: MonthGridProps) {
   const rows = monthRows(year, month);
+  const plainChip = { backgroundColor: CHIP_BG, color: CHIP_TEXT };
+  const overdueChip = { backgroundColor: CHIP_OVERDUE_BG, color: c.brand };
   return (
     <View style={styles.fill} testID="month-grid">
       <View style={styles.week}>
@@ -45,18 +47,18 @@ function MonthGridView({ year, month, byDay, todayKey, dayNames, colors: c, onOp
               <View key={i} style={[styles.cell, { borderColor: c.divider }, today && { backgroundColor: c.dangerBg }]} testID={'day-' + key}>
                 <Text style={[styles.dayNumber, { color: today ? c.brand : c.textMuted }, today && { fontWeight: '800' }]}>{day}</Text>
                 {cards.slice(0, CHIPS_PER_DAY).map((card) => (
-                  <Pressable
+                  // A pressable text: a month holds up to a hundred chips, redrawn at every month change.
+                  <Text
                     key={card.id}
                     onPress={() => onOpen(card)}
                     accessibilityRole="button"
                     accessibilityLabel={card.title}
-                    style={[styles.chip, { backgroundColor: overdue ? CHIP_OVERDUE_BG : CHIP_BG }]}
+                    numberOfLines={1}
+                    style={[styles.chip, styles.chipText, overdue ? overdueChip : plainChip]}
                     testID={overdue ? 'chip-overdue' : 'chip'}
                   >
-                    <Text numberOfLines={1} style={[styles.chipText, { color: overdue ? c.brand : CHIP_TEXT }]}>
-                      {card.title}
-                    </Text>
-                  </Pressable>
+                    {card.title}
+                  </Text>
                 ))}
                 {more > 0 && (
                   <Pressable onPress={() => onMore(cards)} accessibilityRole="button" accessibilityLabel={`Show ${more} more cards`} testID={'more-' + key}>
@@ -81,7 +83,7 @@ const styles = StyleSheet.create({
   row: { flex: 1, minHeight: 72, flexDirection: 'row' },
   cell: { flex: 1, borderRightWidth: 1, borderBottomWidth: 1, padding: 4, overflow: 'hidden' },
   dayNumber: { fontSize: 11, fontWeight: '600', marginBottom: 2 },
-  chip: { borderRadius: 3, paddingHorizontal: 3, paddingVertical: 1, marginBottom: 2 },
+  chip: { borderRadius: 3, paddingHorizontal: 3, paddingVertical: 1, marginBottom: 2, overflow: 'hidden' },
   chipText: { fontSize: 9, fontWeight: '600' },
   more: { fontSize: 9, fontWeight: '600' },
 });

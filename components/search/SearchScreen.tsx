@@ -57,6 +57,9 @@ export default function SearchScreen() {
   const active = searchActive(filter);
   const results = useMemo(() => matchCards(cards, filter), [cards, filter]);
 
+  const renderResult = useCallback(({ item }: { item: SearchCard }) => <SearchResult card={item} colors={c} onOpen={openCard} />, [c, openCard]);
+  const Separator = useMemo(() => () => <View style={[styles.divider, { backgroundColor: c.divider }]} />, [c]);
+
   const saveQuery = async () => {
     const q = query.trim();
     if (!q) return;
@@ -160,8 +163,8 @@ export default function SearchScreen() {
           style={styles.fill}
           data={results}
           keyExtractor={keyOf}
-          renderItem={({ item }) => <SearchResult card={item} colors={c} onOpen={openCard} />}
-          ItemSeparatorComponent={() => <View style={[styles.divider, { backgroundColor: c.divider }]} />}
+          renderItem={renderResult}
+          ItemSeparatorComponent={Separator}
           initialNumToRender={12}
           maxToRenderPerBatch={12}
           windowSize={5}

@@ -8,8 +8,8 @@
 //   the render part after the last column answer;
 // - a month change: the same two measures for a press on "Next month".
 // Run by hand after a web build: npx tsx e2e/bench/cards-bench.ts
-// BENCH_TRACE=1 also records a Chromium performance trace of one 2,000-card run and prints the
-// main-thread tasks of the keystrokes and month changes found in it.
+// BENCH_TRACE=1 also records a Chromium performance trace of the first run of each size and prints
+// the main-thread work of the keystrokes and month changes found in it.
 import { readFileSync } from 'node:fs';
 import { resolve } from 'node:path';
 import { chromium, type Browser, type Page } from 'playwright-core';
@@ -71,7 +71,16 @@ const lastColumnAnswer = (page: Page, before: number) =>
     return Math.max(...ends);
   }, before);
 
-const mark = (page: Page, name: string) => page.waitForFunction((n) => (window as any).__b.marks[n] !== undefined, name, { timeout: 60000 }).then(() => page.evaluate((n) => (window as any).__b.marks[n] as number, name));
+async function mark(page: Page, name: string): Promise<number> {
+  try {
+    await page.waitForFunction((n) => (window as any).__b.marks[n] !== undefined, name, { timeout: 60000 });
+  } catch (e) {
+    await page.screenshot({ path: '/tmp/cards-bench-timeout.png' });
+    console.log(`no mark ${name}; screenshot in /tmp/cards-bench-timeout.png`);
+    throw e;
+  }
+  return page.evaluate((n) => (window as any).__b.marks[n] as number, name);
+}
 
 async function eventsSince(page: Page, since: number): Promise<number> {
   const events = await page.evaluate((s) => (window as any).__b.events.filter((e: any) => e.start >= s - 1), since);
@@ -108,7 +117,7 @@ async function measure(browser: Browser, session: any, project: any, traceTo?: s
   let keyFrame = 0;
   const field = page.getByTestId('search-field');
   await field.click();
-  for (const [i, key] of ['c', 'a', '1'].entries()) {
+  for (const [i, key] of ['1', '9', '9'].entries()) {
     const since = await page.evaluate(() => performance.now());
     const before = await page.evaluate(() => Array.from(document.querySelectorAll('[data-testid^="result-"]')).map((e) => e.getAttribute('data-testid')).join(','));
     await page.evaluate(
@@ -164,19 +173,28 @@ async function measure(browser: Browser, session: any, project: any, traceTo?: s
   };
 }
 
-/** The main-thread tasks that handled each key press and pointer press in the trace. */
+/**
+ * The main-thread work of each key press and pointer press in the trace: the task that dispatched
+ * it and the tasks of the next 100 ms on the same thread (React's scheduled renders), as wall time
+ * and as thread (CPU) time, which a busy machine inflates far less.
+ */
 function traceTasks(path: string) {
   const trace = JSON.parse(readFileSync(path, 'utf8'));
   const events: any[] = trace.traceEvents ?? trace;
   const tasks = events.filter((e) => e.name === 'RunTask' && e.ph === 'X' && e.dur);
-  const dispatches = events.filter((e) => e.name === 'EventDispatch' && ['keydown', 'pointerup', 'click', 'input'].includes(e.args?.data?.type));
-  const out: Array<{ type: string; task: number; following: number }> = [];
+  const dispatches = events.filter((e) => e.name === 'EventDispatch' && ['keydown', 'click'].includes(e.args?.data?.type));
+  const out: Array<{ type: string; wall: number; cpu: number }> = [];
+  const seen = new Set<any>();
   for (const d of dispatches) {
     const task = tasks.find((t) => t.tid === d.tid && t.ts <= d.ts && t.ts + t.dur >= d.ts);
-    if (!task) continue;
-    // Work the press set off on the same thread within the next 50 ms (renders scheduled after it).
-    const following = tasks.filter((t) => t.tid === d.tid && t.ts > task.ts && t.ts < task.ts + task.dur + 50000 && t.dur > 1000);
-    out.push({ type: d.args.data.type, task: task.dur / 1000, following: Math.max(0, ...following.map((t) => t.dur / 1000)) });
+    if (!task || seen.has(task)) continue;
+    seen.add(task);
+    const work = tasks.filter((t) => t.tid === d.tid && t.ts >= task.ts && t.ts < task.ts + task.dur + 100000);
+    out.push({
+      type: d.args.data.type,
+      wall: work.reduce((n, t) => n + t.dur, 0) / 1000,
+      cpu: work.reduce((n, t) => n + (t.tdur ?? t.dur), 0) / 1000,
+    });
   }
   return out;
 }
@@ -195,11 +213,11 @@ async function main() {
       const session = { token: login.accessToken, refreshToken: login.refreshToken, serverUrl: API, user: login.user };
       results[total] = [];
       for (let r = 0; r < RUNS; r++) {
-        const traceTo = TRACE && total === 2000 && r === 0 ? '/tmp/cards-bench-trace.json' : undefined;
+        const traceTo = TRACE && r === 0 ? `/tmp/cards-bench-trace-${total}.json` : undefined;
         results[total].push(await measure(browser, session, projects[0], traceTo));
         if (traceTo) {
-          console.log('trace /tmp/cards-bench-trace.json: tasks of each press (ms):');
-          for (const x of traceTasks(traceTo)) console.log(`  ${x.type}: task ${x.task.toFixed(1)}, longest task after it ${x.following.toFixed(1)}`);
+          console.log(`${total} cards, trace ${traceTo}: main-thread work of each press (the calendar tab, the field, three keys, three month changes), ms:`);
+          for (const x of traceTasks(traceTo)) console.log(`  ${x.type}: wall ${x.wall.toFixed(1)}, CPU ${x.cpu.toFixed(1)}`);
         }
       }
     }
