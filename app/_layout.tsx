@@ -10,6 +10,7 @@ import { useColors } from '../lib/theme';
 import { iconTransparent } from '../lib/appConfig';
 import { init as initCrashReporting } from '../lib/crash';
 import { queryClient } from '../lib/queryClient';
+import { installWebChrome } from '../lib/webChrome';
 import ErrorBoundary from '../components/ErrorBoundary';
 import DernierCrashModal from '../components/DernierCrashModal';
 import ToastBanner from '../components/ToastBanner';
@@ -18,6 +19,7 @@ import AnnouncementGate from '../components/AnnouncementGate';
 import { ShareIntentProvider, ShareIntentRedirect } from '../components/ShareIntent';
 
 initCrashReporting();
+installWebChrome();
 
 function GateScreen() {
   return (

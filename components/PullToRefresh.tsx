@@ -29,6 +29,11 @@ export function wheelPull(current: number, deltaY: number): number {
   return deltaY < 0 ? Math.min(PULL_THRESHOLD * 1.5, current - deltaY) : 0;
 }
 
+/** The pull distance of a mouse drag: only a drag that is mostly downward pulls. */
+export function dragPull(dx: number, dy: number): number {
+  return dy > 0 && dy > Math.abs(dx) ? Math.min(PULL_THRESHOLD * 1.5, dy) : 0;
+}
+
 export interface PullToRefreshProps {
   refreshing: boolean;
   onRefresh: () => void | Promise<void>;
@@ -41,7 +46,7 @@ export function PullToRefresh({ refreshing, onRefresh, children, color = '#A0000
   const root = useRef<HTMLDivElement | null>(null);
   const [pull, setPull] = useState(0);
   const pullRef = useRef(0);
-  const drag = useRef<{ y: number; id: number } | null>(null);
+  const drag = useRef<{ x: number; y: number; id: number } | null>(null);
   const wheelTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
   const busy = useRef(false);
 
@@ -51,9 +56,10 @@ export function PullToRefresh({ refreshing, onRefresh, children, color = '#A0000
   };
 
   const fire = useCallback(async () => {
+    // A pull that arrives while a refresh runs starts nothing and must not leave its spinner.
+    setPullBoth(0);
     if (busy.current) return;
     busy.current = true;
-    setPullBoth(0);
     try {
       await onRefresh();
     } finally {
@@ -88,7 +94,10 @@ export function PullToRefresh({ refreshing, onRefresh, children, color = '#A0000
       data-testid={testID}
       style={{ position: 'relative', display: 'flex', flexDirection: 'column', flex: 1, minHeight: 0 }}
       onWheel={(e) => {
-        if (refreshing || scrolledBelowTop(e.target, root.current)) return;
+        if (refreshing || busy.current || scrolledBelowTop(e.target, root.current)) {
+          if (pullRef.current !== 0) setPullBoth(0);
+          return;
+        }
         const next = wheelPull(pullRef.current, e.deltaY);
         setPullBoth(next);
         if (wheelTimer.current) clearTimeout(wheelTimer.current);
@@ -100,17 +109,17 @@ export function PullToRefresh({ refreshing, onRefresh, children, color = '#A0000
         const tag = (e.target as HTMLElement).tagName;
         if (tag === 'INPUT' || tag === 'TEXTAREA') return;
         if (scrolledBelowTop(e.target, root.current)) return;
-        drag.current = { y: e.clientY, id: e.pointerId };
+        drag.current = { x: e.clientX, y: e.clientY, id: e.pointerId };
       }}
       onPointerMove={(e) => {
         if (!drag.current || drag.current.id !== e.pointerId) return;
-        const dy = e.clientY - drag.current.y;
-        setPullBoth(dy > 0 ? Math.min(PULL_THRESHOLD * 1.5, dy) : 0);
+        setPullBoth(dragPull(e.clientX - drag.current.x, e.clientY - drag.current.y));
       }}
-      onPointerUp={() => {
+      onPointerUp={(e) => {
         if (!drag.current) return;
+        const pulled = dragPull(e.clientX - drag.current.x, e.clientY - drag.current.y);
         drag.current = null;
-        if (pullRef.current >= PULL_THRESHOLD) void fire();
+        if (pulled >= PULL_THRESHOLD) void fire();
         else setPullBoth(0);
       }}
       onPointerCancel={() => {

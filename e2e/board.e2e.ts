@@ -53,10 +53,10 @@ describe('board pages', () => {
     await page.waitForTimeout(300);
     expect(await selectedTab(page)).toBe(col('gtd_inbox'));
     expect(await page.getByText('Ancienne liste de courses').count()).toBe(0);
-    // One request per column, archive included, beside the project and its labels.
+    // One load at mount: one request per column, archive included, beside the project and its labels.
     const cardsGets = await requests({ method: 'GET', path: '/api/columns/*/cards' });
-    const asked = new Set(cardsGets.map((r) => r.pathname));
-    for (const c of w.project(PERSO).columns) expect(asked.has(`/api/columns/${c.id}/cards`)).toBe(true);
+    expect(cardsGets.map((r) => r.pathname).sort()).toEqual(w.project(PERSO).columns.map((c) => `/api/columns/${c.id}/cards`).sort());
+    expect(await requests({ method: 'GET', path: `/api/projects/${w.project(PERSO).id}` })).toHaveLength(1);
     await app.close();
   });
 
@@ -164,6 +164,176 @@ describe('quick add', () => {
   });
 });
 
+describe('writes whose outcome is unknown, failures and busy controls', () => {
+  const fieldValue = (app: { page: import('playwright-core').Page }) =>
+    app.page.evaluate(() => (document.querySelector('[aria-label="New task title"]') as HTMLInputElement | null)?.value ?? null);
+
+  it('a quick add that timed out but was made: the column is reloaded, the card shows and the row closes', async () => {
+    const app = await openBoard(b.browser, w, PERSO);
+    const inbox = w.column(PERSO, 'gtd_inbox').id;
+    // The server makes the card after the call function has given up on it, before the column's reload answers.
+    await control.addFault(base, { method: 'POST', path: `/api/columns/${inbox}/cards`, delayMs: 5300 });
+    await control.addFault(base, { method: 'GET', path: `/api/columns/${inbox}/cards`, delayMs: 1500 });
+    await app.page.getByRole('button', { name: 'Add a task' }).click();
+    await app.page.getByLabel('New task title').fill('Arroser les plantes');
+    await clearRequests();
+    await app.page.getByLabel('New task title').press('Enter');
+    // Busy while the write waits; the text stays.
+    await app.page.getByTestId('quick-add-busy').waitFor();
+    expect(await fieldValue(app)).toBe('Arroser les plantes');
+    await app.page.getByRole('button', { name: 'Arroser les plantes', exact: true }).waitFor({ timeout: 12000 });
+    await app.page.getByTestId('quick-add').waitFor({ state: 'detached' });
+    expect((await writes()).map((r) => r.method + ' ' + r.pathname)).toEqual([`POST /api/columns/${inbox}/cards`]);
+    expect(await requests({ method: 'GET', path: `/api/columns/${inbox}/cards` })).toHaveLength(1);
+    await app.close();
+  });
+
+  it.each([
+    { name: 'a write that timed out and was not made', fault: { delayMs: 5300, status: 500 } },
+    { name: 'an HTML page answered with status 200', fault: { html: true } },
+    { name: 'a server failure', fault: { status: 500, times: 4 } },
+  ])('quick add keeps the typed title after $name', async ({ fault }) => {
+    const app = await openBoard(b.browser, w, PERSO);
+    const inbox = w.column(PERSO, 'gtd_inbox').id;
+    await control.addFault(base, { method: 'POST', path: `/api/columns/${inbox}/cards`, ...fault });
+    await app.page.getByRole('button', { name: 'Add a task' }).click();
+    await app.page.getByLabel('New task title').fill('Sortir les poubelles');
+    await app.page.getByLabel('New task title').press('Enter');
+    await waitForRequest('POST', `/api/columns/${inbox}/cards`);
+    await app.page.getByTestId('quick-add-busy').waitFor({ state: 'detached', timeout: 15000 });
+    expect(await fieldValue(app)).toBe('Sortir les poubelles');
+    expect(await app.page.getByRole('button', { name: 'Sortir les poubelles', exact: true }).count()).toBe(0);
+    await app.close();
+  });
+
+  it('the rename button shows that it is busy until the rename ends', async () => {
+    const app = await openBoard(b.browser, w, PERSO);
+    const next = w.column(PERSO, 'gtd_next').id;
+    await control.addFault(base, { method: 'PATCH', path: `/api/columns/${next}`, delayMs: 1500 });
+    await longPress(app.page, `[data-testid="tab-${next}"]`);
+    await app.page.getByLabel('Column name').fill('Ensuite');
+    await app.page.getByLabel('Column name').press('Enter');
+    await app.page.getByTestId('rename-busy').waitFor();
+    await app.page.getByTestId('rename-dialog').waitFor({ state: 'detached' });
+    await app.page.getByRole('tab', { name: /ENSUITE/ }).waitFor();
+    await app.close();
+  });
+
+  it('quick add after a tab press goes to the page pressed, on a slow machine', async () => {
+    const app = await openBoard(b.browser, w, PERSO);
+    const cdp = await app.context.newCDPSession(app.page);
+    await cdp.send('Emulation.setCPUThrottlingRate', { rate: 8 });
+    const waiting = w.column(PERSO, 'gtd_waiting').id;
+    await app.page.click(`[data-testid="tab-${waiting}"]`);
+    await app.page.getByRole('button', { name: 'Add a task' }).click();
+    await cdp.send('Emulation.setCPUThrottlingRate', { rate: 1 });
+    await app.page.getByLabel('New task title').fill('Relancer le notaire');
+    await app.page.getByLabel('New task title').press('Enter');
+    const posted = await waitForRequest('POST', '/api/columns/*/cards');
+    expect(posted.pathname).toBe(`/api/columns/${waiting}/cards`);
+    await app.close();
+  });
+});
+
+describe('pull-to-refresh', () => {
+  it('five quick wheel notches at the top refresh once and leave no spinner', async () => {
+    const app = await openBoard(b.browser, w, PERSO);
+    const inbox = w.column(PERSO, 'gtd_inbox').id;
+    const proj = `/api/projects/${w.project(PERSO).id}`;
+    await control.addFault(base, { method: 'GET', path: proj, delayMs: 600 });
+    await clearRequests();
+    await app.page.evaluate((id) => {
+      const target = document.querySelector(`[data-testid="pull-${id}"] [data-testid^="tile-"]`)!;
+      for (let i = 0; i < 5; i++) target.dispatchEvent(new WheelEvent('wheel', { deltaY: -40, bubbles: true, cancelable: true }));
+    }, inbox);
+    await waitForRequest('GET', proj);
+    await app.page.getByTestId(`pull-${inbox}-spinner`).waitFor({ state: 'detached', timeout: 5000 });
+    expect(await requests({ method: 'GET', path: proj })).toHaveLength(1);
+    await app.close();
+  });
+
+  it('a mostly sideways mouse drag does not refresh; a downward one does', async () => {
+    const app = await openBoard(b.browser, w, PERSO);
+    const inbox = w.column(PERSO, 'gtd_inbox').id;
+    const proj = `/api/projects/${w.project(PERSO).id}`;
+    const box = (await app.page.getByTestId('pull-' + inbox).boundingBox())!;
+    const drag = async (dx: number, dy: number) => {
+      const x = box.x + box.width / 2 - dx / 2;
+      await app.page.mouse.move(x, box.y + 40);
+      await app.page.mouse.down();
+      for (let i = 1; i <= 10; i++) await app.page.mouse.move(x + (dx * i) / 10, box.y + 40 + (dy * i) / 10);
+      await app.page.mouse.up();
+    };
+    await clearRequests();
+    await drag(300, 120);
+    await drag(0, 120);
+    await waitForRequest('GET', proj);
+    await app.page.waitForTimeout(300);
+    expect(await requests({ method: 'GET', path: proj })).toHaveLength(1);
+    await app.close();
+  });
+});
+
+describe('keyboard and mouse', () => {
+  it('Enter renames, Escape closes the rename dialog and cancels quick add', async () => {
+    const app = await openBoard(b.browser, w, PERSO);
+    const { page } = app;
+    const next = w.column(PERSO, 'gtd_next').id;
+    await longPress(page, `[data-testid="tab-${next}"]`);
+    await page.getByLabel('Column name').press('Escape');
+    await page.getByTestId('rename-dialog').waitFor({ state: 'detached' });
+    // Escape also when the focus has left the field, once the dialog is shown.
+    await longPress(page, `[data-testid="tab-${next}"]`);
+    await page.getByRole('dialog', { name: 'Rename column' }).waitFor();
+    await page.getByRole('button', { name: 'Cancel' }).focus();
+    await page.keyboard.press('Escape');
+    await page.getByTestId('rename-dialog').waitFor({ state: 'detached' });
+    await longPress(page, `[data-testid="tab-${next}"]`);
+    await page.getByLabel('Column name').fill('Prochaines');
+    await page.getByLabel('Column name').press('Enter');
+    expect((await waitForRequest('PATCH', `/api/columns/${next}`)).json).toEqual({ name: 'Prochaines' });
+    await page.getByRole('tab', { name: /PROCHAINES/ }).waitFor();
+    await clearRequests();
+    await page.getByRole('button', { name: 'Add a task' }).click();
+    await page.getByLabel('New task title').fill('Rien');
+    await page.getByLabel('New task title').press('Escape');
+    await page.getByTestId('quick-add').waitFor({ state: 'detached' });
+    expect((await writes()).filter((r) => r.method === 'POST')).toEqual([]);
+    await app.close();
+  });
+
+  it('the filter sheet keeps Tab inside and closes on Escape; the focus ring shows for the keyboard only', async () => {
+    const app = await openBoard(b.browser, w, PERSO);
+    const { page } = app;
+    // A mouse click shows no ring.
+    await page.getByRole('button', { name: 'Filter' }).click();
+    const sheet = page.getByTestId('filter-sheet');
+    // The modal keeps the focus once its opening animation has ended.
+    await page.getByRole('dialog', { name: 'Filter cards' }).waitFor();
+    const focusIn = () =>
+      page.evaluate(() => {
+        const a = document.activeElement as HTMLElement | null;
+        const dialog = document.querySelector('[data-testid="filter-sheet"]');
+        return { inside: !!a && !!dialog && dialog.contains(a), outline: a ? getComputedStyle(a).outlineStyle : 'none', label: a?.getAttribute('aria-label') ?? null };
+      });
+    for (let i = 0; i < 14; i++) {
+      await page.keyboard.press('Tab');
+      const f = await focusIn();
+      expect(f.inside).toBe(true);
+      expect(f.outline).not.toBe('none');
+    }
+    await page.keyboard.press('Escape');
+    await sheet.waitFor({ state: 'detached' });
+    await page.getByRole('button', { name: 'Search' }).hover();
+    expect(await page.getByRole('button', { name: 'Search' }).getAttribute('title')).toBe('Search');
+    await page.mouse.click(5, 5);
+    await page.getByRole('tab').first().click();
+    expect(await page.evaluate(() => getComputedStyle(document.activeElement as HTMLElement).outlineStyle)).toBe('none');
+    expect(await page.evaluate(() => getComputedStyle(document.querySelector('[role="tab"]')!).cursor)).toBe('pointer');
+    await app.close();
+  });
+});
+
 describe('pending card and reloads', () => {
   it('opens the pending card 300 ms after the columns load, and keeps an unknown one pending', async () => {
     const app = await openBoard(b.browser, w, PERSO);
@@ -221,7 +391,7 @@ describe('overlapping loads', () => {
     await control.addFault(base, { method: 'GET', path: `/api/projects/${persoId}/labels`, delayMs: 2500, times: 5 });
     const app = await openBoard(b.browser, w, PERSO);
     // The team project's pages are shown; the personal project's slow answers then arrive.
-    await app.page.getByRole('button', { name: 'Menu cassé sur mobile', exact: true }).waitFor({ state: 'attached' });
+    await app.page.getByRole('button', { name: 'Choisir un hébergeur', exact: true }).waitFor();
     await app.page.waitForTimeout(3200);
     const ids = await tabIds(app.page);
     expect(ids).toContain(w.column(SITE, 'gtd_inbox').id);

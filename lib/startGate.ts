@@ -2,6 +2,7 @@
 import { useEffect, useRef, useState } from 'react';
 import i18n, { loadSavedLanguage } from '../i18n';
 import { authHydrated, onAuthHydrated } from '../stores/auth';
+import { loadIconFonts } from './iconFonts';
 import { onboardingNeeded } from './onboarding';
 
 export const SPLASH_MIN_MS = 2000;
@@ -11,23 +12,24 @@ interface GateFlags {
   language: boolean;
   session: boolean;
   onboarding: boolean;
+  fonts: boolean;
   minimum: boolean;
 }
 
-/** Opens once the language, the session and the onboarding status are known and 2 s have passed, or at 6 s. */
+/** Opens once the language, the session and the onboarding status are known, the icon fonts are in and 2 s have passed, or at 6 s. */
 export function useStartGate(): boolean {
   const [opened, setOpened] = useState(false);
   const openedRef = useRef(false);
 
   useEffect(() => {
-    const f: GateFlags = { language: false, session: authHydrated(), onboarding: false, minimum: false };
+    const f: GateFlags = { language: false, session: authHydrated(), onboarding: false, fonts: false, minimum: false };
     const open = () => {
       if (openedRef.current) return;
       openedRef.current = true;
       setOpened(true);
     };
     const check = () => {
-      if (f.language && f.session && f.onboarding && f.minimum) open();
+      if (f.language && f.session && f.onboarding && f.fonts && f.minimum) open();
     };
     loadSavedLanguage()
       .then((code) => {
@@ -42,6 +44,13 @@ export function useStartGate(): boolean {
       f.session = true;
       check();
     });
+    // A font that fails to load leaves its icons to load on first use, as before.
+    loadIconFonts()
+      .catch(() => undefined)
+      .finally(() => {
+        f.fonts = true;
+        check();
+      });
     onboardingNeeded().finally(() => {
       f.onboarding = true;
       check();

@@ -1,9 +1,10 @@
 import { create } from 'zustand';
 import { persist } from 'zustand/middleware';
 import { makeApi } from '../lib/api';
+import { currentSession, onSignOut } from '../lib/session';
+import { queryClient } from '../lib/queryClient';
 import { persistedOptions } from '../lib/storage';
 import type { MembershipState } from '../lib/types';
-import { useAuthStore } from './auth';
 
 /** The valid membership state held by `value` (a new object), or null. */
 export function lireEtatCotisation(value: unknown): MembershipState | null {
@@ -20,6 +21,9 @@ export interface CotisationState {
   reset: () => void;
 }
 
+export const membershipKey = (serverUrl: string) => ['membership', serverUrl] as const;
+
+// The refresh that every trigger shares: one at most in flight for the whole page.
 let enVol: Promise<void> | null = null;
 
 export const useCotisationStore = create<CotisationState>()(
@@ -29,12 +33,17 @@ export const useCotisationStore = create<CotisationState>()(
       rafraichir: (serverUrl, token) => {
         if (!serverUrl || !token) return Promise.resolve();
         if (enVol) return enVol;
+        const session = currentSession().id;
         const api = makeApi(serverUrl, token);
-        enVol = api('GET', '/api/users/me/membership', undefined, { silent: true, noRetry: true })
-          .then((answer) => {
-            const etat = lireEtatCotisation(answer);
-            // An answer that lands after a sign-out belongs to the closed session.
-            if (etat && useAuthStore.getState().token) set({ etat });
+        enVol = queryClient
+          .fetchQuery({
+            queryKey: membershipKey(serverUrl),
+            queryFn: async () => lireEtatCotisation(await api('GET', '/api/users/me/membership', undefined, { silent: true, noRetry: true })),
+            staleTime: 0,
+          })
+          .then((etat) => {
+            // An answer that lands after a sign-out or another sign-in belongs to the closed session.
+            if (etat && currentSession().id === session && currentSession().token) set({ etat });
           })
           .catch(() => {
             // A failure or a refusal keeps the last known state.
@@ -49,3 +58,5 @@ export const useCotisationStore = create<CotisationState>()(
     persistedOptions<CotisationState>('orvel-cotisation', ['etat']),
   ),
 );
+
+onSignOut(() => useCotisationStore.getState().reset());

@@ -4,12 +4,14 @@ import { memo, useCallback, type ReactNode } from 'react';
 import { FlatList, ScrollView, StyleSheet, Text, View } from 'react-native';
 import type { Palette } from '../../lib/theme';
 import type { Card } from '../../lib/records';
-import type { Page } from '../../lib/board/columns';
+import type { BoardColumn } from '../../lib/board/columns';
 import { PullToRefresh } from '../PullToRefresh';
 import { CardTile } from './CardTile';
 
 export interface BoardPageProps {
-  page: Page;
+  column: BoardColumn;
+  /** The column's cards after the filter. */
+  cards: Card[];
   width: number;
   refreshing: boolean;
   onRefresh: () => void | Promise<void>;
@@ -27,16 +29,16 @@ function Separator() {
   return <View style={{ height: 10 }} />;
 }
 
-function BoardPageView({ page, width, refreshing, onRefresh, colors: c, serverUrl, token, onOpen, quickAdd, emptyTitle, emptyBody }: BoardPageProps) {
-  const dimmed = page.column.type === 'gtd_done';
+function BoardPageView({ column, cards, width, refreshing, onRefresh, colors: c, serverUrl, token, onOpen, quickAdd, emptyTitle, emptyBody }: BoardPageProps) {
+  const dimmed = column.type === 'gtd_done';
   const renderItem = useCallback(
     ({ item }: { item: Card }) => <CardTile card={item} colors={c} serverUrl={serverUrl} token={token} dimmed={dimmed} onOpen={onOpen} />,
     [c, serverUrl, token, dimmed, onOpen],
   );
   return (
-    <View style={{ width, flex: 1 }} testID={'page-' + page.column.id}>
-      <PullToRefresh refreshing={refreshing} onRefresh={onRefresh} color={c.brand} testID={'pull-' + page.column.id}>
-        {page.cards.length === 0 ? (
+    <View style={{ width, flex: 1 }} testID={'page-' + column.id}>
+      <PullToRefresh refreshing={refreshing} onRefresh={onRefresh} color={c.brand} testID={'pull-' + column.id}>
+        {cards.length === 0 ? (
           <ScrollView contentContainerStyle={styles.emptyPage}>
             {quickAdd ?? (
               <View style={{ alignItems: 'center', marginTop: 60 }}>
@@ -47,7 +49,7 @@ function BoardPageView({ page, width, refreshing, onRefresh, colors: c, serverUr
           </ScrollView>
         ) : (
           <FlatList
-            data={page.cards}
+            data={cards}
             keyExtractor={keyOf}
             contentContainerStyle={styles.list}
             ItemSeparatorComponent={Separator}

@@ -2,6 +2,7 @@
 import { Feather } from '@expo/vector-icons';
 import { Modal, Pressable, ScrollView, StyleSheet, Text, View, useWindowDimensions } from 'react-native';
 import Avatar from '../Avatar';
+import { Backdrop } from './Backdrop';
 import type { Palette } from '../../lib/theme';
 import type { Label, ProjectMember } from '../../lib/records';
 
@@ -36,12 +37,14 @@ export function FilterSheet(p: FilterSheetProps) {
   if (!p.visible) return null;
   const active = p.labelIds.size > 0 || p.memberIds.size > 0;
   return (
-    <Modal visible transparent animationType="slide" onRequestClose={p.onClose}>
+    <Modal visible transparent animationType="slide" onRequestClose={p.onClose} aria-label={t('tasks.filterTitle')}>
       <View style={[styles.fill, { backgroundColor: c.overlay }]}>
-        <Pressable style={{ flex: 1 }} onPress={p.onClose} accessibilityLabel="backdrop" />
+        <Backdrop style={{ flex: 1 }} onPress={p.onClose} testID="filter-sheet-backdrop" />
         <View style={[styles.panel, { backgroundColor: c.surface, paddingBottom: p.bottomInset + 24, maxHeight: height * 0.75 }]} testID="filter-sheet">
           <View style={styles.head}>
-            <Text style={[styles.title, { color: c.text }]}>{t('tasks.filterTitle')}</Text>
+            <Text style={[styles.title, { color: c.text }]} role="heading">
+              {t('tasks.filterTitle')}
+            </Text>
             <Pressable onPress={p.onClose} accessibilityRole="button" accessibilityLabel={t('common.close')}>
               <Feather name="x" size={20} color={c.textMuted} />
             </Pressable>

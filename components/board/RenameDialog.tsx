@@ -1,7 +1,9 @@
-// The column rename dialog.
+// The column rename dialog. Enter confirms, Escape cancels, and Tab stays among its controls (the
+// modal keeps the focus inside). While the rename is sent, its button shows that it is busy.
 import { useEffect, useState } from 'react';
-import { Modal, Pressable, StyleSheet, Text, TextInput, View } from 'react-native';
+import { ActivityIndicator, Modal, Pressable, StyleSheet, Text, TextInput, View } from 'react-native';
 import type { Palette } from '../../lib/theme';
+import { Backdrop } from './Backdrop';
 
 export interface RenameDialogProps {
   visible: boolean;
@@ -9,41 +11,57 @@ export interface RenameDialogProps {
   hint: string | null;
   colors: Palette;
   t: (k: string) => string;
+  busy?: boolean;
   onCancel: () => void;
   onConfirm: (text: string) => void;
 }
 
-export function RenameDialog({ visible, initial, hint, colors: c, t, onCancel, onConfirm }: RenameDialogProps) {
+export function RenameDialog({ visible, initial, hint, colors: c, t, busy = false, onCancel, onConfirm }: RenameDialogProps) {
   const [text, setText] = useState(initial);
   useEffect(() => {
     if (visible) setText(initial);
   }, [visible, initial]);
   if (!visible) return null;
+  const confirm = () => {
+    if (!busy) onConfirm(text);
+  };
+  const cancel = () => {
+    if (!busy) onCancel();
+  };
   return (
-    <Modal visible transparent animationType="fade" onRequestClose={onCancel}>
-      <Pressable style={[styles.fill, { backgroundColor: c.overlay }]} onPress={onCancel} accessibilityLabel="backdrop">
-        <Pressable style={[styles.box, { backgroundColor: c.surface }]} onPress={() => undefined} testID="rename-dialog">
-          <Text style={[styles.title, { color: c.text }]}>{t('tasks.renameColumn')}</Text>
+    <Modal visible transparent animationType="fade" onRequestClose={cancel} aria-label={t('tasks.renameColumn')}>
+      <View style={[styles.fill, { backgroundColor: c.overlay }]}>
+        <Backdrop style={StyleSheet.absoluteFill} onPress={cancel} testID="rename-backdrop" />
+        <View style={[styles.box, { backgroundColor: c.surface }]} testID="rename-dialog">
+          <Text style={[styles.title, { color: c.text }]} role="heading">
+            {t('tasks.renameColumn')}
+          </Text>
           {!!hint && <Text style={{ color: c.textMuted, fontSize: 13, marginBottom: 12 }}>{hint}</Text>}
           <TextInput
             autoFocus
             selectTextOnFocus
             value={text}
+            editable={!busy}
             onChangeText={setText}
-            onSubmitEditing={() => onConfirm(text)}
+            onSubmitEditing={confirm}
+            onKeyPress={(e) => {
+              // At once, also while the dialog is still fading in.
+              if (e.nativeEvent.key === 'Escape') cancel();
+            }}
             accessibilityLabel={t('a11y.columnName')}
             style={[styles.field, { borderColor: c.brand, color: c.text }]}
           />
           <View style={styles.buttons}>
-            <Pressable onPress={onCancel} accessibilityRole="button" style={styles.btn}>
+            <Pressable onPress={cancel} disabled={busy} accessibilityRole="button" style={styles.btn}>
               <Text style={{ color: c.textMuted, fontWeight: '600' }}>{t('common.cancel')}</Text>
             </Pressable>
-            <Pressable onPress={() => onConfirm(text)} accessibilityRole="button" style={[styles.btn, { backgroundColor: c.brand }]}>
+            <Pressable onPress={confirm} disabled={busy} aria-busy={busy} accessibilityRole="button" style={[styles.btn, { backgroundColor: c.brand }]}>
+              {busy ? <ActivityIndicator size="small" color="#fff" testID="rename-busy" /> : null}
               <Text style={{ color: '#fff', fontWeight: '700' }}>{t('tasks.rename')}</Text>
             </Pressable>
           </View>
-        </Pressable>
-      </Pressable>
+        </View>
+      </View>
     </Modal>
   );
 }
@@ -54,5 +72,5 @@ const styles = StyleSheet.create({
   title: { fontSize: 17, fontWeight: '700', marginBottom: 6 },
   field: { fontSize: 15, borderWidth: 1.5, borderRadius: 10, paddingHorizontal: 12, paddingVertical: 9 },
   buttons: { flexDirection: 'row', justifyContent: 'flex-end', gap: 8, marginTop: 16 },
-  btn: { paddingHorizontal: 16, paddingVertical: 9, borderRadius: 8 },
+  btn: { paddingHorizontal: 16, paddingVertical: 9, borderRadius: 8, flexDirection: 'row', alignItems: 'center', gap: 6 },
 });

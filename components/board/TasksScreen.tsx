@@ -1,48 +1,39 @@
 // The task board: the current project's cards in GTD columns, one page per column, and the card
-// sheet over them.
+// sheet over them. This frame composes the project choice, the board's data, the pages and quick add.
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { Feather } from '@expo/vector-icons';
-import {
-  ActivityIndicator,
-  Animated,
-  Image,
-  Pressable,
-  ScrollView,
-  StyleSheet,
-  Text,
-  TextInput,
-  View,
-  useWindowDimensions,
-  type NativeScrollEvent,
-  type NativeSyntheticEvent,
-} from 'react-native';
-import { useFocusEffect, useRouter } from 'expo-router';
+import { ActivityIndicator, Animated, Pressable, ScrollView, StyleSheet, Text, View, useWindowDimensions } from 'react-native';
+import { useRouter } from 'expo-router';
 import { useSafeAreaInsets } from 'react-native-safe-area-context';
 import { useTranslation } from 'react-i18next';
 import i18n from '../../i18n';
+import { isOutcomeUnknown } from '../../lib/api';
 import { bandeauLectureSeule } from '../../lib/cotisation';
 import { notify } from '../../lib/dialogs';
 import { codeCotisationDe } from '../../lib/refusal';
 import { useColors } from '../../lib/theme';
 import { showToast } from '../../lib/toast';
 import { useReducedMotion } from '../../lib/useReducedMotion';
-import { paths, shownColumnName, type Card, type Project } from '../../lib/records';
-import { buildPages, findCard, firstPageJump, pageAtOffset, RENAME_HINT_KEYS, tabStripOffset } from '../../lib/board/columns';
+import { paths, shownColumnName, type Card } from '../../lib/records';
+import { buildPages, findCard, firstPageJump, RENAME_HINT_KEYS } from '../../lib/board/columns';
 import { toggleInSet } from '../../lib/board/filter';
-import { chooseProject } from '../../lib/board/projectChoice';
 import { useAuthStore } from '../../stores/auth';
-import { usePrefsStore } from '../../stores/prefs';
 import { useProjectStore } from '../../stores/project';
 import ReadOnlyBanner from '../ReadOnlyBanner';
-import { CardDetail, errorText } from '../card-detail/CardDetail';
-import { BoardPage } from './BoardPage';
+import { errorText } from '../card-detail/CardDetail';
+import { BoardHeader } from './BoardHeader';
+import { BoardPager } from './BoardPager';
+import { BoardSheet } from './BoardSheet';
+import { AiTaskButton, useAiTaskDrafting } from './AiTaskButton';
 import { FilterSheet } from './FilterSheet';
 import { QuickAddRow } from './QuickAddRow';
 import { RenameDialog } from './RenameDialog';
 import { TabStrip } from './TabStrip';
 import { useBoard } from './useBoard';
-
-const appIcon = require('../../assets/icon.png');
+import { useBoardReloads } from './useBoardReloads';
+import { usePaging } from './usePaging';
+import { useProjectChoice } from './useProjectChoice';
+import { useQuickAdd } from './useQuickAdd';
 
 export default function TasksScreen() {
   const c = useColors();
@@ -61,11 +52,12 @@ export default function TasksScreen() {
   const pendingCardId = useProjectStore((s) => s.pendingCardId);
   const refreshKey = useProjectStore((s) => s.refreshKey);
 
-  const { board, loading, api, loadBoard, onCardUpdated, onCardDeleted, renameHeldColumn } = useBoard(serverUrl, token, userId);
-  // Only what was loaded for the current project counts as held.
-  const held = board.projectId !== null && board.projectId === currentProjectId ? board : null;
-  const columns = held?.columns ?? [];
-  const readOnly = held?.readOnly ?? false;
+  // ---- data ----------------------------------------------------------------------------------
+  const { board, loading, api, reload, reloadColumn, onCardUpdated, onCardDeleted, renameHeldColumn } = useBoard(serverUrl, token, userId, currentProjectId);
+  useProjectChoice(api, !!serverUrl && !!token, t('tasks.preferredProjectDeleted'));
+  const { refreshing, pullRefresh } = useBoardReloads(reload, refreshKey);
+  const columns = useMemo(() => board?.columns ?? [], [board]);
+  const readOnly = board?.readOnly ?? false;
 
   const [labelIds, setLabelIds] = useState<ReadonlySet<string>>(new Set());
   const [memberIds, setMemberIds] = useState<ReadonlySet<string>>(new Set());
@@ -73,123 +65,46 @@ export default function TasksScreen() {
   const filter = useMemo(() => ({ labelIds, memberIds }), [labelIds, memberIds]);
   const pages = useMemo(() => buildPages(columns, filter), [columns, filter]);
   const names = useMemo(() => pages.map((p) => shownColumnName(p.column, tr)), [pages, tr]);
+  const pagesRef = useRef(pages);
+  pagesRef.current = pages;
 
-  const [pageIndex, setPageIndex] = useState(0);
-  const pageRef = useRef(0);
-  pageRef.current = pageIndex;
+  // ---- pages ---------------------------------------------------------------------------------
   const pager = useRef<ScrollView>(null);
   const strip = useRef<ScrollView>(null);
-  const restTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
+  const { pageIndex, indexRef, setPageIndex, goToPage, onPagerScroll, onUserScroll, resetPage } = usePaging(width, pager, strip);
 
-  const [refreshing, setRefreshing] = useState(false);
-  const [quickFor, setQuickFor] = useState<string | null>(null);
-  const [quickText, setQuickText] = useState('');
-  const quickField = useRef<TextInput>(null);
+  const quick = useQuickAdd({ columns, api, reload, reloadColumn });
   const [renaming, setRenaming] = useState<{ columnId: string; type: string; initial: string } | null>(null);
+  const [renameBusy, setRenameBusy] = useState(false);
 
   const [sheetCard, setSheetCard] = useState<Card | null>(null);
   const expandAnim = useRef(new Animated.Value(0)).current;
   const firstPageFor = useRef<string | null>(null);
-  const choiceDone = useRef(false);
   const pendingTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
   const jumpTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
 
-  // ---- project choice, once per mount --------------------------------------------------------
-  useEffect(() => {
-    // Only with a session at mount; a session that appears later waits for the next mount.
-    if (choiceDone.current) return;
-    choiceDone.current = true;
-    if (!serverUrl || !token) return;
-    (async () => {
-      try {
-        const [projects, prefs] = await Promise.all([
-          api<Project[]>('GET', paths.projects()),
-          api<Record<string, unknown>>('GET', paths.myPrefs(), undefined, { silent: true }).catch(() => ({})),
-        ]);
-        if (!Array.isArray(projects)) return;
-        const store = useProjectStore.getState();
-        const { chosen, preferredMissing } = chooseProject(projects, (prefs as Record<string, unknown> | null)?.preferredProjectId, store.currentProjectId);
-        if (preferredMissing) {
-          api('PATCH', paths.myPrefs(), { preferredProjectId: '' }, { silent: true }).catch(() => undefined);
-          usePrefsStore.getState().setLocal({ preferredProjectId: '' });
-          showToast(t('tasks.preferredProjectDeleted'), 'error');
-        }
-        if (chosen && chosen.id !== store.currentProjectId) {
-          store.setCurrentProject(chosen.id, chosen.name, chosen.owner_type as any, chosen.owner_id);
-        }
-      } catch {
-        // Silent: the call function's toasts apply.
-      }
-    })();
-  }, [api, serverUrl, token, t]);
-
-  // ---- reloads -------------------------------------------------------------------------------
+  // Another project: no filter, no open row, its pages from the first.
+  const { setColumnId: setQuickFor } = quick;
   useEffect(() => {
     setLabelIds(new Set());
     setMemberIds(new Set());
     setQuickFor(null);
-    // The pages are drawn afresh for another project, from its first page.
-    setPageIndex(0);
-    if (currentProjectId) void loadBoard();
-  }, [currentProjectId, loadBoard]);
-
-  useFocusEffect(
-    useCallback(() => {
-      void loadBoard();
-    }, [loadBoard]),
-  );
-
-  useEffect(() => {
-    if (refreshKey > 0) void loadBoard();
-  }, [refreshKey, loadBoard]);
-
-  const pullRefresh = useCallback(async () => {
-    setRefreshing(true);
-    try {
-      await loadBoard();
-    } finally {
-      setRefreshing(false);
-    }
-  }, [loadBoard]);
-
-  // ---- paging --------------------------------------------------------------------------------
-  const scrollStrip = useCallback((i: number) => strip.current?.scrollTo({ x: tabStripOffset(i, width), animated: true }), [width]);
-  const goToPage = useCallback(
-    (i: number) => {
-      pager.current?.scrollTo({ x: i * width, animated: true });
-      scrollStrip(i);
-      setPageIndex(i);
-    },
-    [scrollStrip, width],
-  );
-
-  const onPagerScroll = (e: NativeSyntheticEvent<NativeScrollEvent>) => {
-    const x = e.nativeEvent.contentOffset.x;
-    if (restTimer.current) clearTimeout(restTimer.current);
-    restTimer.current = setTimeout(() => {
-      const i = pageAtOffset(x, width);
-      if (i !== pageRef.current) {
-        setPageIndex(i);
-        scrollStrip(i);
-      }
-    }, 120);
-  };
+    resetPage();
+  }, [currentProjectId, setQuickFor, resetPage]);
 
   useEffect(() => {
     if (pages.length > 0 && pageIndex > pages.length - 1) setPageIndex(pages.length - 1);
-  }, [pages.length, pageIndex]);
+  }, [pages.length, pageIndex, setPageIndex]);
 
   // First page, once per project, from the columns loaded for it.
   useEffect(() => {
-    if (!held || !currentProjectId || firstPageFor.current === currentProjectId) return;
+    if (!board || !currentProjectId || firstPageFor.current === currentProjectId) return;
     firstPageFor.current = currentProjectId;
-    const jump = firstPageJump(pages);
+    const jump = firstPageJump(pagesRef.current);
     if (jump === null) return;
     // Kept past this effect: a second load landing within the 50 ms must not cancel the jump.
     jumpTimer.current = setTimeout(() => goToPage(jump), 50);
-    // Runs when a set of columns for the current project arrives.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [held, currentProjectId]);
+  }, [board, currentProjectId, goToPage]);
 
   // ---- the sheet -----------------------------------------------------------------------------
   const openCard = useCallback(
@@ -204,6 +119,7 @@ export default function TasksScreen() {
   const closeSheet = useCallback(() => {
     Animated.timing(expandAnim, { toValue: 0, duration: reduced ? 0 : 160, useNativeDriver: false }).start(() => setSheetCard(null));
   }, [expandAnim, reduced]);
+  const needRefetch = useCallback(() => void reload(), [reload]);
 
   // The pending card, looked up only among the columns loaded for the current project.
   useEffect(() => {
@@ -223,83 +139,89 @@ export default function TasksScreen() {
   );
 
   // ---- rename --------------------------------------------------------------------------------
-  const startRename = (i: number) => {
-    const page = pages[i];
-    if (!page) return;
-    if (readOnly) {
-      showToast(t('cotisation.refusProjetPartage'), 'error');
-      return;
-    }
-    setRenaming({ columnId: page.column.id, type: page.column.type, initial: shownColumnName(page.column, tr) });
-  };
+  const readOnlyRef = useRef(readOnly);
+  readOnlyRef.current = readOnly;
+  const startRename = useCallback(
+    (i: number) => {
+      const page = pagesRef.current[i];
+      if (!page) return;
+      if (readOnlyRef.current) {
+        showToast(t('cotisation.refusProjetPartage'), 'error');
+        return;
+      }
+      setRenaming({ columnId: page.column.id, type: page.column.type, initial: shownColumnName(page.column, tr) });
+    },
+    [t, tr],
+  );
   const confirmRename = async (text: string) => {
     const target = renaming;
-    setRenaming(null);
     const name = text.trim();
-    if (!target || !name) return;
-    if (readOnly) {
-      showToast(t('cotisation.refusProjetPartage'), 'error');
+    if (!target || !name) {
+      setRenaming(null);
       return;
     }
+    if (readOnly) {
+      showToast(t('cotisation.refusProjetPartage'), 'error');
+      setRenaming(null);
+      return;
+    }
+    setRenameBusy(true);
     try {
       await api('PATCH', paths.column(target.columnId), { name });
       renameHeldColumn(target.columnId, name);
     } catch (e) {
-      if (!codeCotisationDe(e)) notify('Erreur', errorText(e));
+      // A rename that timed out may have been applied: the project's columns tell.
+      if (isOutcomeUnknown(e)) void reload();
+      else if (!codeCotisationDe(e)) notify('Erreur', errorText(e));
+    } finally {
+      setRenameBusy(false);
+      setRenaming(null);
     }
   };
 
   // ---- quick add -----------------------------------------------------------------------------
+  // The page chosen (a tab press chooses at once), not the one a scroll animation passes.
   const openQuickAdd = () => {
-    const page = pages[pageIndex];
-    if (!page) return;
-    setQuickText('');
-    setQuickFor(page.column.id);
+    const page = pages[indexRef.current];
+    if (page) quick.open(page.column.id);
   };
-  const closeQuickAdd = () => {
-    setQuickFor(null);
-    setQuickText('');
-  };
-  const submitQuickAdd = async () => {
-    const title = quickText.trim();
-    if (!title) {
-      closeQuickAdd();
-      return;
-    }
-    const column = columns.find((k) => k.id === quickFor);
-    if (!column) return;
-    quickField.current?.blur();
-    closeQuickAdd();
-    try {
-      await api('POST', paths.columnCards(column.id), { title });
-      void loadBoard();
-    } catch (e) {
-      if (codeCotisationDe(e)) {
-        setQuickText(title);
-        setQuickFor(column.id);
-        void loadBoard();
-      }
-    }
-  };
-
-  const banner = held ? bandeauLectureSeule({ read_only: held.readOnly }, held.owner) : null;
-  const filterCount = labelIds.size + memberIds.size;
-  const pageWidth = width;
-
-  const renderQuickAdd = (columnId: string, w?: number) =>
-    quickFor === columnId ? (
+  const aiDraft = useAiTaskDrafting({ api, columns, labels: board?.labels ?? [], closeRow: quick.close, loadBoard: reload });
+  const quickAddFor = (columnId: string, cardCount: number) =>
+    quick.columnId === columnId ? (
       <QuickAddRow
-        ref={quickField}
-        text={quickText}
-        width={w}
+        ref={quick.field}
+        text={quick.text}
+        width={cardCount === 0 ? width - 40 : undefined}
         colors={c}
         t={tr}
-        onChangeText={setQuickText}
-        onSubmit={() => void submitQuickAdd()}
-        onBlurEmpty={closeQuickAdd}
-        onClose={closeQuickAdd}
+        busy={quick.busy}
+        onChangeText={quick.setText}
+        onSubmit={() => void quick.submit()}
+        onBlurEmpty={quick.close}
+        onClose={quick.close}
+        actions={
+          aiDraft.available ? (
+            <AiTaskButton
+              text={quick.text}
+              busy={aiDraft.busy}
+              colors={c}
+              label={t('cardDetail.generateAI')}
+              onPress={() => void aiDraft.draft(quick.text, quick.columnId, () => quick.field.current?.blur())}
+            />
+          ) : null
+        }
       />
     ) : null;
+
+  // ---- header --------------------------------------------------------------------------------
+  const filterCount = labelIds.size + memberIds.size;
+  const toProjects = useCallback(() => router.push('/(app)/(tabs)/projects'), [router]);
+  const toSearch = useCallback(() => router.push('/(app)/(tabs)/search'), [router]);
+  const toArchives = useCallback(() => router.push('/(app)/archives'), [router]);
+  const toSettings = useCallback(() => router.push('/(app)/project-settings'), [router]);
+  const openFilter = useCallback(() => setFilterVisible(true), []);
+
+  const banner = board ? bandeauLectureSeule({ read_only: board.readOnly }, board.owner) : null;
 
   const renderMain = () => {
     if (!currentProjectId) {
@@ -310,81 +232,45 @@ export default function TasksScreen() {
         </View>
       );
     }
-    if (!held) {
-      return (
-        <View style={styles.center}>
-          {loading && <ActivityIndicator color={c.brand} accessibilityLabel={t('a11y.loadingEllipsis')} />}
-        </View>
-      );
+    if (!board) {
+      return <View style={styles.center}>{loading && <ActivityIndicator color={c.brand} accessibilityLabel={t('a11y.loadingEllipsis')} />}</View>;
     }
     return (
-      <ScrollView
+      <BoardPager
         ref={pager}
-        horizontal
-        pagingEnabled
-        showsHorizontalScrollIndicator={false}
-        // No throttle: the pager reports when a scroll starts and when it comes to rest.
+        pages={pages}
+        pageIndex={pageIndex}
+        width={width}
+        refreshing={refreshing}
+        onRefresh={pullRefresh}
+        colors={c}
+        serverUrl={serverUrl}
+        token={token}
+        onOpen={openCard}
+        quickAddFor={quickAddFor}
+        emptyTitle={t('tasks.nothingHere')}
+        emptyBody={t('tasks.wellDone')}
         onScroll={onPagerScroll}
-        style={{ flex: 1 }}
-        testID="board-pages"
-      >
-        {pages.map((page) => (
-          <BoardPage
-            key={page.column.id}
-            page={page}
-            width={pageWidth}
-            refreshing={refreshing}
-            onRefresh={pullRefresh}
-            colors={c}
-            serverUrl={serverUrl}
-            token={token}
-            onOpen={openCard}
-            quickAdd={renderQuickAdd(page.column.id, page.cards.length === 0 ? width - 40 : undefined)}
-            emptyTitle={t('tasks.nothingHere')}
-            emptyBody={t('tasks.wellDone')}
-          />
-        ))}
-      </ScrollView>
+        onUserScroll={onUserScroll}
+      />
     );
   };
-
-  const roundButton = (glyph: string, label: string, onPress: () => void, extra?: object, testID?: string) => (
-    <Pressable onPress={onPress} accessibilityRole="button" accessibilityLabel={label} style={[styles.round, { backgroundColor: c.brand }, extra]} testID={testID}>
-      <Feather name={glyph as any} size={14} color="#fff" />
-    </Pressable>
-  );
 
   return (
     <View style={[styles.fill, { backgroundColor: c.bg }]} testID="tasks-screen">
       <View style={[styles.header, { paddingTop: insets.top + 8, borderBottomColor: c.border, backgroundColor: c.bg }]}>
-        <View style={styles.headRow}>
-          <Image source={appIcon} style={styles.logo} accessibilityElementsHidden importantForAccessibility="no-hide-descendants" />
-          <Pressable
-            onPress={() => router.push('/(app)/(tabs)/projects')}
-            accessibilityRole="button"
-            accessibilityLabel={currentProjectName ?? 'No project selected'}
-            style={[styles.pill, { backgroundColor: c.surfaceAlt }]}
-            testID="project-pill"
-          >
-            <Text style={[styles.pillText, { color: c.text }]} numberOfLines={1}>
-              {currentProjectId ? currentProjectName ?? '' : 'Aucun projet'}
-            </Text>
-            <Feather name="chevron-down" size={14} color={c.textMuted} />
-          </Pressable>
-          {roundButton('search', t('a11y.search'), () => router.push('/(app)/(tabs)/search'))}
-          {roundButton('archive', t('a11y.archives'), () => router.push('/(app)/archives'))}
-          <View>
-            {roundButton('filter', t('a11y.filter'), () => setFilterVisible(true), filterCount > 0 ? { backgroundColor: c.text } : undefined, 'filter-button')}
-            {filterCount > 0 && (
-              <View style={[styles.badge, { backgroundColor: c.surface, borderColor: c.brand }]} pointerEvents="none">
-                <Text style={{ fontSize: 7, color: c.brand, fontWeight: '700' }} testID="filter-count">
-                  {filterCount}
-                </Text>
-              </View>
-            )}
-          </View>
-          {roundButton('settings', t('a11y.projectSettings'), () => router.push('/(app)/project-settings'))}
-        </View>
+        <BoardHeader
+          colors={c}
+          t={tr}
+          projectId={currentProjectId}
+          projectName={currentProjectName}
+          filterCount={filterCount}
+          onProjects={toProjects}
+          onSearch={toSearch}
+          onArchives={toArchives}
+          onFilter={openFilter}
+          onSettings={toSettings}
+        />
         <TabStrip ref={strip} pages={pages} names={names} index={pageIndex} colors={c} onPress={goToPage} onLongPress={startRename} />
       </View>
       {banner && <ReadOnlyBanner variante={banner} />}
@@ -406,8 +292,8 @@ export default function TasksScreen() {
         visible={filterVisible}
         colors={c}
         t={tr}
-        labels={held?.labels ?? []}
-        members={held?.members ?? []}
+        labels={board?.labels ?? []}
+        members={board?.members ?? []}
         labelIds={labelIds}
         memberIds={memberIds}
         serverUrl={serverUrl}
@@ -427,10 +313,11 @@ export default function TasksScreen() {
         hint={renaming && RENAME_HINT_KEYS[renaming.type] ? t(RENAME_HINT_KEYS[renaming.type]) : null}
         colors={c}
         t={tr}
+        busy={renameBusy}
         onCancel={() => setRenaming(null)}
         onConfirm={(text) => void confirmRename(text)}
       />
-      <CardDetail
+      <BoardSheet
         card={sheetCard}
         expandAnim={expandAnim}
         token={token}
@@ -440,7 +327,7 @@ export default function TasksScreen() {
         onClose={closeSheet}
         onCardUpdated={onCardUpdated}
         onCardDeleted={onCardDeleted}
-        onNeedRefetch={() => void loadBoard()}
+        onNeedRefetch={needRefetch}
       />
     </View>
   );
@@ -451,12 +338,6 @@ export { TasksScreen };
 const styles = StyleSheet.create({
   fill: { flex: 1 },
   header: { borderBottomWidth: 1 },
-  headRow: { flexDirection: 'row', alignItems: 'center', paddingHorizontal: 24, marginBottom: 14, gap: 10 },
-  logo: { width: 28, height: 28, borderRadius: 6 },
-  pill: { flex: 1, height: 28, borderRadius: 8, flexDirection: 'row', alignItems: 'center', justifyContent: 'space-between', paddingHorizontal: 10 },
-  pillText: { fontSize: 13, fontWeight: '700', flexShrink: 1 },
-  round: { width: 28, height: 28, borderRadius: 14, alignItems: 'center', justifyContent: 'center' },
-  badge: { position: 'absolute', top: -4, right: -4, height: 12, minWidth: 12, borderRadius: 6, borderWidth: 1, alignItems: 'center', justifyContent: 'center', paddingHorizontal: 2 },
   center: { flex: 1, alignItems: 'center', justifyContent: 'center', gap: 6 },
   emptyTitle: { fontSize: 16, fontWeight: '700' },
   fab: { position: 'absolute', right: 20, width: 52, height: 52, borderRadius: 26, alignItems: 'center', justifyContent: 'center' },

@@ -1,7 +1,9 @@
 // How the board's cost grows with its cards: a project of 2,000 cards against one of 200, each card
-// with labels and a checklist. Measured in Chromium: from the end of the last column answer to the
-// first complete render, and paging through every page (total time and the longest frame).
+// with labels and a checklist. Measured in Chromium, at full speed and with the CPU slowed four
+// times: from the last column answer of the load that is rendered to its first complete render, and
+// every frame from that answer through paging all pages (the longest, and how many exceed 50 ms).
 // Run by hand after a web build: npx tsx e2e/bench/board-bench.ts
+// (BENCH_RUNS runs per case, 5 by default; BENCH_TRACE=file.json records a Chromium trace of one run).
 import { startStandin } from '../../testing/standin/server';
 import { startSpaServer } from '../support/global-setup';
 import { ALICE, CHROMIUM_ARGS, authRecord, sessionFor } from '../support/browser';
@@ -14,7 +16,7 @@ import { join } from 'node:path';
 const API_PORT = Number(process.env.BENCH_API_PORT || 18797);
 const APP_PORT = Number(process.env.BENCH_APP_PORT || 18790);
 const API = `http://127.0.0.1:${API_PORT}`;
-const RUNS = Number(process.env.BENCH_RUNS || 3);
+const RUNS = Number(process.env.BENCH_RUNS || 5);
 
 async function call(token: string, method: string, path: string, body?: unknown) {
   const res = await fetch(API + path, {
@@ -54,12 +56,13 @@ async function seedProject(token: string, name: string, cards: number) {
   return { project, pages: columns.length, cards };
 }
 
-// Runs in the page: marks the first render whose tab counts add up to the expected total. Kept as
-// text so that no helper of the script's compiler leaks into the page.
+// Runs in the page from its first script: marks the first render whose tab counts add up to the
+// expected total, and records every animation frame and long task from the start. Kept as text so
+// that no helper of the script's compiler leaks into the page.
 const WATCH_RENDER = `
 (function (total) {
   var w = window;
-  w.__bench = { total: total, renderedAt: null };
+  w.__bench = { total: total, renderedAt: null, frames: [], long: [] };
   function check() {
     if (w.__bench.renderedAt !== null || w.__bench.pending) return;
     var sum = 0;
@@ -70,9 +73,35 @@ const WATCH_RENDER = `
     }
   }
   new MutationObserver(check).observe(document, { subtree: true, childList: true, characterData: true });
+  function tick(t) { w.__bench.frames.push(t); if (!w.__bench.stop) requestAnimationFrame(tick); }
+  requestAnimationFrame(tick);
+  try {
+    new PerformanceObserver(function (l) {
+      l.getEntries().forEach(function (e) { w.__bench.long.push([e.startTime, e.duration]); });
+    }).observe({ type: 'longtask', buffered: true });
+  } catch (e) {}
 })`;
 
-async function measure(browser: import('playwright-core').Browser, session: any, project: any, total: number, pages: number) {
+interface Measure {
+  /** From the last column answer of the load that was rendered to its first complete render. */
+  render: number;
+  /** How many loads of the columns ran before the render (one per column request round). */
+  loads: number;
+  pagingMs: number;
+  /** Longest frame interval from that last answer through the paging of every page. */
+  maxFrame: number;
+  over50: number;
+  longestTask: number;
+}
+
+async function measure(
+  browser: import('playwright-core').Browser,
+  session: any,
+  project: any,
+  total: number,
+  pages: number,
+  opts: { cpuSlowdown: number; tracePath?: string },
+): Promise<Measure> {
   const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
   await context.addInitScript(
     ({ auth, proj }) => {
@@ -87,32 +116,35 @@ async function measure(browser: import('playwright-core').Browser, session: any,
   );
   await context.addInitScript({ content: `${WATCH_RENDER}(${total});` });
   const page = await context.newPage();
+  const cdp = await context.newCDPSession(page);
+  if (opts.cpuSlowdown > 1) await cdp.send('Emulation.setCPUThrottlingRate', { rate: opts.cpuSlowdown });
+  if (opts.tracePath) await browser.startTracing(page, { path: opts.tracePath, screenshots: false });
   await page.goto(`http://127.0.0.1:${APP_PORT}/tasks`);
   try {
-    await page.waitForFunction(() => (window as any).__bench?.renderedAt !== null, null, { timeout: 60000 });
+    await page.waitForFunction(() => (window as any).__bench?.renderedAt !== null, null, { timeout: 120000 });
   } catch (e) {
     await page.screenshot({ path: '/tmp/bench-timeout.png' });
     console.log('no complete render; screenshot in /tmp/bench-timeout.png');
     throw e;
   }
-  // Two loads run at mount (project and focus); the one measured is the last whose answers
-  // all arrived before the render.
-  const render = await page.evaluate(() => {
+  // The nth request of each column belongs to the nth load; the last answer of the rendered load
+  // starts the clock.
+  const timing = await page.evaluate(() => {
     const done = (window as any).__bench.renderedAt as number;
-    const ends = performance
-      .getEntriesByType('resource')
-      .filter((e) => /\/api\/columns\/[^/]+\/cards$/.test(new URL(e.name).pathname))
-      .map((e) => (e as PerformanceResourceTiming).responseEnd)
-      .filter((t) => t <= done);
-    return done - Math.max(...ends);
+    const byColumn = new Map<string, number[]>();
+    for (const e of performance.getEntriesByType('resource') as PerformanceResourceTiming[]) {
+      const path = new URL(e.name).pathname;
+      if (!/^\/api\/columns\/[^/]+\/cards$/.test(path)) continue;
+      if (!byColumn.has(path)) byColumn.set(path, []);
+      byColumn.get(path)!.push(e.responseEnd);
+    }
+    const rounds = Math.max(...[...byColumn.values()].map((v) => v.length));
+    // The first round is the one the render shows: a later round that lands before the render
+    // only repeats the same counts, and timing from it would measure the tail of the render.
+    const firstRound = [...byColumn.values()].map((v) => v[0]);
+    return { done, lastAnswer: Math.max(...firstRound), loads: rounds };
   });
-  // Paging: press each tab in turn and let the page settle; record every frame meanwhile.
-  await page.evaluate(`(function () {
-    var w = window; w.__frames = []; w.__long = []; var last = performance.now();
-    new PerformanceObserver(function (l) { l.getEntries().forEach(function (e) { w.__long.push(Math.round(e.duration)); }); }).observe({ type: 'longtask' });
-    function tick(t) { w.__frames.push(t - last); last = t; if (!w.__stopFrames) requestAnimationFrame(tick); }
-    requestAnimationFrame(tick);
-  })()`);
+  // Paging: press each tab in turn and let the page settle.
   const tabs = page.locator('[role="tab"][data-testid^="tab-"]');
   const t0 = Date.now();
   for (let i = 0; i < pages; i++) {
@@ -120,24 +152,29 @@ async function measure(browser: import('playwright-core').Browser, session: any,
     await page.waitForTimeout(450);
   }
   const pagingMs = Date.now() - t0;
-  const frames = await page.evaluate(() => {
-    const w = window as any;
-    w.__stopFrames = true;
-    return { frames: w.__frames.slice(1) as number[], long: w.__long as number[] };
-  });
+  const rec = await page.evaluate((from) => {
+    const b = (window as any).__bench;
+    b.stop = true;
+    const frames = (b.frames as number[]).filter((t) => t >= from);
+    const gaps = frames.slice(1).map((t, i) => t - frames[i]);
+    const long = (b.long as [number, number][]).filter(([s, d]) => s + d >= from).map(([, d]) => d);
+    return { gaps, long };
+  }, timing.lastAnswer);
+  if (opts.tracePath) await browser.stopTracing();
   await context.close();
   return {
-    render,
+    render: timing.done - timing.lastAnswer,
+    loads: timing.loads,
     pagingMs,
-    maxFrame: Math.max(...frames.frames),
-    over100: frames.frames.filter((f) => f > 100).length,
-    longestTask: Math.max(0, ...frames.long),
+    maxFrame: Math.max(...rec.gaps),
+    over50: rec.gaps.filter((f) => f > 50).length,
+    longestTask: Math.round(Math.max(0, ...rec.long)),
   };
 }
 
 async function main() {
   const standin = await startStandin({ port: API_PORT, seed: 'empty' });
-  const spa = await startSpaServer(resolve('dist'), APP_PORT);
+  const spa = await startSpaServer(resolve(process.env.ORVEL_DIST_DIR || 'dist'), APP_PORT);
   const profile = mkdtempSync(join(tmpdir(), 'orvel-bench-'));
   const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', headless: true, args: CHROMIUM_ARGS });
   try {
@@ -153,28 +190,38 @@ async function main() {
     const small = await seedProject(session.token, 'Bench 200', 200);
     const large = await seedProject(session.token, 'Bench 2000', 2000);
     console.log(`seeded in ${Date.now() - t} ms`);
-    const results: Record<string, { render: number[]; paging: number[]; maxFrame: number[]; over100: number[]; longestTask: number[] }> = {};
-    for (const set of [small, large]) {
-      const key = String(set.cards);
-      results[key] = { render: [], paging: [], maxFrame: [], over100: [], longestTask: [] };
-      for (let r = 0; r < RUNS; r++) {
-        const m = await measure(browser, session, set.project, set.cards, set.pages);
-        results[key].render.push(Math.round(m.render));
-        results[key].paging.push(m.pagingMs);
-        results[key].maxFrame.push(Math.round(m.maxFrame));
-        results[key].over100.push(m.over100);
-        results[key].longestTask.push(m.longestTask);
+    type Row = { render: number[]; loads: number[]; paging: number[]; maxFrame: number[]; over50: number[]; longestTask: number[] };
+    const results: Record<string, Row> = {};
+    const tracePath = process.env.BENCH_TRACE;
+    for (const cpuSlowdown of [1, 4]) {
+      for (const set of [small, large]) {
+        const key = `${set.cards} cards, CPU ${cpuSlowdown}x`;
+        const row: Row = (results[key] = { render: [], loads: [], paging: [], maxFrame: [], over50: [], longestTask: [] });
+        for (let r = 0; r < RUNS; r++) {
+          // One trace, of the first unthrottled run of the large board, to check these figures against.
+          const trace = tracePath && cpuSlowdown === 1 && set === large && r === 0 ? tracePath : undefined;
+          const m = await measure(browser, session, set.project, set.cards, set.pages, { cpuSlowdown, tracePath: trace });
+          row.render.push(Math.round(m.render));
+          row.loads.push(m.loads);
+          row.paging.push(m.pagingMs);
+          row.maxFrame.push(Math.round(m.maxFrame));
+          row.over50.push(m.over50);
+          row.longestTask.push(m.longestTask);
+        }
       }
     }
     const median = (xs: number[]) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
     for (const [k, v] of Object.entries(results)) {
       console.log(
-        `${k} cards: render after last answer ${v.render.join('/')} ms (median ${median(v.render)}), ` +
-          `paging ${v.paging.join('/')} ms, longest frame ${v.maxFrame.join('/')} ms, frames over 100 ms ${v.over100.join('/')}, ` +
-          `longest script task while paging ${v.longestTask.join('/')} ms`,
+        `${k}: loads at mount ${v.loads.join('/')}, render after last answer ${v.render.join('/')} ms (median ${median(v.render)}), ` +
+          `paging ${v.paging.join('/')} ms, longest frame from the last answer through paging ${v.maxFrame.join('/')} ms, ` +
+          `frames over 50 ms ${v.over50.join('/')}, longest task ${v.longestTask.join('/')} ms`,
       );
     }
-    console.log(`render ratio 2000/200: ${(median(results['2000'].render) / Math.max(1, median(results['200'].render))).toFixed(2)}`);
+    for (const cpu of [1, 4]) {
+      const ratio = median(results[`2000 cards, CPU ${cpu}x`].render) / Math.max(1, median(results[`200 cards, CPU ${cpu}x`].render));
+      console.log(`render ratio 2000/200 at CPU ${cpu}x: ${ratio.toFixed(2)}`);
+    }
   } finally {
     await browser.close();
     rmSync(profile, { recursive: true, force: true });

@@ -11,6 +11,7 @@ function later<T>(): Later<T> {
 const h = vi.hoisted(() => ({
   language: null as null | { promise: Promise<string>; resolve: (v: string) => void },
   onboarding: null as null | { promise: Promise<boolean>; resolve: (v: boolean) => void },
+  fonts: null as null | { promise: Promise<void>; resolve: (v: void) => void },
   hydrated: false,
   hydrationListener: null as null | (() => void),
   changeLanguage: (_code: string) => Promise.resolve(),
@@ -34,6 +35,7 @@ vi.mock('../../stores/auth', () => ({
   },
 }));
 vi.mock('../onboarding', () => ({ onboardingNeeded: () => h.onboarding!.promise }));
+vi.mock('../iconFonts', () => ({ loadIconFonts: () => h.fonts!.promise }));
 
 import { useStartGate } from '../startGate';
 
@@ -43,6 +45,7 @@ beforeEach(() => {
   vi.useFakeTimers();
   h.language = later<string>();
   h.onboarding = later<boolean>();
+  h.fonts = later<void>();
   h.hydrated = false;
   h.hydrationListener = null;
   h.changeLanguage = vi.fn(() => Promise.resolve());
@@ -67,12 +70,15 @@ describe('start-up gate', () => {
     { name: 'the session never restored', language: 100, session: NEVER, onboarding: 100, opens: 6000 },
     { name: 'the onboarding read hangs', language: 100, session: 100, onboarding: NEVER, opens: 6000 },
     { name: 'nothing answers', language: NEVER, session: NEVER, onboarding: NEVER, opens: 6000 },
-  ])('$name: opens at $opens ms', async ({ language, session, onboarding, opens }) => {
+    { name: 'the icon fonts in at 2500 ms', language: 100, session: 100, onboarding: 100, fonts: 2500, opens: 2500 },
+    { name: 'the icon fonts never in', language: 100, session: 100, onboarding: 100, fonts: NEVER, opens: 6000 },
+  ])('$name: opens at $opens ms', async ({ language, session, onboarding, fonts = 0, opens }) => {
     if (session === 'already') h.hydrated = true;
     start = Date.now();
     const events: [number, () => void][] = [
       [language as number, () => h.language!.resolve('en')],
       [onboarding as number, () => h.onboarding!.resolve(false)],
+      [fonts, () => h.fonts!.resolve()],
     ];
     if (typeof session === 'number') events.push([session, () => h.hydrationListener?.()]);
     const { result } = renderHook(() => useStartGate());
@@ -96,6 +102,7 @@ describe('start-up gate', () => {
     h.hydrated = true;
     const { result } = renderHook(() => useStartGate());
     await act(async () => h.onboarding!.resolve(true));
+    await act(async () => h.fonts!.resolve());
     await at(6000);
     expect(result.current).toBe(true);
     expect(h.changeLanguage).not.toHaveBeenCalled();

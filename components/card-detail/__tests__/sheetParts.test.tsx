@@ -49,6 +49,7 @@ describe('MarkdownView', () => {
   it.each([
     ['https://example.org/x', 'https://example.org/x'],
     ['mailto:a@example.org', 'mailto:a@example.org'],
+    ['mailto:a@example.org?subject=Hi&attach=/etc/passwd', 'mailto:a@example.org?subject=Hi'],
     ['tel:+331', 'tel:+331'],
     ['javascript:alert(1)', null],
     ['data:text/html,hi', null],
