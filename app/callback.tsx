@@ -5,7 +5,7 @@ import { useLocalSearchParams, useRouter } from 'expo-router';
 import { SERVEUR_OFFICIEL, useAuthStore } from '../stores/auth';
 import { usePrefsStore } from '../stores/prefs';
 import i18n, { saveLanguage } from '../i18n';
-import { consommerSsoEnCours, marquerSsoEnCours, retenirTokenTraite, tokenDejaTraite } from '../lib/sso';
+import { rememberHandledToken, takeSignOnPending, tokenAlreadyHandled } from '../lib/sso';
 import type { LoginResponse } from '../lib/types';
 
 // Tokens whose exchange is running or has succeeded in this page.
@@ -15,7 +15,7 @@ export const TEXTE_TOKEN_MANQUANT = 'Retour SSO invalide (token manquant)';
 export const TEXTE_SSO_ECHOUE = 'SSO échoué';
 export const TEXTE_CONNEXION_SSO_ECHOUEE = 'Connexion SSO échouée';
 
-async function echanger(token: string): Promise<LoginResponse> {
+async function exchange(token: string): Promise<LoginResponse> {
   const res = await fetch(`${SERVEUR_OFFICIEL}/api/auth/sso/validate`, {
     method: 'POST',
     headers: { 'Content-Type': 'application/json' },
@@ -37,21 +37,21 @@ export default function SsoCallbackScreen() {
       return;
     }
     // A token this window has already exchanged (reload, retry after a crash) only restarts the usual road.
-    if (tokenDejaTraite(token)) {
+    if (tokenAlreadyHandled(token)) {
       router.replace('/');
       return;
     }
     if (guard.has(token)) return;
     // Only a sign-on started from this installation may open a session.
-    if (!consommerSsoEnCours()) {
+    if (!takeSignOnPending()) {
       router.replace('/');
       return;
     }
     guard.add(token);
     (async () => {
       try {
-        const data = await echanger(token);
-        retenirTokenTraite(token);
+        const data = await exchange(token);
+        rememberHandledToken(token);
         const auth = useAuthStore.getState();
         auth.setServerUrl(SERVEUR_OFFICIEL);
         auth.setToken(data.accessToken!);
@@ -66,8 +66,6 @@ export default function SsoCallbackScreen() {
         router.replace('/');
       } catch (e) {
         guard.delete(token);
-        // The attempt stays pending, so the same return may be tried again.
-        marquerSsoEnCours();
         const message = (e as Error)?.message || TEXTE_CONNEXION_SSO_ECHOUEE;
         router.replace({ pathname: '/(auth)/login', params: { error: message } });
       }

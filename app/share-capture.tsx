@@ -1,5 +1,2 @@
-import EcranProvisoire from '../components/EcranProvisoire';
-
-export default function ShareCaptureScreen() {
-  return <EcranProvisoire titreKey="shareCapture.title" titre="Share" />;
-}
+// Shared content into a card.
+export { default } from '../components/share/ShareCaptureScreen';

@@ -2,12 +2,12 @@
 import { useEffect } from 'react';
 import { useRouter } from 'expo-router';
 import { estDansShell, getCurrentUrls, onOpenUrl } from '../lib/shell';
-import { ssoEnCours, tokenDejaTraite, tokenDuLien } from '../lib/sso';
+import { signOnPending, tokenAlreadyHandled, tokenFromLink } from '../lib/sso';
 
 /** The token to hand to the callback route, or null when the links are not a return we asked for. */
-export function tokenAPasser(urls: readonly string[] | null | undefined): string | null {
-  const token = tokenDuLien(urls);
-  if (!token || tokenDejaTraite(token) || !ssoEnCours()) return null;
+export function tokenToHandOver(urls: readonly string[] | null | undefined): string | null {
+  const token = tokenFromLink(urls);
+  if (!token || tokenAlreadyHandled(token) || !signOnPending()) return null;
   return token;
 }
 
@@ -18,7 +18,7 @@ export default function DeepLinkHandler() {
     let mounted = true;
     let unlisten: (() => void) | null = null;
     const handle = (urls: string[] | null) => {
-      const token = tokenAPasser(urls);
+      const token = tokenToHandOver(urls);
       if (token) router.replace({ pathname: '/callback', params: { token } });
     };
     (async () => {

@@ -2,7 +2,8 @@
 import { useEffect, useState } from 'react';
 import { Modal, Pressable, Text, View } from 'react-native';
 import { detailDialogue, effacerDernierCrash, lireDernierCrash, signalerBug, type DernierCrash } from '../lib/crash';
-import { BoiteDetail, BoutonContour, CRASH, copierTexte } from './ErrorBoundary';
+import { copyText } from '../lib/clipboard';
+import { BoiteDetail, BoutonContour, CRASH } from './ErrorBoundary';
 
 export function dateCrash(iso: string): string {
   const d = new Date(iso);
@@ -41,7 +42,7 @@ export default function DernierCrashModal() {
           <BoiteDetail text={detail} maxHeight={220} />
           <BoutonContour
             label={copie ? 'Copié !' : 'Copier le détail'}
-            onPress={() => void copierTexte(detail).then((ok) => ok && setCopie(true))}
+            onPress={() => void copyText(detail).then((ok) => ok && setCopie(true))}
           />
           <BoutonContour label="Signaler par mail" onPress={() => void signalerBug(detail)} />
           <Pressable

@@ -2,6 +2,7 @@
 import { Component, Fragment, type ErrorInfo, type ReactNode } from 'react';
 import { Pressable, ScrollView, Text, View } from 'react-native';
 import { Feather } from '@expo/vector-icons';
+import { copyText } from '../lib/clipboard';
 import { captureException, detailEcran, sauvegarderCrash, signalerBug, texteDetail } from '../lib/crash';
 
 export const CRASH = {
@@ -13,15 +14,6 @@ export const CRASH = {
   boxText: '#e0785e',
   accent: '#f0a020',
 };
-
-export async function copierTexte(text: string): Promise<boolean> {
-  try {
-    await navigator.clipboard.writeText(text);
-    return true;
-  } catch {
-    return false;
-  }
-}
 
 interface State {
   erreur: Error | null;
@@ -110,7 +102,7 @@ export default class ErrorBoundary extends Component<{ children?: ReactNode }, S
         <BoutonContour
           label={copie ? 'Copié !' : 'Copier le détail'}
           onPress={() => {
-            void copierTexte(detail).then((ok) => ok && this.setState({ copie: true }));
+            void copyText(detail).then((ok) => ok && this.setState({ copie: true }));
           }}
         />
         <BoutonContour label="Signaler par mail" onPress={() => void signalerBug(detail)} />

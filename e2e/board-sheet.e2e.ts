@@ -3,7 +3,7 @@ import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
 import * as control from '../testing/standin/control';
 import { launchBrowser, type AppPage, type LaunchedBrowser } from './support/browser';
-import { asAlice, base, clearRequests, freshWorld, openBoard, openCardTile, waitForRequest, writes, type World } from './board-helpers';
+import { asAlice, base, clearRequests, freshWorld, openBoard, openCardTile, requests, waitForRequest, writes, type World } from './board-helpers';
 
 let b: LaunchedBrowser;
 let w: World;
@@ -348,5 +348,142 @@ describe('read-only project', () => {
     await page.getByRole('button', { name: 'Share' }).click();
     await page.getByText('Card link copied').waitFor();
     expect(await writes()).toEqual([]);
+  });
+});
+
+describe('writes whose outcome is unknown', () => {
+  const since = async (seq: number, method: string, path: string) =>
+    (await requests({ method, path })).filter((r) => r.seq > seq);
+
+  it('reloads the card after a save that timed out, shows it made, and is busy meanwhile', async () => {
+    app = await openBoard(b.browser, w, PERSO);
+    const page = app.page;
+    const card = await cardByTitle(PERSO, 'Appeler le plombier');
+    await openCardTile(page, 'Appeler le plombier');
+    await clearRequests();
+    // The server takes 6 s (past the 5 s limit) and then applies the save; the reload comes after it.
+    await control.addFault(base, { method: 'PATCH', path: `/api/cards/${card.id}`, delayMs: 6000 });
+    await control.addFault(base, { method: 'GET', path: `/api/cards/${card.id}`, delayMs: 2000 });
+    await page.getByTestId('card-title').click();
+    await page.getByTestId('title-field').fill('Plombier rappelé');
+    const save = page.getByRole('button', { name: 'Save', exact: true });
+    await save.click();
+    await expect.poll(() => save.getAttribute('aria-busy')).toBe('true');
+    // A second press while the write waits sends nothing more.
+    await save.click({ force: true });
+    const patch = await waitForRequest('PATCH', `/api/cards/${card.id}`);
+    const reload = await waitForRequest('GET', `/api/cards/${card.id}`, 12000);
+    expect(reload.seq).toBeGreaterThan(patch.seq);
+    await page.getByTestId('card-title').waitFor({ timeout: 12000 });
+    expect(await page.getByTestId('card-title').innerText()).toBe('Plombier rappelé');
+    expect(await requests({ method: 'PATCH', path: `/api/cards/${card.id}` })).toHaveLength(1);
+    // The tile is told too.
+    await page.getByTestId('card-close').click();
+    await page.waitForSelector('[data-testid="card-detail"]', { state: 'detached' });
+    await page.getByRole('button', { name: 'Plombier rappelé', exact: true }).waitFor();
+  });
+
+  it('keeps the typed checklist title when the reload shows nothing made, and clears it when it shows the checklist', async () => {
+    app = await openBoard(b.browser, w, PERSO);
+    const page = app.page;
+    const card = await cardByTitle(PERSO, 'Appeler le plombier');
+    await openCardTile(page, 'Appeler le plombier');
+    // Not made: the answer comes after the limit, and as a failure.
+    await control.addFault(base, { method: 'POST', path: `/api/cards/${card.id}/checklists`, delayMs: 6000, status: 500 });
+    const mark = (await requests()).at(-1)?.seq ?? 0;
+    await page.getByText('+ Checklist').click();
+    const field = page.getByPlaceholder('Checklist title...');
+    await field.fill('Outils');
+    await field.press('Enter');
+    await expect.poll(async () => (await since(mark, 'GET', `/api/cards/${card.id}`)).length, { timeout: 15000 }).toBe(1);
+    await page.waitForTimeout(500);
+    expect(await field.inputValue()).toBe('Outils');
+    expect(await page.getByText('OUTILS', { exact: true }).count()).toBe(0);
+    // Made: the server applies it after the limit; the reload shows it, the form closes.
+    await control.addFault(base, { method: 'POST', path: `/api/cards/${card.id}/checklists`, delayMs: 6000 });
+    await control.addFault(base, { method: 'GET', path: `/api/cards/${card.id}`, delayMs: 2000 });
+    await page.getByRole('button', { name: 'Create', exact: true }).click();
+    await page.getByText('OUTILS', { exact: true }).waitFor({ timeout: 15000 });
+    expect(await page.getByPlaceholder('Checklist title...').count()).toBe(0);
+    const created = (await asAlice(w, 'GET', `/api/cards/${card.id}`)).checklists.filter((c: any) => c.title === 'Outils');
+    expect(created).toHaveLength(1);
+  });
+});
+
+describe('keyboard and mouse', () => {
+  it('submits single-line forms with Enter and cancels with Escape, topmost first', async () => {
+    app = await openBoard(b.browser, w, PERSO);
+    const page = app.page;
+    await goToTab(page, w.column(PERSO, 'gtd_next').id);
+    const card = await cardByTitle(PERSO, "Préparer la réunion d'équipe");
+    const detail = await asAlice(w, 'GET', `/api/cards/${card.id}`);
+    const [cl] = detail.checklists;
+    await openCardTile(page, "Préparer la réunion d'équipe");
+    await clearRequests();
+    // Escape cancels the title editor without a save, and leaves the sheet open.
+    await page.getByTestId('card-title').click();
+    await page.getByTestId('title-field').fill('Jamais');
+    await page.keyboard.press('Escape');
+    await page.getByTestId('title-field').waitFor({ state: 'detached' });
+    expect(await page.getByTestId('card-detail').count()).toBe(1);
+    // Enter saves an edited item.
+    await page.getByTestId('checklist-' + cl.id).getByText('Envoyer les invitations').click();
+    const item = page.getByTestId('item-edit-field');
+    await item.fill('Envoyer les invitations lundi');
+    await item.press('Enter');
+    expect((await waitForRequest('PATCH', `/api/items/${cl.items[1].id}`)).json).toEqual({ text: 'Envoyer les invitations lundi' });
+    await item.waitFor({ state: 'detached' });
+    // Enter creates a label; Escape then closes the labels sheet, and a second Escape the card sheet.
+    await page.getByRole('button', { name: 'Add a label' }).click();
+    await page.getByText('+ New label').click();
+    await page.getByPlaceholder('Label name...').fill('Clavier');
+    await page.getByPlaceholder('Label name...').press('Enter');
+    expect((await waitForRequest('POST', `/api/projects/${w.project(PERSO).id}/labels`)).json).toEqual({ name: 'Clavier', color: '#6366f1' });
+    await page.getByRole('button', { name: 'Remove label Clavier' }).waitFor();
+    await page.keyboard.press('Escape');
+    await page.getByTestId('labels-sheet').waitFor({ state: 'detached' });
+    expect(await page.getByTestId('card-detail').count()).toBe(1);
+    await page.keyboard.press('Escape');
+    await page.waitForSelector('[data-testid="card-detail"]', { state: 'detached' });
+    expect((await writes()).map((r) => r.method + ' ' + r.pathname).filter((x) => x.startsWith('PATCH /api/cards/'))).toEqual([]);
+  });
+
+  it('keeps Tab among the sheet controls, shows a ring for keyboard focus only, and names icon buttons in tooltips', async () => {
+    app = await openBoard(b.browser, w, PERSO);
+    const page = app.page;
+    await openCardTile(page, 'Appeler le plombier');
+    const inSheet = () => page.evaluate(() => !!document.activeElement?.closest('[data-testid="card-detail"]'));
+    const seen = new Set<string>();
+    for (let i = 0; i < 40; i++) {
+      await page.keyboard.press('Tab');
+      expect(await inSheet()).toBe(true);
+      seen.add(await page.evaluate(() => document.activeElement?.getAttribute('aria-label') ?? (document.activeElement as HTMLElement)?.innerText ?? ''));
+    }
+    // The cycle goes through the whole sheet, from Close to the members' button.
+    expect([...seen]).toEqual(expect.arrayContaining(['Close', 'Share', 'Archive', 'Add a member']));
+    await page.keyboard.press('Shift+Tab');
+    expect(await inSheet()).toBe(true);
+    const ring = await page.evaluate(() => getComputedStyle(document.activeElement as Element).outlineStyle);
+    expect(ring).toBe('solid');
+    // A mouse press shows no ring.
+    await page.getByTestId('card-detail').getByRole('button', { name: 'Share', exact: true }).click();
+    expect(await page.evaluate(() => getComputedStyle(document.activeElement as Element).outlineStyle)).toBe('none');
+    const sheet = page.getByTestId('card-detail');
+    expect(await sheet.getByRole('button', { name: 'Share', exact: true }).getAttribute('title')).toBe('Share');
+    expect(await sheet.getByRole('button', { name: 'Archive', exact: true }).getAttribute('title')).toBe('Archive');
+    expect(await sheet.getByRole('button', { name: 'Share', exact: true }).evaluate((e) => getComputedStyle(e).cursor)).toBe('pointer');
+  });
+});
+
+describe('mail links', () => {
+  it('open with only the address, subject, body, cc and bcc', async () => {
+    const card = await cardByTitle(PERSO, 'Appeler le plombier');
+    await asAlice(w, 'PATCH', `/api/cards/${card.id}`, {
+      description: '[écrire](mailto:p@example.org?subject=Devis&attach=/etc/passwd&body=Bonjour&Attachment=~/.ssh/id_rsa&cc=q@example.org)',
+    });
+    app = await openBoard(b.browser, w, PERSO);
+    await openCardTile(app.page, 'Appeler le plombier');
+    await app.page.getByRole('link', { name: 'écrire' }).click();
+    await expect.poll(() => app!.openedUrls()).toEqual(['mailto:p@example.org?subject=Devis&body=Bonjour&cc=q@example.org']);
   });
 });

@@ -116,7 +116,8 @@ describe.concurrent('onboarding decision', () => {
   it('finishing the slides leads to the sign-in screen and they are not due again', async () => {
     const app = await openApp(b.browser, { onboardingDone: false });
     await waitForPath(app.page, '/onboarding');
-    await app.page.getByRole('button', { name: /start/i }).click();
+    for (let i = 0; i < 6; i++) await app.page.getByRole('button', { name: /^Next/ }).click();
+    await app.page.getByRole('button', { name: 'Get Started' }).click();
     await waitForPath(app.page, '/login');
     expect(await storageItem(app.page, 'onboarding-version')).toBe('1');
     await app.close();

@@ -2,6 +2,7 @@
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { BOB, launchBrowser, openApp, storageItem, tabLabels, waitForPath, type AppPage, type LaunchedBrowser } from './support/browser';
 import { standin } from './support/standin';
+import { pendingSignOn } from './support/fixture';
 
 // While the flag is set, drawing the first tab's label throws; window.open calls are recorded.
 const CRASH_SCRIPT = `(() => {
@@ -125,7 +126,7 @@ describe('a retry after signing in by a launch URL', () => {
     const app = await openApp(b.browser, {
       shell: { launchUrls: [`orvel://callback?token=${token}`] },
       initScript: CRASH_SCRIPT,
-      storage: { __e2e_crash: '1', 'orvel-sso-pending': '2026-01-01T00:00:00.000Z' },
+      storage: { __e2e_crash: '1', ...pendingSignOn() },
       waitForGate: false,
     });
     await app.page.getByTestId('crash-screen').waitFor({ timeout: 15000 });

@@ -18,6 +18,7 @@ if (SKIP) console.warn(`shell sign-in suite skipped: ${SKIP}`);
 
 const LOGIN_OPENED = `${STANDIN_URL}/sso/login?app_id=orvel&redirect_uri=orvel%3A%2F%2Fcallback`;
 const RED = '#A00000';
+const ONBOARDING_TILE = '#FFF5F5';
 const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
 
 async function until<T>(what: string, probe: () => T | Promise<T>, timeout = 15000): Promise<NonNullable<T>> {
@@ -152,9 +153,8 @@ async function reachSignIn(env: NodeJS.ProcessEnv, name: string): Promise<string
       const shot = screenshot(env, name);
       // The gate is red too, but has no white button.
       if (pixel(shot, 8, 400) === RED && ssoButtonY(shot) !== null) return shot;
-      // The onboarding frame's start button: a brand-red block under the header.
-      const y = runOf(shot, 60, 60, 200, RED, 10);
-      if (y !== null) await click(env, 60, y);
+      // The first-run slides: their icon tile sits in the middle column; "Skip" is at the top right.
+      if (runOf(shot, 640, 100, 250, ONBOARDING_TILE, 20) !== null) await click(env, 1240, 24);
       return null;
     },
     25000,
@@ -170,6 +170,35 @@ async function pressSso(env: NodeJS.ProcessEnv, shot: string) {
   const y = ssoButtonY(shot);
   expect(y, 'the white single-sign-on button').not.toBeNull();
   await click(env, 640, y!);
+}
+
+// The signed-in screens in either theme: the page's background, with the tab bar's top border near the bottom.
+const THEMES = [
+  { bg: '#FAFAF8', border: '#EBEBEB' },
+  { bg: '#0F0F0E', border: '#2E2E2A' },
+];
+const CRASH_BG = '#0D0E14';
+
+/** Waits until the window shows the signed-in tabs (not the gate, the sign-in screen or the crash screen). */
+async function signedInScreen(env: NodeJS.ProcessEnv, name: string): Promise<string> {
+  let last = '';
+  try {
+    return await until(
+      'the signed-in screen',
+      () => {
+        const shot = screenshot(env, name);
+        last = pixel(shot, 8, 400);
+        const theme = THEMES.find((t) => t.bg === last);
+        // The tab bar: 56 px at the bottom of the 800 px window, under a one-pixel border, over the background.
+        const bottom = line(shot, 8, 730, 1, 70);
+        const border = bottom.indexOf(theme?.border ?? '-');
+        return theme && border >= 0 && bottom.slice(border + 1).every((c) => c === theme.bg) ? shot : null;
+      },
+      20000,
+    );
+  } catch (e) {
+    throw new Error(`${(e as Error).message}: the window shows ${last === CRASH_BG ? 'the crash screen' : last === RED ? 'red (gate or sign-in)' : last}`);
+  }
 }
 
 async function validationsAfter(token: string) {
@@ -222,14 +251,11 @@ describe.skipIf(!!SKIP)('the sign-in return in the real shell', () => {
       expect(first.exitCode).toBeNull();
 
       await until('the exchange of the returned token', async () => (await validationsAfter(token)) === 1);
-      const calls = await until('calls of the signed-in screens', async () => {
-        const list = await bearerRequestsSince(before);
-        return list.some((r) => r.pathname === '/api/users/me/prefs') ? list : null;
-      });
-      expect(calls.length).toBeGreaterThan(0);
-      await sleep(1500);
-      const signedIn = screenshot(env, '2-signed-in');
-      expect(pixel(signedIn, 8, 400)).not.toBe(RED);
+      // The tasks tab loads the projects with the new session, and the window shows the tabs.
+      await until('the tasks tab asking for the projects', async () =>
+        (await bearerRequestsSince(before)).some((r) => r.pathname === '/api/projects'),
+      );
+      await signedInScreen(env, '2-signed-in');
       expect(await validationsAfter(token)).toBe(1);
     } finally {
       await stopShell(first);
@@ -240,9 +266,11 @@ describe.skipIf(!!SKIP)('the sign-in return in the real shell', () => {
     const again = startShell(profile);
     try {
       await windowId(env);
-      await until('calls of the restored session', async () => (await bearerRequestsSince(before)).length > 0, 20000);
-      await sleep(1000);
-      expect(pixel(screenshot(env, '3-restarted'), 8, 400)).not.toBe(RED);
+      await until('the restored session asking for the projects', async () =>
+        (await bearerRequestsSince(before)).some((r) => r.pathname === '/api/projects'),
+        20000,
+      );
+      await signedInScreen(env, '3-restarted');
     } finally {
       await stopShell(again);
       profile.close();
@@ -268,9 +296,11 @@ describe.skipIf(!!SKIP)('the sign-in return in the real shell', () => {
     try {
       await windowId(env);
       await until('the exchange of the launch URL token', async () => (await validationsAfter(token)) === 1, 20000);
-      await until('calls of the signed-in screens', async () => (await bearerRequestsSince(before)).length > 1);
-      await sleep(1500);
-      expect(pixel(screenshot(env, '5-cold-signed-in'), 8, 400)).not.toBe(RED);
+      await until('the tasks tab asking for the projects', async () =>
+        (await bearerRequestsSince(before)).some((r) => r.pathname === '/api/projects'),
+      );
+      await signedInScreen(env, '5-cold-signed-in');
+      expect(await validationsAfter(token)).toBe(1);
     } finally {
       await stopShell(cold);
       profile.close();

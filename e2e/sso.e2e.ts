@@ -1,34 +1,22 @@
 // Single sign-on: the shell's road through the deep link, the web return page, and the checks on returned tokens.
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import {
-  ALICE,
-  BOB,
-  sessionFor,
-  STANDIN_URL,
-  APP_URL,
-  authState,
-  launchBrowser,
-  openApp,
-  storageItem,
-  waitForPath,
-  type LaunchedBrowser,
-} from './support/browser';
+import { describe, expect, it } from 'vitest';
+import type { AppPage } from './support/browser';
+import { ALICE, BOB, sessionFor, STANDIN_URL, APP_URL, authState, storageItem, waitForPath } from './support/browser';
+import { lastRequestSeq, pendingSignOn, settled, until, useE2e, waitForRequest } from './support/fixture';
 import { standin } from './support/standin';
 
-const PENDING = { 'orvel-sso-pending': '2026-01-01T00:00:00.000Z' };
 const callbackUrl = (token: string) => `orvel://callback?token=${encodeURIComponent(token)}`;
+const e2e = useE2e();
 
-let b: LaunchedBrowser;
-beforeAll(async () => {
-  b = await launchBrowser();
-});
-afterAll(async () => {
-  await b?.close();
-});
+/** Waits until the page has asked the shell for its launch URL and done all that followed. */
+async function launchUrlHandled(app: AppPage) {
+  await until('the launch-URL query', () => app.shellCalls.some((c) => c.command === 'plugin:deep-link|get_current'));
+  await settled(app.page);
+}
 
 describe('inside the shell', () => {
   it('opens the login page, and the returned deep link signs in at the official server', async () => {
-    const app = await openApp(b.browser, { shell: true, path: '/login' });
+    const app = await e2e.open({ shell: true, path: '/login' });
     await app.page.getByTestId('password-switch').click();
     await app.page.getByTestId('sso-button').click();
     await app.page.waitForFunction(() => !!localStorage.getItem('orvel-sso-pending'));
@@ -50,12 +38,15 @@ describe('inside the shell', () => {
 
   it('takes the launch URL road, and a reload with the same launch URL exchanges nothing again', async () => {
     const token = await standin.ssoToken(BOB);
-    const app = await openApp(b.browser, { shell: { launchUrls: [callbackUrl(token)] }, storage: PENDING });
+    const app = await e2e.open({ shell: { launchUrls: [callbackUrl(token)] }, storage: pendingSignOn() });
     await waitForPath(app.page, '/tasks');
     expect(await standin.validations(token)).toBe(1);
+    const before = await lastRequestSeq();
     await app.page.reload();
     await app.page.waitForSelector('[data-testid="ready-tree"]');
-    await app.page.waitForTimeout(1500);
+    // The signed-in screens load again only once the handler has decided about the launch URL.
+    await waitForRequest((r) => r.pathname === '/api/users/me/prefs', { sinceSeq: before });
+    await settled(app.page);
     expect(new URL(app.page.url()).pathname).toBe('/tasks');
     expect(await standin.validations(token)).toBe(1);
     expect((await authState(app.page))?.token).toBeTruthy();
@@ -63,15 +54,17 @@ describe('inside the shell', () => {
   });
 
   it.concurrent.each([
-    { name: 'a return nobody asked for', url: (t: string) => callbackUrl(t), storage: {} },
-    { name: 'another orvel address', url: (t: string) => `orvel://settings?token=${t}`, storage: PENDING },
-    { name: 'a callback with a path', url: (t: string) => `orvel://callback/extra?token=${t}`, storage: PENDING },
-    { name: 'a web address', url: (t: string) => `https://example.org/callback?token=${t}`, storage: PENDING },
+    { name: 'a return nobody asked for', url: (t: string) => callbackUrl(t), storage: () => ({}) },
+    { name: 'a return to a sign-on started 10 minutes ago', url: (t: string) => callbackUrl(t), storage: () => pendingSignOn(10 * 60_000) },
+    { name: 'a return to a marker of the old form', url: (t: string) => callbackUrl(t), storage: () => ({ 'orvel-sso-pending': new Date().toISOString() }) },
+    { name: 'another orvel address', url: (t: string) => `orvel://settings?token=${t}`, storage: () => pendingSignOn() },
+    { name: 'a callback with a path', url: (t: string) => `orvel://callback/extra?token=${t}`, storage: () => pendingSignOn() },
+    { name: 'a web address', url: (t: string) => `https://example.org/callback?token=${t}`, storage: () => pendingSignOn() },
   ])('ignores $name: no exchange, the start route decides', async ({ url, storage }) => {
     const token = await standin.ssoToken(BOB);
-    const app = await openApp(b.browser, { shell: { launchUrls: [url(token)] }, storage });
+    const app = await e2e.open({ shell: { launchUrls: [url(token)] }, storage: storage() });
     await waitForPath(app.page, '/login');
-    await app.page.waitForTimeout(1000);
+    await launchUrlHandled(app);
     expect(new URL(app.page.url()).pathname).toBe('/login');
     expect(await standin.validations(token)).toBe(0);
     expect(await authState(app.page).then((s) => s?.token ?? null)).toBeNull();
@@ -83,10 +76,10 @@ describe('inside the shell', () => {
     await standin.setPrefs(alice.token, { language: 'fr' });
     try {
       const token = await standin.ssoToken(ALICE);
-      const app = await openApp(b.browser, {
+      const app = await e2e.open({
         shell: { launchUrls: [callbackUrl(token)] },
         storage: {
-          ...PENDING,
+          ...pendingSignOn(),
           'orvel-auth': JSON.stringify({ state: { serverUrl: 'http://127.0.0.1:9' }, version: 0 }),
           'orvel-project': JSON.stringify({ state: { deepLinkCardId: 'card-5' }, version: 0 }),
         },
@@ -100,22 +93,32 @@ describe('inside the shell', () => {
     }
   });
 
-  it('a refused token returns to the sign-in screen with the message, and the attempt stays pending', async () => {
-    const app = await openApp(b.browser, { shell: { launchUrls: [callbackUrl('not-a-real-token')] }, storage: PENDING });
+  it('a refused token returns to the sign-in screen with the message; the attempt is over, a new one signs in', async () => {
+    const app = await e2e.open({ shell: { launchUrls: [callbackUrl('not-a-real-token')] }, storage: pendingSignOn() });
     await waitForPath(app.page, '/login');
     await app.page.getByTestId('login-error').waitFor();
     expect(await app.page.getByTestId('login-error').innerText()).toBe('Jeton SSO invalide ou déjà utilisé');
-    expect(await storageItem(app.page, 'orvel-sso-pending')).not.toBeNull();
-    // The same attempt may then succeed with a good token.
-    const token = await standin.ssoToken(BOB);
-    await app.emitDeepLink([callbackUrl(token)]);
+    expect(await storageItem(app.page, 'orvel-sso-pending')).toBeNull();
+    // A second return to the same attempt is not accepted, even with a good token.
+    const late = await standin.ssoToken(BOB);
+    await app.emitDeepLink([callbackUrl(late)]);
+    await settled(app.page);
+    expect(new URL(app.page.url()).pathname).toBe('/login');
+    expect(await standin.validations(late)).toBe(0);
+    // The user presses the button again: that return signs in.
+    await app.page.reload();
+    await app.page.getByTestId('sso-button').click();
+    await app.page.waitForFunction(() => !!localStorage.getItem('orvel-sso-pending'));
+    const back = await standin.loginPageReturn(app.openedUrls().at(-1)!, BOB);
+    await app.emitDeepLink([back]);
     await waitForPath(app.page, '/tasks');
+    expect(await storageItem(app.page, 'orvel-sso-pending')).toBeNull();
     await app.close();
   });
 
   it('the callback route without a token returns to the sign-in screen with its message', async () => {
     // A load of /callback gets the web return page; the route is reached inside the application.
-    const app = await openApp(b.browser, { shell: true, path: '/login' });
+    const app = await e2e.open({ shell: true, path: '/login' });
     await app.page.evaluate(() => {
       history.pushState(null, '', '/callback');
       dispatchEvent(new PopStateEvent('popstate', { state: null }));
@@ -128,14 +131,19 @@ describe('inside the shell', () => {
 
   it('a sign-in return in a plain browser is not handled at all', async () => {
     const token = await standin.ssoToken(BOB);
-    const app = await openApp(b.browser, {
-      storage: PENDING,
-      initScript: `window.__ORVEL_IPC__ = { invoke: () => Promise.resolve(${JSON.stringify([callbackUrl('x')])}), listen: () => Promise.resolve(() => {}) };`,
+    // A bridge that would hand this token over, were the page to ask; it records every question.
+    const app = await e2e.open({
+      storage: pendingSignOn(),
+      initScript: `window.__asked = []; window.__ORVEL_IPC__ = {
+        invoke: (c) => { window.__asked.push(c); return Promise.resolve(${JSON.stringify([callbackUrl(token)])}); },
+        listen: (e) => { window.__asked.push('listen ' + e); return Promise.resolve(() => {}); } };`,
     });
     await waitForPath(app.page, '/login');
-    await app.page.waitForTimeout(800);
+    await settled(app.page);
+    expect(await app.page.evaluate(() => (window as any).__asked)).toEqual([]);
     expect(new URL(app.page.url()).pathname).toBe('/login');
     expect(await standin.validations(token)).toBe(0);
+    expect(await storageItem(app.page, 'orvel-sso-pending')).not.toBeNull();
     await app.close();
   });
 });
@@ -155,8 +163,8 @@ describe('the web return page', () => {
   ])('$name', async ({ fragment, pending, server, signedIn, query }) => {
     const token = await standin.ssoToken(BOB);
     const navigations: string[] = [];
-    const app = await openApp(b.browser, {
-      storage: pending ? PENDING : {},
+    const app = await e2e.open({
+      storage: pending ? pendingSignOn() : {},
       path: `/callback/${fragment ? `#${token}` : ''}`,
       beforeGoto: async (page) => {
         await serveEnv(server)(page);
@@ -180,7 +188,7 @@ describe('the web return page', () => {
   });
 
   it('a refused token goes to the start route with the message', async () => {
-    const app = await openApp(b.browser, { storage: PENDING, path: '/callback/#bogus', beforeGoto: serveEnv(STANDIN_URL) });
+    const app = await e2e.open({ storage: pendingSignOn(), path: '/callback/#bogus', beforeGoto: serveEnv(STANDIN_URL) });
     await waitForPath(app.page, '/login');
     expect((await authState(app.page))?.token ?? null).toBeNull();
     await app.close();

@@ -1,6 +1,6 @@
 import i18n from '../i18n';
-import { useAuthStore } from '../stores/auth';
 import { showToast } from '../stores/toast';
+import { currentSession, renewSession, reportExpiry } from './session';
 import { cleMessageRefus, creerErreur403, decoderRefus } from './refusal';
 import type { ApiFn, ApiOptions, HttpMethod, RefusalError, TokenPair } from './types';
 
@@ -13,8 +13,8 @@ export const TEXTE_ERREUR_RESEAU = 'Erreur réseau, réessaie';
 export const TEXTE_UPLOAD_SESSION_EXPIREE = 'Session expirée';
 
 export const DEFAULT_TIMEOUT_MS = 5000;
-/** A refresh that hangs counts as failed after this long. */
-export const REFRESH_TIMEOUT_MS = 5000;
+/** A refresh that hangs counts as failed after this long; a slow server still rotates the tokens within it. */
+export const REFRESH_TIMEOUT_MS = 30000;
 /** Waits after failed attempts 1, 2 and 3. */
 export const RETRY_WAITS_MS = [1000, 2000, 4000] as const;
 const ATTEMPTS = 4;
@@ -27,13 +27,14 @@ export interface MakeApiOptions {
 // ---------------------------------------------------------------------------
 // Shared refresh: one in flight for the whole page, joined by every caller.
 
-let refreshSlot: Promise<string | null> | null = null;
+// The refresh in flight belongs to one session; a call of another session never joins it.
+let refreshSlot: { session: number; result: Promise<string | null> } | null = null;
 
 function sleep(ms: number): Promise<void> {
   return new Promise((resolve) => setTimeout(resolve, ms));
 }
 
-async function runRefresh(serverUrl: string, refreshToken: string | null): Promise<string | null> {
+async function runRefresh(serverUrl: string, session: number, refreshToken: string | null): Promise<string | null> {
   const controller = new AbortController();
   const timer = setTimeout(() => controller.abort(), REFRESH_TIMEOUT_MS);
   try {
@@ -53,9 +54,8 @@ async function runRefresh(serverUrl: string, refreshToken: string | null): Promi
     }
     if (pair === null || typeof pair !== 'object') return null;
     const { accessToken, refreshToken: nextRefresh } = pair as Partial<TokenPair>;
-    const auth = useAuthStore.getState();
-    auth.setToken(accessToken ?? null);
-    auth.setRefreshToken(nextRefresh ?? null);
+    // Tokens that come back after a sign-out (or a sign-in elsewhere) belong to no current session.
+    if (!renewSession(session, accessToken ?? null, nextRefresh ?? null)) return null;
     return typeof accessToken === 'string' && accessToken !== '' ? accessToken : null;
   } catch {
     // Network failure or the refresh's own time-out.
@@ -70,13 +70,17 @@ async function runRefresh(serverUrl: string, refreshToken: string | null): Promi
  * token stored now. Yields the new access token, or null when it failed.
  */
 export function refreshShared(serverUrl: string): Promise<string | null> {
-  if (!refreshSlot) {
-    const refreshToken = useAuthStore.getState().refreshToken;
-    refreshSlot = runRefresh(serverUrl, refreshToken).finally(() => {
-      refreshSlot = null;
-    });
+  const { id, refreshToken } = currentSession();
+  if (!refreshSlot || refreshSlot.session !== id) {
+    const slot = {
+      session: id,
+      result: runRefresh(serverUrl, id, refreshToken).finally(() => {
+        if (refreshSlot === slot) refreshSlot = null;
+      }),
+    };
+    refreshSlot = slot;
   }
-  return refreshSlot;
+  return refreshSlot.result;
 }
 
 // ---------------------------------------------------------------------------
@@ -137,6 +141,7 @@ export function makeApi(
     let refreshed = false;
     let lastError: unknown = undefined;
     const repeatable = String(method).toUpperCase() === 'GET';
+    const session = currentSession().id;
 
     for (let attempt = 1; attempt <= lastAttempt; attempt++) {
       const controller = new AbortController();
@@ -169,7 +174,9 @@ export function makeApi(
       clearTimeout(timer);
 
       if (res.status === 401) {
-        if (!refreshed && useAuthStore.getState().refreshToken) {
+        // A call of a session that has since been closed neither refreshes nor signs out the current one.
+        if (currentSession().id !== session) return null;
+        if (!refreshed && currentSession().refreshToken) {
           refreshed = true;
           const fresh = await refreshShared(serverUrl);
           if (fresh) {
@@ -178,8 +185,9 @@ export function makeApi(
             continue;
           }
         }
+        if (currentSession().id !== session) return null;
         toastUnlessSilent(silent, TEXTE_SESSION_EXPIREE);
-        useAuthStore.getState().logout();
+        reportExpiry(session);
         return null;
       }
 
@@ -198,8 +206,20 @@ export function makeApi(
       }
 
       if (res.status === 204) return null;
-      // A 2xx body that is not JSON is a fault of the server: no retry, no toast.
-      return parseJson(await res.text()) as T;
+      try {
+        return parseJson(await res.text()) as T;
+      } catch (err) {
+        // A success status with a body that is not JSON (a captive portal's or a proxy's page) is no answer of
+        // the server: the attempt failed. A read is asked again; a write may have reached the server behind the
+        // page, so it is not repeated and the caller learns that its outcome is unknown.
+        lastError = err;
+        if (!repeatable) {
+          lastError = markOutcomeUnknown(err);
+          break;
+        }
+        if (attempt < lastAttempt) await sleep(RETRY_WAITS_MS[attempt - 1] ?? 0);
+        continue;
+      }
     }
 
     toastUnlessSilent(silent, TEXTE_ERREUR_RESEAU);
@@ -212,7 +232,7 @@ export function makeApi(
  * time-out, no retry; one repeat after a successful refresh.
  */
 export async function uploadFile<T = any>(serverUrl: string, path: string, form: FormData): Promise<T> {
-  const { token, refreshToken } = useAuthStore.getState();
+  const { id: session, token, refreshToken } = currentSession();
   const send = (bearer: string) =>
     fetch(serverUrl + path, { method: 'POST', headers: { Authorization: 'Bearer ' + bearer }, body: form });
 
@@ -222,7 +242,7 @@ export async function uploadFile<T = any>(serverUrl: string, path: string, form:
     if (fresh) res = await send(fresh);
   }
   if (res.status === 401) {
-    useAuthStore.getState().logout();
+    reportExpiry(session);
     throw new Error(TEXTE_UPLOAD_SESSION_EXPIREE);
   }
   if (res.status === 403) throw await refusal(res, false, true);

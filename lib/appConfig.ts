@@ -1,8 +1,10 @@
 // Build-time app configuration, read through the platform's constants service.
 import Constants from 'expo-constants';
+import appJson from '../app.json';
 
 export const APP_NAME = 'Orvel';
-export const APP_VERSION = '1.4.0';
+/** The version of the build, kept in one place: app.json. */
+export const APP_VERSION: string = appJson.expo.version;
 export const APP_SCHEME = 'orvel';
 
 /** The app version shown to the user, "?" when the build carries none. */

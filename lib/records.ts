@@ -346,6 +346,9 @@ export const paths = {
   user: (userId: string) => `/api/users/${e(userId)}`,
   userSearch: (email: string) => `/api/users/search?email=${e(email.trim())}`,
   myPrefs: () => '/api/users/me/prefs',
+  myAiConfig: () => '/api/users/me/ai-config',
+  communityChat: () => '/api/ai/community/chat',
+  communityStatus: () => '/api/ai/community/status',
 };
 
 /** Typed calls over one call function. */

@@ -119,3 +119,27 @@ export interface TokenStatus {
 export interface IssuedToken {
   token: string;
 }
+
+export type AnnouncementType = 'info' | 'warning' | 'update';
+
+/** A cleaned announcement of the public web host's feed; optional fields are absent rather than empty. */
+export interface Announcement {
+  id: string;
+  title: string;
+  body: string;
+  type?: AnnouncementType;
+  date?: string;
+  icon?: string;
+  cta_label?: string;
+  cta_url?: string;
+}
+
+export interface ReleaseFile {
+  url: string;
+  version: string;
+}
+
+/** The download host's release manifest, keyed by platform. */
+export interface ReleaseManifest {
+  files?: Record<string, ReleaseFile | null | undefined>;
+}

@@ -15,9 +15,19 @@ export const DEFAULTS = {
   ORVEL_PUBLIC_WEB: 'https://orvel.example',
   ORVEL_DOWNLOAD_HOST: 'https://download.orvel.example',
   ORVEL_SUPPORT_EMAIL: 'support@orvel.example',
+  ORVEL_APP_STORE_URL: 'https://apps.orvel.example/app-store',
+  ORVEL_GOOGLE_PLAY_URL: 'https://apps.orvel.example/google-play',
+  ORVEL_PACKAGE_REPOSITORY: 'https://packages.orvel.example',
   ORVEL_ANDROID_PACKAGE: 'example.orvel.mobile',
   ORVEL_ANDROID_CERT_SHA256: '00:00:00:00:00:00:00:00:00:00:00:00:00:00:00:00:00:00:00:00:00:00:00:00:00:00:00:00:00:00:00:00',
   ORVEL_APPLE_APP_ID: 'EXAMPLE0000.example.orvel.mobile',
+  // The AI presets' providers: their public hosts, and Ollama on this machine.
+  ORVEL_AI_OPENAI_HOST: 'api.openai.com',
+  ORVEL_AI_MISTRAL_HOST: 'api.mistral.ai',
+  ORVEL_AI_GROQ_HOST: 'api.groq.com',
+  ORVEL_AI_OPENROUTER_HOST: 'openrouter.ai',
+  ORVEL_AI_OLLAMA_HOST: 'localhost',
+  ORVEL_AI_KEY_PREFIX: 'sk-',
 };
 
 const env = { ...process.env, EXPO_OFFLINE: '1', EXPO_NO_TELEMETRY: '1', CI: '1' };
@@ -29,7 +39,8 @@ for (const [name, fallback] of Object.entries(DEFAULTS)) {
 
 const result = spawnSync(
   'npx',
-  ['expo', 'export', '--platform', 'web', '--output-dir', outDir, '--clear'],
+  // The bundler's cache is cleared unless the caller knows the settings are those it was filled with.
+  ['expo', 'export', '--platform', 'web', '--output-dir', outDir, ...(process.env.ORVEL_KEEP_BUNDLER_CACHE === '1' ? [] : ['--clear'])],
   { cwd: root, env, stdio: 'inherit' },
 );
 if (result.status !== 0) process.exit(result.status ?? 1);

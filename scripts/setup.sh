@@ -2,12 +2,19 @@
 APT_PACKAGES=(
   build-essential cmake pkg-config libgtk-3-dev libwebkit2gtk-4.1-dev libbrotli-dev nlohmann-json3-dev
   libgtest-dev googletest brotli xvfb xauth x11-utils xdotool imagemagick webkit2gtk-driver chromium nodejs npm python3
+  fonts-noto-color-emoji
 )
 
 orvel_setup() {
   local missing=()
+  # One query for the whole list: a dpkg run per package costs seconds at every start.
+  local -A installed=()
+  local name status
+  while read -r name status; do
+    [ "${status:0:2}" = "ii" ] && installed[${name%%:*}]=1
+  done < <(dpkg-query -W -f='${Package} ${db:Status-Abbrev}\n' "${APT_PACKAGES[@]}" 2>/dev/null || true)
   for p in "${APT_PACKAGES[@]}"; do
-    dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
+    [ -n "${installed[$p]:-}" ] || missing+=("$p")
   done
   # Node comes from the machine when it already has one.
   if command -v node >/dev/null 2>&1; then

@@ -2,9 +2,8 @@ import { create } from 'zustand';
 import { persist } from 'zustand/middleware';
 import { OFFICIAL_SERVER } from '../lib/settings';
 import { persistedOptions } from '../lib/storage';
+import { announceSignOut, onExpiry, provideSession } from '../lib/session';
 import type { User } from '../lib/types';
-import { useCotisationStore } from './cotisation';
-import { useProjectStore } from './project';
 
 /** Base address of the official server (single-sign-on sessions always use it). */
 export const SERVEUR_OFFICIEL: string = OFFICIAL_SERVER;
@@ -51,8 +50,7 @@ export const useAuthStore = create<AuthState>()(
           user: null,
           serverUrl: serveurApresDeconnexion(get().serverUrl),
         });
-        useProjectStore.getState().clearProject();
-        useCotisationStore.getState().reset();
+        announceSignOut();
       },
     }),
     persistedOptions<AuthState>('orvel-auth', AUTH_FIELDS, {
@@ -64,6 +62,38 @@ export const useAuthStore = create<AuthState>()(
     }),
   ),
 );
+
+// Which session is the current one: a new sign-in, a sign-out or another server starts another, a refresh
+// of the tokens does not. Answers that belong to an earlier session are dropped by comparing this.
+let sessionId = 1;
+let renewing = false;
+
+useAuthStore.subscribe((state, prev) => {
+  if (!renewing && (state.token !== prev.token || state.serverUrl !== prev.serverUrl)) sessionId++;
+});
+
+provideSession({
+  current: () => {
+    const { token, refreshToken, serverUrl } = useAuthStore.getState();
+    return { id: sessionId, token, refreshToken, serverUrl };
+  },
+  renew: (id, accessToken, refreshToken) => {
+    if (id !== sessionId) return false;
+    renewing = true;
+    try {
+      const auth = useAuthStore.getState();
+      auth.setToken(accessToken);
+      auth.setRefreshToken(refreshToken);
+    } finally {
+      renewing = false;
+    }
+    return true;
+  },
+});
+
+onExpiry((id) => {
+  if (id === sessionId) useAuthStore.getState().logout();
+});
 
 /** Closes the session: same as the store's own action. */
 export function logout(): void {

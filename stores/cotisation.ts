@@ -1,10 +1,10 @@
 import { create } from 'zustand';
 import { persist } from 'zustand/middleware';
 import { makeApi } from '../lib/api';
+import { currentSession, onSignOut } from '../lib/session';
 import { queryClient } from '../lib/queryClient';
 import { persistedOptions } from '../lib/storage';
 import type { MembershipState } from '../lib/types';
-import { useAuthStore } from './auth';
 
 /** The valid membership state held by `value` (a new object), or null. */
 export function lireEtatCotisation(value: unknown): MembershipState | null {
@@ -33,6 +33,7 @@ export const useCotisationStore = create<CotisationState>()(
       rafraichir: (serverUrl, token) => {
         if (!serverUrl || !token) return Promise.resolve();
         if (enVol) return enVol;
+        const session = currentSession().id;
         const api = makeApi(serverUrl, token);
         enVol = queryClient
           .fetchQuery({
@@ -41,8 +42,8 @@ export const useCotisationStore = create<CotisationState>()(
             staleTime: 0,
           })
           .then((etat) => {
-            // An answer that lands after a sign-out belongs to the closed session.
-            if (etat && useAuthStore.getState().token) set({ etat });
+            // An answer that lands after a sign-out or another sign-in belongs to the closed session.
+            if (etat && currentSession().id === session && currentSession().token) set({ etat });
           })
           .catch(() => {
             // A failure or a refusal keeps the last known state.
@@ -57,3 +58,5 @@ export const useCotisationStore = create<CotisationState>()(
     persistedOptions<CotisationState>('orvel-cotisation', ['etat']),
   ),
 );
+
+onSignOut(() => useCotisationStore.getState().reset());

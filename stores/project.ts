@@ -1,5 +1,6 @@
 import { create } from 'zustand';
 import { persist } from 'zustand/middleware';
+import { onSignOut } from '../lib/session';
 import { persistedOptions } from '../lib/storage';
 
 export type OwnerType = 'user' | 'organisation';
@@ -61,3 +62,5 @@ export const useProjectStore = create<ProjectState>()(
     persistedOptions<ProjectState>('orvel-project', PROJECT_FIELDS),
   ),
 );
+
+onSignOut(() => useProjectStore.getState().clearProject());

@@ -1,5 +1,2 @@
-import EcranProvisoire from '../../components/EcranProvisoire';
-
-export default function AdminScreen() {
-  return <EcranProvisoire titreKey="admin.title" titre="Administration" />;
-}
+// User administration, for server administrators.
+export { default } from '../../components/admin/AdminScreen';

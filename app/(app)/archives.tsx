@@ -1,5 +1,2 @@
-import EcranProvisoire from '../../components/EcranProvisoire';
-
-export default function ArchivesScreen() {
-  return <EcranProvisoire titreKey="archives.title" titre="Archives" />;
-}
+// The current project's archive.
+export { default } from '../../components/archives/ArchivesScreen';

@@ -1,5 +1,2 @@
-import EcranProvisoire from '../../components/EcranProvisoire';
-
-export default function OrganisationsScreen() {
-  return <EcranProvisoire titreKey="orgs.title" titre="Organisations" />;
-}
+// The organisations of the signed-in user, opened from the settings tab.
+export { default } from '../../components/organisations/OrganisationsScreen';

@@ -1,5 +1,2 @@
-import EcranProvisoire from '../../components/EcranProvisoire';
-
-export default function ProjectSettingsScreen() {
-  return <EcranProvisoire titreKey="projectSettings.title" titre="Project settings" />;
-}
+// Settings of the current project, opened from the board.
+export { default } from '../../components/projects/ProjectSettingsScreen';

@@ -9,12 +9,19 @@ import i18n, { saveLanguage } from '../../i18n';
 import { iconTransparent } from '../../lib/appConfig';
 import { PUBLIC_WEB, SSO_LOGIN_URL } from '../../lib/settings';
 import { estDansShell, openUrl } from '../../lib/shell';
-import { SSO_REDIRECT_DESKTOP, marquerSsoEnCours, ssoLoginAddress } from '../../lib/sso';
+import { SSO_REDIRECT_DESKTOP, markSignOnPending, ssoLoginAddress, takeSignOnPending } from '../../lib/sso';
 import type { LoginResponse } from '../../lib/types';
 
 export const SSO_REDIRECT_WEB = `${PUBLIC_WEB}/callback`;
 export const TEXTE_SERVEUR_INACCESSIBLE = 'Serveur inaccessible';
 export const TEXTE_ERREUR = 'Erreur';
+/** A server that accepts the connection and never answers is given up after this long, as an unreachable one. */
+export const SIGN_IN_TIMEOUT_MS = 30000;
+
+/** The typed server address as the session stores it: without trailing slashes, which would double in paths. */
+export function serverAddressOf(typed: string): string {
+  return typed.replace(/\/+$/, '');
+}
 
 /** The server address given by the hosting page, read once. */
 export const INJECTED_SERVER_URL: string = (() => {
@@ -25,12 +32,12 @@ export const INJECTED_SERVER_URL: string = (() => {
 const RED = '#A00000';
 const WHITE_60 = 'rgba(255,255,255,0.6)';
 
-function messageDe(e: unknown): string {
+function messageOf(e: unknown): string {
   if (typeof e === 'string') return e;
   return (e as Error)?.message ?? '';
 }
 
-function decoder(text: string): string {
+function decodeParam(text: string): string {
   try {
     return decodeURIComponent(text);
   } catch {
@@ -39,26 +46,42 @@ function decoder(text: string): string {
 }
 
 /** Posts the credentials and reads the answer by the sign-in screen's rules; throws the text to show. */
-export async function connexionParMotDePasse(serverUrl: string, email: string, password: string): Promise<LoginResponse> {
-  const res = await fetch(`${serverUrl}/api/auth/login`, {
-    method: 'POST',
-    headers: { 'Content-Type': 'application/json' },
-    body: JSON.stringify({ email, password }),
-  });
-  const text = await res.text();
+export async function signInWithPassword(
+  serverUrl: string,
+  email: string,
+  password: string,
+  timeoutMs: number = SIGN_IN_TIMEOUT_MS,
+): Promise<LoginResponse> {
+  const controller = new AbortController();
+  const timer = setTimeout(() => controller.abort(), timeoutMs);
+  let res: Response;
+  let text: string;
+  try {
+    res = await fetch(`${serverUrl}/api/auth/login`, {
+      method: 'POST',
+      headers: { 'Content-Type': 'application/json' },
+      body: JSON.stringify({ email, password }),
+      signal: controller.signal,
+    });
+    text = await res.text();
+  } catch (e) {
+    if (controller.signal.aborted) throw new Error(TEXTE_SERVEUR_INACCESSIBLE);
+    throw e;
+  } finally {
+    clearTimeout(timer);
+  }
   if (text.includes('<!DOCTYPE') || text.includes('<html')) throw new Error(TEXTE_SERVEUR_INACCESSIBLE);
   let data: LoginResponse;
   try {
     data = JSON.parse(text);
   } catch {
-    if (!res.ok) throw new Error(text || TEXTE_ERREUR);
     throw new Error(text || TEXTE_ERREUR);
   }
   if (!res.ok || !data?.accessToken) throw new Error(data?.error || text);
   return data;
 }
 
-function Champ(props: {
+function Field(props: {
   label: string;
   a11y: string;
   value: string;
@@ -66,6 +89,7 @@ function Champ(props: {
   placeholder: string;
   keyboardType?: 'url' | 'email-address';
   secure?: boolean;
+  onSubmit: () => void;
 }) {
   return (
     <View style={{ gap: 6 }}>
@@ -80,6 +104,8 @@ function Champ(props: {
         autoCorrect={false}
         keyboardType={props.keyboardType}
         secureTextEntry={props.secure}
+        onSubmitEditing={props.onSubmit}
+        returnKeyType="go"
         style={{
           borderWidth: 1,
           borderColor: 'rgba(255,255,255,0.3)',
@@ -110,10 +136,22 @@ export default function LoginScreen() {
   const [showPassword, setShowPassword] = useState(false);
   const inShell = estDansShell();
   const tokenAtMount = useRef(token);
+  const submitting = useRef(false);
+  // The field keeps what is typed ("https://" on the way to an address); the session gets it without trailing slashes.
+  const [serverDraft, setServerDraft] = useState(serverUrl);
 
   useEffect(() => {
-    if (INJECTED_SERVER_URL && !useAuthStore.getState().serverUrl) setServerUrl(INJECTED_SERVER_URL);
+    if (INJECTED_SERVER_URL && !useAuthStore.getState().serverUrl) setServerUrl(serverAddressOf(INJECTED_SERVER_URL));
   }, [setServerUrl]);
+
+  useEffect(() => {
+    setServerDraft((draft) => (serverAddressOf(draft) === serverUrl ? draft : serverUrl));
+  }, [serverUrl]);
+
+  const onServerChange = (text: string) => {
+    setServerDraft(text);
+    setServerUrl(serverAddressOf(text));
+  };
 
   useEffect(() => {
     if (token && token !== tokenAtMount.current) router.replace('/(app)/(tabs)/tasks');
@@ -121,7 +159,7 @@ export default function LoginScreen() {
 
   useEffect(() => {
     if (typeof params.error === 'string' && params.error) {
-      setError(decoder(params.error));
+      setError(decodeParam(params.error));
       setBusy(false);
     }
   }, [params.error]);
@@ -129,7 +167,7 @@ export default function LoginScreen() {
   const sso = async () => {
     setBusy(true);
     setError('');
-    marquerSsoEnCours();
+    markSignOnPending();
     try {
       if (inShell) {
         await openUrl(ssoLoginAddress(SSO_LOGIN_URL, SSO_REDIRECT_DESKTOP));
@@ -137,22 +175,26 @@ export default function LoginScreen() {
         window.location.href = ssoLoginAddress(SSO_LOGIN_URL, SSO_REDIRECT_WEB);
       }
     } catch (e) {
-      const message = messageDe(e);
+      // The login page never opened: no return may answer this attempt.
+      takeSignOnPending();
+      const message = messageOf(e);
       if (message) setError(message);
       setBusy(false);
     }
   };
 
   const signIn = async () => {
+    if (submitting.current) return;
     const server = useAuthStore.getState().serverUrl;
     if (!server || !email || !password) {
       setError(t('auth.allFieldsRequired'));
       return;
     }
+    submitting.current = true;
     setBusy(true);
     setError('');
     try {
-      const data = await connexionParMotDePasse(server, email, password);
+      const data = await signInWithPassword(server, email, password);
       const auth = useAuthStore.getState();
       auth.setToken(data.accessToken!);
       if (data.refreshToken) auth.setRefreshToken(data.refreshToken);
@@ -162,8 +204,9 @@ export default function LoginScreen() {
       if (language) await Promise.all([i18n.changeLanguage(language), saveLanguage(language)]);
       router.replace('/(app)/(tabs)/tasks');
     } catch (e) {
-      setError(messageDe(e));
+      setError(messageOf(e));
     } finally {
+      submitting.current = false;
       setBusy(false);
     }
   };
@@ -219,30 +262,33 @@ export default function LoginScreen() {
             {showPassword ? (
               <View style={{ marginTop: 20, paddingTop: 20, borderTopWidth: 1, borderTopColor: 'rgba(255,255,255,0.2)', gap: 14 }}>
                 {INJECTED_SERVER_URL ? null : (
-                  <Champ
+                  <Field
                     label={t('auth.serverUrl')}
                     a11y={t('a11y.serverUrl')}
-                    value={serverUrl}
-                    onChangeText={setServerUrl}
+                    value={serverDraft}
+                    onChangeText={onServerChange}
                     placeholder="https://orvel.example.org"
                     keyboardType="url"
+                    onSubmit={signIn}
                   />
                 )}
-                <Champ
+                <Field
                   label={t('auth.email')}
                   a11y={t('a11y.emailAddress')}
                   value={email}
                   onChangeText={setEmail}
                   placeholder="you@example.org"
                   keyboardType="email-address"
+                  onSubmit={signIn}
                 />
-                <Champ
+                <Field
                   label={t('auth.password')}
                   a11y={t('a11y.password')}
                   value={password}
                   onChangeText={setPassword}
                   placeholder="••••••••"
                   secure
+                  onSubmit={signIn}
                 />
                 <Pressable
                   accessibilityRole="checkbox"

@@ -1,7 +1,2 @@
-import { useLocalSearchParams } from 'expo-router';
-import EcranProvisoire from '../../components/EcranProvisoire';
-
-export default function CardLinkScreen() {
-  const { id } = useLocalSearchParams<{ id: string }>();
-  return <EcranProvisoire titreKey="cardLink.title" titre="Card" detail={id} />;
-}
+// A card link, signed in or not.
+export { default } from '../../components/card-link/CardLinkScreen';

@@ -2,7 +2,8 @@ import { describe, expect, it, vi } from 'vitest';
 
 vi.mock('@expo/vector-icons', () => ({ Ionicons: () => null, Feather: () => null }));
 
-import { adressePhoto, couleurAvatar, initiales, jetonAutorise } from '../Avatar';
+import { photoAddress, avatarColor, initials } from '../Avatar';
+import { isSessionOrigin } from '../../lib/useAuthorisedImage';
 import { texteBadge } from '../TabIcon';
 import { libelleAccessible } from '../LigneReglage';
 
@@ -13,7 +14,7 @@ describe('Avatar', () => {
     { name: 'b', color: '#A00000' },
     { name: '', color: '#A00000' },
   ])('colour of "$name"', ({ name, color }) => {
-    expect(couleurAvatar(name)).toBe(color);
+    expect(avatarColor(name)).toBe(color);
   });
 
   it.each([
@@ -24,7 +25,7 @@ describe('Avatar', () => {
     { name: ' leading', out: 'L' },
     { name: '', out: '' },
   ])('initials of "$name"', ({ name, out }) => {
-    expect(initiales(name)).toBe(out);
+    expect(initials(name)).toBe(out);
   });
 
   it.each([
@@ -33,7 +34,7 @@ describe('Avatar', () => {
     { avatar: 'https://cdn.example/a.png', server: undefined, out: null },
     { avatar: null, server: 'http://s:1', out: null },
   ])('photo address of $avatar at $server', ({ avatar, server, out }) => {
-    expect(adressePhoto(avatar, server)).toBe(out);
+    expect(photoAddress(avatar, server)).toBe(out);
   });
 
   it.each([
@@ -43,7 +44,7 @@ describe('Avatar', () => {
     { address: 'http://s:1.evil.example/a.png', server: 'http://s:1', ok: false },
     { address: 'httpfoo', server: 'http://s:1', ok: false },
   ])('token for $address', ({ address, server, ok }) => {
-    expect(jetonAutorise(address, server)).toBe(ok);
+    expect(isSessionOrigin(address, server)).toBe(ok);
   });
 });
 

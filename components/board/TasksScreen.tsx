@@ -24,6 +24,7 @@ import { errorText } from '../card-detail/CardDetail';
 import { BoardHeader } from './BoardHeader';
 import { BoardPager } from './BoardPager';
 import { BoardSheet } from './BoardSheet';
+import { AiTaskButton, useAiTaskDrafting } from './AiTaskButton';
 import { FilterSheet } from './FilterSheet';
 import { QuickAddRow } from './QuickAddRow';
 import { RenameDialog } from './RenameDialog';
@@ -184,6 +185,7 @@ export default function TasksScreen() {
     const page = pages[indexRef.current];
     if (page) quick.open(page.column.id);
   };
+  const aiDraft = useAiTaskDrafting({ api, columns, labels: board?.labels ?? [], closeRow: quick.close, loadBoard: reload });
   const quickAddFor = (columnId: string, cardCount: number) =>
     quick.columnId === columnId ? (
       <QuickAddRow
@@ -197,6 +199,17 @@ export default function TasksScreen() {
         onSubmit={() => void quick.submit()}
         onBlurEmpty={quick.close}
         onClose={quick.close}
+        actions={
+          aiDraft.available ? (
+            <AiTaskButton
+              text={quick.text}
+              busy={aiDraft.busy}
+              colors={c}
+              label={t('cardDetail.generateAI')}
+              onPress={() => void aiDraft.draft(quick.text, quick.columnId, () => quick.field.current?.blur())}
+            />
+          ) : null
+        }
       />
     ) : null;
 

@@ -1,5 +1,7 @@
 // The card sheet's bottom sheets: a sliding modal over a backdrop that closes it when pressed.
-import { ReactNode } from 'react';
+import { ReactNode, useRef } from 'react';
+import { useKeyboardLayer } from '../../lib/keyboardLayers';
+import { SHEET_SURFACE_PROPS } from './desktop';
 import { Modal, Pressable, ScrollView, StyleSheet, Text, View, useWindowDimensions } from 'react-native';
 import { useColors } from '../../lib/theme';
 
@@ -19,6 +21,9 @@ export interface BottomSheetProps {
 export function BottomSheet({ visible, title, onClose, bottomInset = 0, tall, transparentBackdrop, testID, children }: BottomSheetProps) {
   const c = useColors();
   const { height } = useWindowDimensions();
+  const panel = useRef<View>(null);
+  // Over the card sheet: Escape closes this one first, and Tab stays in it.
+  useKeyboardLayer(visible, onClose, () => panel.current as unknown as HTMLElement | null);
   if (!visible) return null;
   return (
     <Modal visible transparent animationType="slide" onRequestClose={onClose}>
@@ -30,6 +35,8 @@ export function BottomSheet({ visible, title, onClose, bottomInset = 0, tall, tr
           testID={testID ? testID + '-backdrop' : undefined}
         />
         <View
+          ref={panel}
+          {...SHEET_SURFACE_PROPS}
           testID={testID}
           style={[
             styles.panel,
@@ -44,11 +51,13 @@ export function BottomSheet({ visible, title, onClose, bottomInset = 0, tall, tr
   );
 }
 
-export function SheetRow({ onPress, children, label, testID }: { onPress?: () => void; children: ReactNode; label?: string; testID?: string }) {
+export function SheetRow({ onPress, children, label, testID, busy }: { onPress?: () => void; children: ReactNode; label?: string; testID?: string; busy?: boolean }) {
   const c = useColors();
   return (
     <Pressable
       onPress={onPress}
+      disabled={busy}
+      aria-busy={busy || undefined}
       accessibilityRole="button"
       accessibilityLabel={label}
       testID={testID}

@@ -1,6 +1,6 @@
 // The card's checklists: progress, items, inline edit, the add-item row that stays open for the
 // next item, and the new-checklist form. Item-set and done-state changes report the counts.
-import { useRef, useState } from 'react';
+import { useRef, useState, type ReactNode } from 'react';
 import { Ionicons } from '@expo/vector-icons';
 import { Pressable, StyleSheet, Text, TextInput, View } from 'react-native';
 import { confirmAsync } from '../../lib/dialogs';
@@ -8,51 +8,84 @@ import { showToast } from '../../lib/toast';
 import { cardEndpoints, type CardDetailRecord, type Checklist, type ChecklistItem } from '../../lib/records';
 import { checklistCounts, checklistOps, progressPercent } from '../../lib/board/checklists';
 import { sectionLabel, type SheetCtx } from './sheetContext';
+import { useKeyboardLayer } from '../../lib/keyboardLayers';
+import { useUnsavedText } from '../../lib/unsavedText';
+import { selectingText } from './desktop';
 import FormButtons from './FormButtons';
+import { SheetButton } from './SheetButton';
+import { useBusy } from './useBusy';
 
-export interface ChecklistUi {
-  formOpen: boolean;
-  setFormOpen: (v: boolean) => void;
-  addRowFor: string | null;
-  setAddRowFor: (id: string | null) => void;
+const SELECTABLE = { dataSet: { selectable: '' } } as object;
+
+/** Reports the checklist counts of `next` (the detail just changed) to the host. */
+export function reportChecklistCounts(ctx: Pick<SheetCtx, 'onCardUpdated'>, next: CardDetailRecord | null): void {
+  if (next) ctx.onCardUpdated({ id: next.id, ...checklistCounts(next.checklists) });
 }
 
-export function ChecklistsSection({ ctx, ui }: { ctx: SheetCtx; ui: ChecklistUi }) {
-  const { colors: c, t, readOnly } = ctx;
+/** The checklists' form state and operations; each operation needs a loaded detail. */
+export function useChecklists(ctx: SheetCtx) {
+  const { t } = ctx;
   const ep = cardEndpoints(ctx.api);
+  const busy = useBusy();
+  const [formOpen, setFormOpen] = useState(false);
+  const [addRowFor, setAddRowFor] = useState<string | null>(null);
+  const ui = { formOpen, setFormOpen, addRowFor, setAddRowFor };
   const [title, setTitle] = useState('');
   const [itemText, setItemText] = useState('');
+  const itemTextRef = useRef(itemText);
+  itemTextRef.current = itemText;
   const submitting = useRef(false);
   const [editing, setEditing] = useState<{ id: string; text: string } | null>(null);
   const addField = useRef<TextInput>(null);
+  const defaultTitle = t('cardDetail.checklistDefaultTitle');
+  const editedItem = editing ? ctx.detail?.checklists.flatMap((c) => c.items).find((i) => i.id === editing.id) : undefined;
 
-  const reportChecklistCounts = (next: CardDetailRecord | null) => {
-    if (next) ctx.onCardUpdated({ id: next.id, ...checklistCounts(next.checklists) });
-  };
+  useUnsavedText(
+    (formOpen && title.trim() !== '' && title.trim() !== defaultTitle) ||
+      (addRowFor !== null && itemText.trim() !== '') ||
+      (!!editing && editing.text.trim() !== (editedItem?.text ?? '').trim()),
+  );
+  // Escape cancels the inline edit that was opened last.
+  useKeyboardLayer(formOpen, () => {
+    setFormOpen(false);
+    setTitle('');
+  });
+  useKeyboardLayer(addRowFor !== null, () => closeAddRow());
+  useKeyboardLayer(!!editing, () => setEditing(null));
 
-  const createChecklist = async () => {
-    const trimmed = title.trim();
-    if (!trimmed || !ctx.detail) return;
-    try {
-      const created = await ep.createChecklist(ctx.detail.id, trimmed);
-      if (!created) return;
-      ctx.updateDetail((d) => checklistOps.addChecklist(d, created));
-      setTitle('');
-      ui.setFormOpen(false);
-    } catch {
-      // Toast shown by the call function.
-    }
-  };
+  const createChecklist = () =>
+    busy.run('create', async () => {
+      const trimmed = title.trim();
+      if (!trimmed || !ctx.detail) return;
+      const before = new Set(ctx.detail.checklists.map((c) => c.id));
+      const made = () => {
+        // Only the title that was sent is cleared; anything typed since stays.
+        setTitle((cur) => (cur.trim() === trimmed ? '' : cur));
+        ui.setFormOpen(false);
+      };
+      try {
+        const created = await ep.createChecklist(ctx.detail.id, trimmed);
+        if (!created) return;
+        ctx.updateDetail((d) => checklistOps.addChecklist(d, created));
+        made();
+      } catch (e) {
+        // Timed out: the form keeps its title unless the reloaded card shows the new checklist.
+        const reloaded = await ctx.reloadIfUnknown(e);
+        if (reloaded?.checklists.some((c) => !before.has(c.id) && c.title === trimmed)) made();
+      }
+    });
 
   const deleteChecklist = async (cl: Checklist) => {
     if (!ctx.detail) return;
     if (!(await confirmAsync(t('common.delete'), t('cardDetail.confirmDeleteChecklistMsg'), { confirmLabel: t('common.delete') }))) return;
-    try {
-      await ep.deleteChecklist(cl.id);
-      reportChecklistCounts(ctx.updateDetail((d) => checklistOps.removeChecklist(d, cl.id)));
-    } catch {
-      // Nothing changes.
-    }
+    await busy.run('deleteList:' + cl.id, async () => {
+      try {
+        await ep.deleteChecklist(cl.id);
+        reportChecklistCounts(ctx, ctx.updateDetail((d) => checklistOps.removeChecklist(d, cl.id)));
+      } catch (e) {
+        await ctx.reloadIfUnknown(e);
+      }
+    });
   };
 
   const addItem = async (checklistId: string) => {
@@ -61,55 +94,74 @@ export function ChecklistsSection({ ctx, ui }: { ctx: SheetCtx; ui: ChecklistUi 
       submitting.current = false;
       return;
     }
+    const before = new Set(ctx.detail.checklists.find((c) => c.id === checklistId)?.items.map((i) => i.id) ?? []);
+    const made = () => {
+      // Items typed while this one was on its way stay in the field.
+      setItemText((cur) => (cur.trim() === trimmed ? '' : cur));
+      requestAnimationFrame(() => addField.current?.focus());
+    };
     submitting.current = true;
-    try {
-      const item = await ep.addItem(checklistId, trimmed);
-      if (item) {
-        reportChecklistCounts(ctx.updateDetail((d) => checklistOps.addItem(d, checklistId, item)));
-        setItemText('');
-        requestAnimationFrame(() => addField.current?.focus());
+    // The same text is not sent twice while it is on its way; another text may follow at once.
+    await busy.run(`add:${checklistId}:${trimmed}`, async () => {
+      try {
+        const item = await ep.addItem(checklistId, trimmed);
+        if (item) {
+          reportChecklistCounts(ctx, ctx.updateDetail((d) => checklistOps.addItem(d, checklistId, item)));
+          made();
+        }
+      } catch (e) {
+        // The text stays for another try, unless the reloaded card shows that the item was made.
+        const reloaded = await ctx.reloadIfUnknown(e);
+        const list = reloaded?.checklists.find((c) => c.id === checklistId);
+        if (list?.items.some((i) => !before.has(i.id) && i.text === trimmed)) made();
+      } finally {
+        submitting.current = false;
       }
-    } catch {
-      // The text stays for another try.
-    } finally {
-      submitting.current = false;
-    }
+    });
   };
 
-  const toggleItem = async (item: ChecklistItem) => {
-    if (!ctx.detail) return;
-    try {
-      const answer = await ep.setItemDone(item.id, item.is_done ? 0 : 1);
-      const isDone = answer && typeof answer.is_done === 'number' ? answer.is_done : item.is_done ? 0 : 1;
-      reportChecklistCounts(ctx.updateDetail((d) => checklistOps.patchItem(d, item.id, { is_done: isDone })));
-    } catch {
-      // Nothing changes.
-    }
-  };
+  const toggleItem = (item: ChecklistItem) =>
+    busy.run('toggle:' + item.id, async () => {
+      if (!ctx.detail) return;
+      try {
+        const answer = await ep.setItemDone(item.id, item.is_done ? 0 : 1);
+        const isDone = answer && typeof answer.is_done === 'number' ? answer.is_done : item.is_done ? 0 : 1;
+        reportChecklistCounts(ctx, ctx.updateDetail((d) => checklistOps.patchItem(d, item.id, { is_done: isDone })));
+      } catch (e) {
+        await ctx.reloadIfUnknown(e);
+      }
+    });
 
   const saveItemText = async () => {
     if (!editing || !ctx.detail) return;
+    const { id } = editing;
     const trimmed = editing.text.trim();
     if (!trimmed) return;
-    try {
-      const answer = await ep.setItemText(editing.id, trimmed);
-      const text = answer && typeof answer.text === 'string' ? answer.text : trimmed;
-      ctx.updateDetail((d) => checklistOps.patchItem(d, editing.id, { text }));
-      setEditing(null);
-    } catch {
-      showToast(t('cardDetail.saveFailed'));
-    }
+    await busy.run('edit:' + id, async () => {
+      try {
+        const answer = await ep.setItemText(id, trimmed);
+        const text = answer && typeof answer.text === 'string' ? answer.text : trimmed;
+        ctx.updateDetail((d) => checklistOps.patchItem(d, id, { text }));
+        setEditing(null);
+      } catch (e) {
+        const reloaded = await ctx.reloadIfUnknown(e);
+        if (reloaded?.checklists.some((c) => c.items.some((i) => i.id === id && i.text === trimmed))) setEditing(null);
+        else showToast(t('cardDetail.saveFailed'));
+      }
+    });
   };
 
   const deleteItem = async (item: ChecklistItem) => {
     if (!ctx.detail) return;
     if (!(await confirmAsync(t('common.delete'), t('cardDetail.confirmDeleteItemMsg'), { confirmLabel: t('common.delete') }))) return;
-    try {
-      await ep.deleteItem(item.id);
-      reportChecklistCounts(ctx.updateDetail((d) => checklistOps.removeItem(d, item.id)));
-    } catch {
-      // Nothing changes.
-    }
+    await busy.run('deleteItem:' + item.id, async () => {
+      try {
+        await ep.deleteItem(item.id);
+        reportChecklistCounts(ctx, ctx.updateDetail((d) => checklistOps.removeItem(d, item.id)));
+      } catch (e) {
+        await ctx.reloadIfUnknown(e);
+      }
+    });
   };
 
   const closeAddRow = () => {
@@ -117,6 +169,19 @@ export function ChecklistsSection({ ctx, ui }: { ctx: SheetCtx; ui: ChecklistUi 
     setItemText('');
   };
 
+  return {
+    title, setTitle, itemText, setItemText, itemTextRef, submitting, editing, setEditing, addField, ui, isBusy: busy.isBusy,
+    createChecklist, deleteChecklist, addItem, toggleItem, saveItemText, deleteItem, closeAddRow,
+  };
+}
+
+/** `aiButton` stands beside "+ Checklist" (the AI checklist). */
+export function ChecklistsSection({ ctx, aiButton }: { ctx: SheetCtx; aiButton?: ReactNode }) {
+  const { colors: c, t, readOnly } = ctx;
+  const {
+    title, setTitle, itemText, setItemText, itemTextRef, submitting, editing, setEditing, addField, ui, isBusy,
+    createChecklist, deleteChecklist, addItem, toggleItem, saveItemText, deleteItem, closeAddRow,
+  } = useChecklists(ctx);
   const checklists = ctx.detail?.checklists ?? [];
   return (
     <View testID="card-checklists">
@@ -131,9 +196,9 @@ export function ChecklistsSection({ ctx, ui }: { ctx: SheetCtx; ui: ChecklistUi 
                 {done}/{total}
               </Text>
               {!readOnly && (
-                <Pressable onPress={() => void deleteChecklist(cl)} accessibilityRole="button" accessibilityLabel={'Delete checklist ' + cl.title}>
+                <SheetButton onPress={() => void deleteChecklist(cl)} busy={isBusy('deleteList:' + cl.id)} label={'Delete checklist ' + cl.title}>
                   <Text style={{ fontSize: 14, color: c.textDim, marginLeft: 10 }}>x</Text>
-                </Pressable>
+                </SheetButton>
               )}
             </View>
             <View style={[styles.track, { backgroundColor: c.border }]}>
@@ -142,7 +207,8 @@ export function ChecklistsSection({ ctx, ui }: { ctx: SheetCtx; ui: ChecklistUi 
             {cl.items.map((item) => (
               <View key={item.id} style={styles.item}>
                 <Pressable
-                  disabled={readOnly}
+                  disabled={readOnly || isBusy('toggle:' + item.id)}
+                  aria-busy={isBusy('toggle:' + item.id) || undefined}
                   onPress={() => void toggleItem(item)}
                   accessibilityRole="checkbox"
                   aria-checked={!!item.is_done}
@@ -158,26 +224,43 @@ export function ChecklistsSection({ ctx, ui }: { ctx: SheetCtx; ui: ChecklistUi 
                       multiline
                       value={editing.text}
                       onChangeText={(text) => setEditing({ id: item.id, text })}
+                      onKeyPress={(e) => {
+                        // One line: Enter saves (Shift+Enter still breaks the line).
+                        const ev = e.nativeEvent as unknown as KeyboardEvent;
+                        if (ev.key === 'Enter' && !ev.shiftKey) {
+                          e.preventDefault();
+                          void saveItemText();
+                        }
+                      }}
+                      accessibilityLabel={item.text}
+                      testID="item-edit-field"
                       style={[styles.itemText, styles.editField, { color: c.text, borderBottomColor: c.brand }]}
                     />
-                    <Pressable onPress={() => void saveItemText()} accessibilityRole="button" accessibilityLabel={t('common.save')}>
+                    <SheetButton onPress={() => void saveItemText()} busy={isBusy('edit:' + item.id)} label={t('common.save')}>
                       <Ionicons name="checkmark" size={18} color={c.brand} />
-                    </Pressable>
-                    <Pressable onPress={() => setEditing(null)} accessibilityRole="button" accessibilityLabel={t('common.cancel')}>
+                    </SheetButton>
+                    <SheetButton onPress={() => setEditing(null)} label={t('common.cancel')}>
                       <Ionicons name="close" size={18} color={c.textDim} />
-                    </Pressable>
+                    </SheetButton>
                   </View>
                 ) : (
-                  <Pressable style={{ flex: 1 }} disabled={readOnly} onPress={() => setEditing({ id: item.id, text: item.text })}>
-                    <Text style={[styles.itemText, { color: item.is_done ? c.textDim : c.text }, !!item.is_done && { textDecorationLine: 'line-through' }]}>
+                  <Pressable
+                    style={{ flex: 1 }}
+                    disabled={readOnly}
+                    onPress={(e) => {
+                      // Selecting the text (to copy it) does not open the editor.
+                      if (!selectingText((e as any)?.currentTarget ?? (e?.nativeEvent as any)?.target)) setEditing({ id: item.id, text: item.text });
+                    }}
+                  >
+                    <Text selectable {...SELECTABLE} style={[styles.itemText, { color: item.is_done ? c.textDim : c.text }, !!item.is_done && { textDecorationLine: 'line-through' }]}>
                       {item.text}
                     </Text>
                   </Pressable>
                 )}
                 {!readOnly && editing?.id !== item.id && (
-                  <Pressable onPress={() => void deleteItem(item)} accessibilityRole="button" accessibilityLabel={'Delete ' + item.text}>
+                  <SheetButton onPress={() => void deleteItem(item)} busy={isBusy('deleteItem:' + item.id)} label={'Delete ' + item.text}>
                     <Text style={{ fontSize: 14, color: c.textDim }}>x</Text>
-                  </Pressable>
+                  </SheetButton>
                 )}
               </View>
             ))}
@@ -194,9 +277,9 @@ export function ChecklistsSection({ ctx, ui }: { ctx: SheetCtx; ui: ChecklistUi 
                   blurOnSubmit={false}
                   onSubmitEditing={() => void addItem(cl.id)}
                   onBlur={() => {
-                    // Leaving the field closes the row, unless an item is on its way.
+                    // Leaving the empty field closes the row, unless an item is on its way; typed text stays.
                     setTimeout(() => {
-                      if (!submitting.current && !addField.current?.isFocused?.()) closeAddRow();
+                      if (!submitting.current && !addField.current?.isFocused?.() && itemTextRef.current.trim() === '') closeAddRow();
                     }, 150);
                   }}
                   style={[styles.addField, { color: c.text, borderBottomColor: c.brand }]}
@@ -207,13 +290,15 @@ export function ChecklistsSection({ ctx, ui }: { ctx: SheetCtx; ui: ChecklistUi 
                     submitting.current = true;
                   }}
                   onPress={() => void addItem(cl.id)}
+                  disabled={isBusy(`add:${cl.id}:${itemText.trim()}`)}
+                  aria-busy={isBusy(`add:${cl.id}:${itemText.trim()}`) || undefined}
                   accessibilityRole="button"
                   style={[styles.ok, { backgroundColor: c.brand }]}>
                   <Text style={{ color: '#fff', fontWeight: '700', fontSize: 12 }}>{t('cardDetail.ok')}</Text>
                 </Pressable>
-                <Pressable onPress={closeAddRow} accessibilityRole="button" accessibilityLabel={t('common.cancel')}>
+                <SheetButton onPress={closeAddRow} label={t('common.cancel')}>
                   <Text style={{ fontSize: 14, color: c.textDim }}>x</Text>
-                </Pressable>
+                </SheetButton>
               </View>
             ) : (
               !readOnly && (
@@ -248,6 +333,7 @@ export function ChecklistsSection({ ctx, ui }: { ctx: SheetCtx; ui: ChecklistUi 
           />
           <FormButtons
             confirmLabel={t('cardDetail.create')}
+            busy={isBusy('create')}
             onConfirm={() => void createChecklist()}
             onCancel={() => {
               ui.setFormOpen(false);
@@ -268,6 +354,7 @@ export function ChecklistsSection({ ctx, ui }: { ctx: SheetCtx; ui: ChecklistUi 
             >
               <Text style={{ fontSize: 13, fontWeight: '700', color: c.brand }}>{t('cardDetail.addChecklist')}</Text>
             </Pressable>
+            {aiButton}
           </View>
         )
       )}

@@ -1,10 +1,15 @@
 // Labels of the card: the chips row, and the project's labels sheet with the new-label form.
-import { useState } from 'react';
+import { useState, type ReactNode } from 'react';
 import { Pressable, StyleSheet, Text, TextInput, View } from 'react-native';
+import { isOutcomeUnknown } from '../../lib/api';
 import { cardEndpoints, sortLabels, type Label } from '../../lib/records';
+import { useKeyboardLayer } from '../../lib/keyboardLayers';
+import { useUnsavedText } from '../../lib/unsavedText';
 import { BottomSheet, SheetRow, rowText } from './BottomSheet';
 import type { SheetCtx } from './sheetContext';
 import FormButtons from './FormButtons';
+import { SheetButton } from './SheetButton';
+import { useBusy, type Busy } from './useBusy';
 
 export const LABEL_COLORS = [
   '#ef4444', '#f97316', '#eab308', '#22c55e', '#14b8a6', '#06b6d4',
@@ -29,7 +34,9 @@ export function labelOps(ctx: SheetCtx) {
     try {
       if (has) await ep.removeCardLabel(d.id, label.id);
       else await ep.addCardLabel(d.id, label.id);
-    } catch {
+    } catch (e) {
+      // Timed out: the reload shows (and hands back) whether the label is on the card.
+      await ctx.reloadIfUnknown(e);
       return;
     }
     const next = ctx.updateDetail((x) => ({
@@ -41,17 +48,40 @@ export function labelOps(ctx: SheetCtx) {
   return { addCardLabel, toggleCardLabel };
 }
 
-export function LabelsRow({ ctx, onOpenSheet }: { ctx: SheetCtx; onOpenSheet: () => void }) {
+/** The labels' sheet state and operations; a label being toggled is busy in the row and the sheet alike. */
+export function useLabels(ctx: SheetCtx) {
+  const [sheetOpen, setSheetOpen] = useState(false);
+  const busy = useBusy();
+  const ops = labelOps(ctx);
+  const toggle = (label: Label) => busy.run('label:' + label.id, () => ops.toggleCardLabel(label));
+  return { sheetOpen, setSheetOpen, busy, toggle, addCardLabel: ops.addCardLabel };
+}
+
+/** The labels row and its sheet; `aiButton` ends the row (the AI label suggestion). */
+export function LabelsSection({ ctx, aiButton }: { ctx: SheetCtx; aiButton?: ReactNode }) {
+  const labels = useLabels(ctx);
+  return (
+    <>
+      <LabelsRow ctx={ctx} labels={labels} aiButton={aiButton} />
+      <LabelsSheet ctx={ctx} labels={labels} />
+    </>
+  );
+}
+
+type Labels = ReturnType<typeof useLabels>;
+
+export function LabelsRow({ ctx, labels: state, aiButton }: { ctx: SheetCtx; labels: Labels; aiButton?: ReactNode }) {
   const { colors: c, t, readOnly } = ctx;
   const labels = sortLabels(ctx.detail?.labels ?? []);
-  const { toggleCardLabel } = labelOps(ctx);
+  const onOpenSheet = () => state.setSheetOpen(true);
   return (
     <View style={styles.row} testID="card-labels">
       {labels.map((l) => (
         <Pressable
           key={l.id}
-          disabled={readOnly}
-          onPress={() => void toggleCardLabel(l)}
+          disabled={readOnly || state.busy.isBusy('label:' + l.id)}
+          aria-busy={state.busy.isBusy('label:' + l.id) || undefined}
+          onPress={() => void state.toggle(l)}
           accessibilityRole={readOnly ? 'text' : 'button'}
           accessibilityLabel={readOnly ? l.name : 'Remove label ' + l.name}
           style={[styles.chip, { backgroundColor: l.color + '22', borderColor: l.color + '55' }]}
@@ -65,43 +95,65 @@ export function LabelsRow({ ctx, onOpenSheet }: { ctx: SheetCtx; onOpenSheet: ()
           <Text style={{ fontSize: 11, fontWeight: '600', color: c.textMuted }}>{t('cardDetail.addLabel')}</Text>
         </Pressable>
       )}
+      {aiButton}
     </View>
   );
 }
 
-export function LabelsSheet({ ctx, visible, onClose }: { ctx: SheetCtx; visible: boolean; onClose: () => void }) {
-  const { colors: c, t } = ctx;
+/** The new-label form: creates the label in the project and puts it on the card at once. */
+export function useNewLabelForm(ctx: SheetCtx, addCardLabel: (label: Label) => Promise<void>, busy: Busy) {
   const [formOpen, setFormOpen] = useState(false);
   const [name, setName] = useState('');
   const [color, setColor] = useState<string>(DEFAULT_LABEL_COLOR);
-  const { addCardLabel, toggleCardLabel } = labelOps(ctx);
+  useUnsavedText(formOpen && name.trim() !== '');
+  useKeyboardLayer(formOpen, () => setFormOpen(false));
+
+  const created = async (label: Label) => {
+    setName('');
+    setColor(DEFAULT_LABEL_COLOR);
+    setFormOpen(false);
+    await addCardLabel(label);
+  };
+  const create = () =>
+    busy.run('create', async () => {
+      const trimmed = name.trim();
+      if (!trimmed || !ctx.detail) return;
+      const before = new Set(ctx.projectLabels.map((l) => l.id));
+      let label: Label | null = null;
+      try {
+        label = await cardEndpoints(ctx.api).createLabel(ctx.projectId, trimmed, color);
+      } catch (e) {
+        if (!isOutcomeUnknown(e)) return; // The call function has shown its toast; the name stays.
+        // Timed out: the project's labels, reloaded, tell whether it was made; if not, the name stays.
+        const labels = await ctx.reloadProjectLabels();
+        const made = labels.find((l) => !before.has(l.id) && l.name === trimmed && l.color === color);
+        if (made) await created(made).catch(ctx.reloadIfUnknown);
+        return;
+      }
+      if (!label) return;
+      ctx.setProjectLabels(sortLabels([...ctx.projectLabels, label]));
+      await created(label).catch(ctx.reloadIfUnknown);
+    });
+  return { formOpen, setFormOpen, name, setName, color, setColor, create, creating: busy.isBusy('create') };
+}
+
+export function LabelsSheet({ ctx, labels: state }: { ctx: SheetCtx; labels: Labels }) {
+  const { colors: c, t } = ctx;
+  const form = useNewLabelForm(ctx, state.addCardLabel, state.busy);
+  const { formOpen, setFormOpen, name, setName, color, setColor, create } = form;
   const onCard = new Set((ctx.detail?.labels ?? []).map((l) => l.id));
+  const visible = state.sheetOpen;
 
   const close = () => {
     setFormOpen(false);
-    onClose();
-  };
-  const create = async () => {
-    const trimmed = name.trim();
-    if (!trimmed || !ctx.detail) return;
-    try {
-      const label = await cardEndpoints(ctx.api).createLabel(ctx.projectId, trimmed, color);
-      if (!label) return;
-      ctx.setProjectLabels(sortLabels([...ctx.projectLabels, label]));
-      setName('');
-      setColor(DEFAULT_LABEL_COLOR);
-      setFormOpen(false);
-      await addCardLabel(label);
-    } catch {
-      // The call function has shown its toast.
-    }
+    state.setSheetOpen(false);
   };
 
   return (
     <BottomSheet visible={visible} title={t('cardDetail.projectLabelsTitle')} onClose={close} tall transparentBackdrop bottomInset={ctx.bottomInset} testID="labels-sheet">
       {ctx.projectLabels.length === 0 && !formOpen && <Text style={{ color: c.textMuted, fontSize: 14, paddingVertical: 8 }}>{t('cardDetail.noLabels')}</Text>}
       {ctx.projectLabels.map((l) => (
-        <SheetRow key={l.id} onPress={() => void toggleCardLabel(l)} label={l.name}>
+        <SheetRow key={l.id} onPress={() => void state.toggle(l)} busy={state.busy.isBusy('label:' + l.id)} label={l.name}>
           <View style={[styles.dot, { backgroundColor: l.color }]} />
           <Text style={[rowText, { color: c.text }]}>{l.name}</Text>
           {onCard.has(l.id) && <Text style={{ color: l.color, fontSize: 16, fontWeight: '700' }}>v</Text>}
@@ -125,11 +177,10 @@ export function LabelsSheet({ ctx, visible, onClose }: { ctx: SheetCtx; visible:
           />
           <View style={styles.colors}>
             {LABEL_COLORS.map((col) => (
-              <Pressable
+              <SheetButton
                 key={col}
                 onPress={() => setColor(col)}
-                accessibilityRole="button"
-                accessibilityLabel={col}
+                label={col}
                 aria-selected={col === color}
                 style={[styles.colorDot, { backgroundColor: col }, col === color && { borderWidth: 3, borderColor: c.text }]}
               />
@@ -137,6 +188,7 @@ export function LabelsSheet({ ctx, visible, onClose }: { ctx: SheetCtx; visible:
           </View>
           <FormButtons
             confirmLabel={t('cardDetail.create')}
+            busy={form.creating}
             onConfirm={() => void create()}
             onCancel={() => {
               setFormOpen(false);

@@ -1,9 +1,12 @@
 // Members of the card and the project's members sheet. Member changes are not reported to the host.
+import { useState } from 'react';
 import { Pressable, StyleSheet, Text, View } from 'react-native';
 import Avatar from '../Avatar';
 import { cardEndpoints, type ProjectMember } from '../../lib/records';
 import { BottomSheet, SheetRow, rowText } from './BottomSheet';
 import { sectionLabel, type SheetCtx } from './sheetContext';
+import { SheetButton } from './SheetButton';
+import { useBusy } from './useBusy';
 
 export function memberOps(ctx: SheetCtx) {
   const toggleCardMember = async (m: ProjectMember) => {
@@ -14,7 +17,8 @@ export function memberOps(ctx: SheetCtx) {
     try {
       if (has) await ep.removeCardMember(d.id, m.id);
       else await ep.addCardMember(d.id, m.id);
-    } catch {
+    } catch (e) {
+      await ctx.reloadIfUnknown(e);
       return;
     }
     ctx.updateDetail((x) => ({
@@ -25,18 +29,40 @@ export function memberOps(ctx: SheetCtx) {
   return { toggleCardMember };
 }
 
-export function MembersSection({ ctx, onOpenSheet }: { ctx: SheetCtx; onOpenSheet: () => void }) {
+/** The members section and the project's members sheet. */
+export function MembersSection({ ctx }: { ctx: SheetCtx }) {
+  const members = useMembers(ctx);
+  return (
+    <>
+      <MembersList ctx={ctx} members={members} />
+      <MembersSheet ctx={ctx} members={members} />
+    </>
+  );
+}
+
+/** The members sheet's state and the member toggle; a member being toggled is busy everywhere. */
+export function useMembers(ctx: SheetCtx) {
+  const [sheetOpen, setSheetOpen] = useState(false);
+  const busy = useBusy();
+  const ops = memberOps(ctx);
+  const toggle = (m: ProjectMember) => busy.run('member:' + m.id, () => ops.toggleCardMember(m));
+  return { sheetOpen, setSheetOpen, toggle, isBusy: (id: string) => busy.isBusy('member:' + id) };
+}
+
+type Members = ReturnType<typeof useMembers>;
+
+export function MembersList({ ctx, members: state }: { ctx: SheetCtx; members: Members }) {
   const { colors: c, t, readOnly } = ctx;
   const members = ctx.detail?.members ?? [];
-  const { toggleCardMember } = memberOps(ctx);
+  const onOpenSheet = () => state.setSheetOpen(true);
   return (
     <View style={[styles.section, { borderTopColor: c.divider }]} testID="card-members">
       <View style={styles.head}>
         <Text style={[sectionLabel, { color: c.textMuted }]}>{t('cardDetail.membersLabel')}</Text>
         {!readOnly && (
-          <Pressable onPress={onOpenSheet} accessibilityRole="button" accessibilityLabel={t('a11y.addMember')}>
+          <SheetButton onPress={onOpenSheet} label={t('a11y.addMember')}>
             <Text style={{ fontSize: 20, fontWeight: '300', color: c.brand }}>+</Text>
-          </Pressable>
+          </SheetButton>
         )}
       </View>
       {members.length === 0 ? (
@@ -44,15 +70,16 @@ export function MembersSection({ ctx, onOpenSheet }: { ctx: SheetCtx; onOpenShee
       ) : (
         <View style={styles.avatars}>
           {members.map((m) => (
-            <Pressable
+            <SheetButton
               key={m.id}
               disabled={readOnly}
-              onPress={() => void toggleCardMember(m as ProjectMember)}
+              busy={state.isBusy(m.id)}
+              onPress={() => void state.toggle(m as ProjectMember)}
               accessibilityRole={readOnly ? 'text' : 'button'}
-              accessibilityLabel={readOnly ? m.name : 'Remove ' + m.name}
+              label={readOnly ? m.name : 'Remove ' + m.name}
             >
               <Avatar name={m.name} avatarUrl={m.avatar_url} serverUrl={ctx.serverUrl} token={ctx.token} size={36} />
-            </Pressable>
+            </SheetButton>
           ))}
         </View>
       )}
@@ -60,14 +87,15 @@ export function MembersSection({ ctx, onOpenSheet }: { ctx: SheetCtx; onOpenShee
   );
 }
 
-export function MembersSheet({ ctx, visible, onClose }: { ctx: SheetCtx; visible: boolean; onClose: () => void }) {
+export function MembersSheet({ ctx, members: state }: { ctx: SheetCtx; members: Members }) {
   const { colors: c, t } = ctx;
-  const { toggleCardMember } = memberOps(ctx);
+  const visible = state.sheetOpen;
+  const onClose = () => state.setSheetOpen(false);
   const onCard = new Set((ctx.detail?.members ?? []).map((m) => m.id));
   return (
     <BottomSheet visible={visible} title={t('cardDetail.projectMembersTitle')} onClose={onClose} bottomInset={ctx.bottomInset} testID="members-sheet">
       {ctx.projectMembers.map((m) => (
-        <SheetRow key={m.id} onPress={() => void toggleCardMember(m)} label={m.name}>
+        <SheetRow key={m.id} onPress={() => void state.toggle(m)} busy={state.isBusy(m.id)} label={m.name}>
           <Avatar name={m.name} avatarUrl={m.avatar_url} serverUrl={ctx.serverUrl} token={ctx.token} size={30} />
           <Text style={[rowText, { color: c.text }]}>{m.name}</Text>
           {onCard.has(m.id) && <Text style={{ color: c.brand, fontSize: 16, fontWeight: '700' }}>v</Text>}

@@ -1,11 +1,13 @@
-// The sheet's stopwatch: its own display format ("1h02m" / "02:05") and a 1 s ticker.
+// The sheet's stopwatch: its own display format ("1h02m" / "02:05") and a 1 s ticker that runs
+// only while the sheet shows a running stopwatch.
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { Pressable, StyleSheet, Text } from 'react-native';
 import { cardEndpoints } from '../../lib/records';
 import { formatSheetTime, runningSeconds } from '../../lib/board/stopwatch';
 import type { SheetCtx } from './sheetContext';
+import { useBusy } from './useBusy';
 
-export function useSheetStopwatch() {
+export function useStopwatchTicker() {
   const [seconds, setSeconds] = useState(0);
   const ticker = useRef<ReturnType<typeof setInterval> | null>(null);
   const stopTicker = useCallback(() => {
@@ -28,19 +30,36 @@ export function useSheetStopwatch() {
   return { seconds, setSeconds, startStopwatchTicker, stopTicker, continueFrom };
 }
 
-export type SheetStopwatch = ReturnType<typeof useSheetStopwatch>;
+/** The stopwatch's display and actions; it sets itself up from every load of the detail. */
+export function useSheetStopwatch(ctx: SheetCtx) {
+  const sw = useStopwatchTicker();
+  const detailRef = useRef(ctx.detail);
+  detailRef.current = ctx.detail;
+  useEffect(() => {
+    const d = detailRef.current;
+    if (!ctx.detailLoadedAt || !d) return;
+    if (d.stopwatch_started_at) sw.startStopwatchTicker(d.stopwatch_total ?? 0, d.stopwatch_started_at);
+    else {
+      sw.stopTicker();
+      sw.setSeconds(d.stopwatch_total ?? 0);
+    }
+    // Only a load sets the display up again, not the sheet's own changes.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [ctx.detailLoadedAt]);
 
-export function SheetStopwatchBadge({ ctx, sw }: { ctx: SheetCtx; sw: SheetStopwatch }) {
-  const { colors: c, readOnly } = ctx;
-  const d = ctx.detail;
-  const running = !!d?.stopwatch_started_at;
-  const press = async () => {
+  const running = !!ctx.detail?.stopwatch_started_at;
+  const busy = useBusy();
+  const press = () => busy.run('press', send);
+  const send = async () => {
+    const d = ctx.detail;
     if (!d) return;
     const ep = cardEndpoints(ctx.api);
     if (!running) {
       try {
         await ep.stopwatchStart(d.id);
-      } catch {
+      } catch (e) {
+        // A start that timed out: the reload shows whether it runs.
+        await ctx.reloadIfUnknown(e);
         return;
       }
       const now = Date.now();
@@ -53,23 +72,31 @@ export function SheetStopwatchBadge({ ctx, sw }: { ctx: SheetCtx; sw: SheetStopw
         const total = answer && typeof answer.total === 'number' ? answer.total : sw.seconds;
         sw.setSeconds(total);
         ctx.updateDetail((x) => ({ ...x, stopwatch_started_at: null, stopwatch_total: total }));
-      } catch {
+      } catch (e) {
         // The display stays frozen and still shows running; another press sends the stop again.
+        await ctx.reloadIfUnknown(e);
       }
     }
   };
+  return { seconds: sw.seconds, running, press, busy: busy.isBusy('press') };
+}
+
+export function SheetStopwatchBadge({ ctx }: { ctx: SheetCtx }) {
+  const { colors: c, readOnly } = ctx;
+  const s = useSheetStopwatch(ctx);
   return (
     <Pressable
-      disabled={readOnly}
-      onPress={() => void press()}
+      disabled={readOnly || s.busy}
+      aria-busy={s.busy || undefined}
+      onPress={() => void s.press()}
       accessibilityRole="button"
-      accessibilityLabel={running ? 'Stop stopwatch' : 'Start stopwatch'}
-      style={[styles.pill, { backgroundColor: running ? c.dangerBg : c.surfaceAlt }, running && { borderWidth: 1, borderColor: c.border }]}
+      accessibilityLabel={s.running ? 'Stop stopwatch' : 'Start stopwatch'}
+      style={[styles.pill, { backgroundColor: s.running ? c.dangerBg : c.surfaceAlt }, s.running && { borderWidth: 1, borderColor: c.border }]}
       testID="sheet-stopwatch"
     >
-      <Text style={{ fontSize: 14 }}>{running ? '⏹' : '▶'}</Text>
-      <Text style={{ fontSize: 13, fontWeight: '600', color: running ? c.brand : c.textSecondary }} testID="sheet-stopwatch-time">
-        {formatSheetTime(sw.seconds)}
+      <Text style={{ fontSize: 14 }}>{s.running ? '⏹' : '▶'}</Text>
+      <Text style={{ fontSize: 13, fontWeight: '600', color: s.running ? c.brand : c.textSecondary }} testID="sheet-stopwatch-time">
+        {formatSheetTime(s.seconds)}
       </Text>
     </Pressable>
   );

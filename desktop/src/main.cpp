@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "core/embedded_assets.hpp"
 #include "core/run_key.hpp"
 #include "platform/gtk/app.hpp"
@@ -18,7 +20,11 @@ int main(int argc, char** argv) {
         builder.setup([](orvel::gtk::Runtime&) {});
         orvel::Context context =
             orvel::gtk::build_context_on_thread(orvel::embedded_asset_table(), orvel::embedded_window_icon());
-        return builder.run(std::move(context), std::move(args));
+        const int status = builder.run(std::move(context), std::move(args));
+        // The page's storage is on disk by now; the toolkit's and WebKit's own teardown at exit
+        // would only add a few hundred milliseconds after the window has gone.
+        std::fflush(nullptr);
+        _exit(status);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "error while running Orvel desktop app: %s\n", e.what());
         return 101;

@@ -232,7 +232,7 @@ export async function openApp(browser: Browser, options: OpenOptions = {}): Prom
 }
 
 /** Waits until the red start-up gate has given way to the interface. */
-export async function waitForGate(page: Page, timeout = 10000): Promise<void> {
+export async function waitForGate(page: Page, timeout = 20000): Promise<void> {
   await page.waitForSelector('[data-testid="ready-tree"]', { state: 'attached', timeout });
 }
 

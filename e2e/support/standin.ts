@@ -14,7 +14,17 @@ async function call<T>(method: string, path: string, body?: unknown): Promise<T>
 export const standin = {
   reset: (seed: 'empty' | 'demo' = 'empty') => call('POST', '/__control/reset', { seed }),
   ssoToken: async (email: string) => (await call<{ token: string }>('POST', '/__control/sso-token', { email })).token,
-  fault: (f: { method?: string; path: string; status?: number; body?: string; html?: boolean; delayMs?: number; times?: number }) =>
+  fault: (f: {
+    method?: string;
+    path: string;
+    status?: number;
+    body?: string;
+    html?: boolean;
+    delayMs?: number;
+    times?: number;
+    contentType?: string;
+    framing?: 'length' | 'none' | 'chunked';
+  }) =>
     call('POST', '/__control/faults', f),
   clearFaults: () => call('DELETE', '/__control/faults'),
   expireTokens: (email?: string) => call('POST', '/__control/expire-tokens', email ? { email } : {}),
@@ -22,7 +32,7 @@ export const standin = {
     const q = new URLSearchParams();
     if (path) q.set('path', path);
     if (method) q.set('method', method);
-    return call<{ method: string; pathname: string; authorization: string | null; json?: any }[]>(
+    return call<{ seq: number; at: number; method: string; pathname: string; authorization: string | null; json?: any; status?: number }[]>(
       'GET',
       `/__control/requests?${q}`,
     );

@@ -2,7 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
 vi.mock('../../i18n', () => ({ default: { t: (key: string) => `t(${key})` } }));
 
-import { makeApi, uploadFile } from '../api';
+import { REFRESH_TIMEOUT_MS, isOutcomeUnknown, makeApi, uploadFile } from '../api';
 import { useAuthStore } from '../../stores/auth';
 import { useToastStore } from '../../stores/toast';
 import { installScriptedFetch, json, settle, type Answer } from './scriptedFetch';
@@ -26,6 +26,8 @@ const ok = json(200, { ok: true });
 const e500 = (text = 'boom') => ({ status: 500, body: text });
 const e401: Answer = { status: 401, body: 'expired' };
 const pair = json(200, { accessToken: 'new', refreshToken: 'r2' });
+const html200: Answer = { status: 200, body: '<!DOCTYPE html><html><body>Wi-Fi sign-in</body></html>' };
+const empty200: Answer = { status: 200, body: '' };
 
 interface Row {
   name: string;
@@ -42,6 +44,8 @@ interface Row {
   toasts: string[];
   outcome: { resolves: unknown } | { rejects: RegExp | string; code?: string | null; name?: string };
   loggedOut?: boolean;
+  /** Whether the rejection says the outcome of the write is unknown. */
+  unknown?: boolean;
 }
 
 const SESSION = 'Session expirée, reconnecte-toi';
@@ -51,8 +55,38 @@ const REFUSE = 'Accès refusé';
 const rows: Row[] = [
   { name: '2xx with JSON', api: [ok], times: [0], toasts: [], outcome: { resolves: { ok: true } } },
   { name: '204', api: [{ status: 204 }], times: [0], toasts: [], outcome: { resolves: null } },
-  { name: '200 with an empty body', api: [{ status: 200, body: '' }], times: [0], toasts: [], outcome: { rejects: /JSON|Unexpected/ } },
-  { name: '201 with HTML', api: [{ status: 201, body: '<html>' }], times: [0], toasts: [], outcome: { rejects: /JSON|Unexpected/ } },
+  {
+    name: 'GET answered 200 with an HTML page on every attempt: retried, then the network toast',
+    api: [html200, html200, html200, html200], times: [0, 1000, 3000, 7000], toasts: [RESEAU],
+    outcome: { rejects: /JSON|Unexpected/ }, unknown: false,
+  },
+  { name: 'GET: an HTML page, then the JSON answer', api: [html200, ok], times: [0, 1000], toasts: [], outcome: { resolves: { ok: true } } },
+  {
+    name: 'GET answered 200 with an empty body',
+    api: [empty200, empty200, empty200, empty200], times: [0, 1000, 3000, 7000], toasts: [RESEAU], outcome: { rejects: /JSON|Unexpected/ },
+  },
+  {
+    name: 'POST answered 201 with an HTML page: not sent again, the network toast, outcome unknown',
+    method: 'POST', api: [{ status: 201, body: '<html>' }, ok], times: [0], toasts: [RESEAU],
+    outcome: { rejects: /JSON|Unexpected/ }, unknown: true,
+  },
+  {
+    name: 'DELETE answered 200 with an empty body: outcome unknown',
+    method: 'DELETE', api: [empty200, ok], times: [0], toasts: [RESEAU], outcome: { rejects: /JSON|Unexpected/ }, unknown: true,
+  },
+  {
+    name: 'silent PATCH answered with an HTML page: no toast',
+    method: 'PATCH', options: { silent: true }, api: [html200], times: [0], toasts: [], outcome: { rejects: /JSON|Unexpected/ }, unknown: true,
+  },
+  {
+    name: 'noRetry GET answered with an HTML page: one attempt',
+    options: { noRetry: true }, api: [html200, ok], times: [0], toasts: [RESEAU], outcome: { rejects: /JSON|Unexpected/ },
+  },
+  {
+    name: '401, the refresh answers after 6 s: its token is used',
+    api: [e401, ok], refresh: [json(200, { accessToken: 'new', refreshToken: 'r2' }, { headAfter: 6000 })],
+    times: [0, 6000], tokens: ['old', 'new'], refreshes: 1, toasts: [], outcome: { resolves: { ok: true } },
+  },
   {
     name: '401, refresh gives a token: repeat at once with it',
     api: [e401, ok], refresh: [pair], times: [0, 0], tokens: ['old', 'new'], refreshes: 1,
@@ -79,7 +113,7 @@ const rows: Row[] = [
     toasts: [SESSION], outcome: { resolves: null }, loggedOut: true,
   },
   {
-    name: '401, refresh hangs: given up after 5000 ms',
+    name: '401, refresh hangs: given up after 30 s',
     api: [e401], refresh: ['hang'], times: [0], refreshes: 1,
     toasts: [SESSION], outcome: { resolves: null }, loggedOut: true,
   },
@@ -224,6 +258,7 @@ describe('call function', () => {
         expect(error.code).toBe(row.outcome.code);
       }
       if (row.outcome.name) expect(error.name).toBe(row.outcome.name);
+      if (row.unknown !== undefined) expect(isOutcomeUnknown(error)).toBe(row.unknown);
     }
     expect(useAuthStore.getState().token === null).toBe(row.loggedOut ?? false);
   });
@@ -273,6 +308,17 @@ describe('call function', () => {
     expect(useAuthStore.getState()).toMatchObject({ token: 'new', refreshToken: 'r2' });
   });
 
+  it('a refresh that hangs is given up after 30 s and signs out', async () => {
+    const { sent } = installScriptedFetch({ api: [e401], refresh: ['hang'] });
+    const started = Date.now();
+    const result = await settle(makeApi(SERVER, 'old')('GET', '/api/x'));
+    expect(REFRESH_TIMEOUT_MS).toBe(30000);
+    expect(result).toEqual({ ok: true, value: null });
+    expect(Date.now() - started).toBe(30000);
+    expect(sent.filter((s) => s.refresh)).toHaveLength(1);
+    expect(useAuthStore.getState().token).toBeNull();
+  });
+
   it('a failed refresh leaves the stored tokens to the sign-out only', async () => {
     installScriptedFetch({ api: [e401], refresh: [e500()] });
     const setToken = vi.spyOn(useAuthStore.getState(), 'setToken');
@@ -305,6 +351,73 @@ describe('call function', () => {
     const refreshes = sent.filter((s) => s.refresh).map((s) => JSON.parse(String(s.body)).refreshToken);
     expect(refreshes).toEqual(['r1', 'r2']);
     expect(useAuthStore.getState().token).toBe('newer');
+  });
+
+  describe('a session that ends while its call or refresh runs', () => {
+    const TWO = 'http://two.test';
+    const switchSession = () => {
+      useAuthStore.getState().logout();
+      useAuthStore.setState({ serverUrl: TWO, token: 'b', refreshToken: 'rB', user: null });
+    };
+
+    it('a late refresh answer is not stored over the new session, and its call signs nobody out', async () => {
+      const { sent } = installScriptedFetch({
+        api: [e401],
+        refresh: [json(200, { accessToken: 'late', refreshToken: 'rLate' }, { headAfter: 1000 })],
+      });
+      const call = makeApi(SERVER, 'old')('GET', '/a');
+      await vi.advanceTimersByTimeAsync(10);
+      expect(sent.filter((s) => s.refresh)).toHaveLength(1);
+      switchSession();
+      expect(await settle(call)).toEqual({ ok: true, value: null });
+      expect(useAuthStore.getState()).toMatchObject({ token: 'b', refreshToken: 'rB', serverUrl: TWO });
+      expect(sent.filter((s) => !s.refresh)).toHaveLength(1);
+      expect(toasts).toEqual([]);
+    });
+
+    it('a late 401 neither refreshes nor signs out the new session', async () => {
+      const { sent } = installScriptedFetch({ api: [{ status: 401, body: '', headAfter: 1000 }] });
+      const call = makeApi(SERVER, 'old')('POST', '/a', {});
+      await vi.advanceTimersByTimeAsync(10);
+      switchSession();
+      expect(await settle(call)).toEqual({ ok: true, value: null });
+      expect(sent.filter((s) => s.refresh)).toHaveLength(0);
+      expect(useAuthStore.getState()).toMatchObject({ token: 'b', refreshToken: 'rB', serverUrl: TWO });
+      expect(toasts).toEqual([]);
+    });
+
+    it('a call of the new session does not join the old refresh: it refreshes at its own server', async () => {
+      const { sent } = installScriptedFetch({
+        api: [e401, e401, ok],
+        refresh: [json(200, { accessToken: 'late', refreshToken: 'rLate' }, { headAfter: 1000 }), json(200, { accessToken: 'b2', refreshToken: 'rB2' })],
+      });
+      const old = makeApi(SERVER, 'old')('GET', '/a');
+      await vi.advanceTimersByTimeAsync(10);
+      switchSession();
+      const fresh = makeApi(TWO, 'b')('GET', '/b');
+      const [a, b] = await Promise.all([settle(old), settle(fresh)]);
+      expect(b).toEqual({ ok: true, value: { ok: true } });
+      expect(a).toEqual({ ok: true, value: null });
+      const refreshes = sent.filter((s) => s.refresh).map((s) => [s.url, JSON.parse(String(s.body)).refreshToken]);
+      expect(refreshes).toEqual([
+        [SERVER + '/api/auth/refresh', 'r1'],
+        [TWO + '/api/auth/refresh', 'rB'],
+      ]);
+      expect(sent.filter((s) => !s.refresh).at(-1)!.headers.Authorization).toBe('Bearer b2');
+      expect(useAuthStore.getState()).toMatchObject({ token: 'b2', refreshToken: 'rB2', serverUrl: TWO });
+    });
+
+    it('an upload of the old session does not sign out the new one', async () => {
+      installScriptedFetch({ api: [{ status: 401, body: '', headAfter: 1000 }] });
+      useAuthStore.setState({ refreshToken: null });
+      const form = new FormData();
+      const upload = uploadFile(SERVER, '/api/x', form);
+      await vi.advanceTimersByTimeAsync(10);
+      switchSession();
+      const result = await settle(upload);
+      expect(result.ok).toBe(false);
+      expect(useAuthStore.getState()).toMatchObject({ token: 'b', serverUrl: TWO });
+    });
   });
 
   it('an expiry keeps the server address of a non-official server', async () => {

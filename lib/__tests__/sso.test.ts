@@ -1,15 +1,17 @@
 import { beforeEach, describe, expect, it } from 'vitest';
 import {
-  consommerSsoEnCours,
-  marquerSsoEnCours,
-  retenirTokenTraite,
-  ssoEnCours,
+  SSO_PENDING_KEY,
+  SSO_PENDING_TTL_MS,
+  markSignOnPending,
+  rememberHandledToken,
+  signOnPending,
   ssoLoginAddress,
-  tokenDejaTraite,
-  tokenDuLien,
+  takeSignOnPending,
+  tokenAlreadyHandled,
+  tokenFromLink,
 } from '../sso';
 
-describe('tokenDuLien', () => {
+describe('tokenFromLink', () => {
   it.each([
     { urls: ['orvel://callback?token=abc'], token: 'abc' },
     { urls: ['orvel://callback/?token=a%2Bb'], token: 'a+b' },
@@ -23,7 +25,7 @@ describe('tokenDuLien', () => {
     { urls: [], token: null },
     { urls: null, token: null },
   ])('$urls → $token', ({ urls, token }) => {
-    expect(tokenDuLien(urls)).toBe(token);
+    expect(tokenFromLink(urls)).toBe(token);
   });
 });
 
@@ -42,19 +44,54 @@ describe('pending marker and handled tokens', () => {
   });
 
   it('a marker is taken once', () => {
-    expect(consommerSsoEnCours()).toBe(false);
-    marquerSsoEnCours();
-    expect(ssoEnCours()).toBe(true);
-    expect(consommerSsoEnCours()).toBe(true);
-    expect(consommerSsoEnCours()).toBe(false);
+    expect(takeSignOnPending()).toBe(false);
+    markSignOnPending();
+    expect(signOnPending()).toBe(true);
+    expect(takeSignOnPending()).toBe(true);
+    expect(takeSignOnPending()).toBe(false);
+    expect(localStorage.getItem(SSO_PENDING_KEY)).toBeNull();
+  });
+
+  it('each sign-on gets its own random marker', () => {
+    markSignOnPending();
+    const first = localStorage.getItem(SSO_PENDING_KEY);
+    markSignOnPending();
+    expect(localStorage.getItem(SSO_PENDING_KEY)).not.toBe(first);
+    expect(JSON.parse(first!).nonce).toMatch(/^[0-9a-f]{32}$/);
+  });
+
+  it.each([
+    { name: 'just started', age: 0, pending: true },
+    { name: 'nine minutes 59 old', age: SSO_PENDING_TTL_MS - 1000, pending: true },
+    { name: 'ten minutes old', age: SSO_PENDING_TTL_MS, pending: false },
+    { name: 'a day old', age: 86_400_000, pending: false },
+    { name: 'started in the future', age: -60_000, pending: false },
+  ])('a marker $name: pending $pending, and taken either way', ({ age, pending }) => {
+    const now = 1_800_000_000_000;
+    markSignOnPending(now - age);
+    expect(signOnPending(now)).toBe(pending);
+    expect(takeSignOnPending(now)).toBe(pending);
+    expect(localStorage.getItem(SSO_PENDING_KEY)).toBeNull();
+  });
+
+  it.each([
+    ['the old form, a start date', '2026-01-01T00:00:00.000Z'],
+    ['no nonce', JSON.stringify({ startedAt: Date.now() })],
+    ['a short nonce', JSON.stringify({ nonce: 'abc', startedAt: Date.now() })],
+    ['a start as text', JSON.stringify({ nonce: 'a'.repeat(32), startedAt: String(Date.now()) })],
+    ['anything', '1'],
+  ])('%s is no pending sign-on', (_name, stored) => {
+    localStorage.setItem(SSO_PENDING_KEY, stored);
+    expect(signOnPending()).toBe(false);
+    expect(takeSignOnPending()).toBe(false);
   });
 
   it('remembers handled tokens for the window', () => {
-    expect(tokenDejaTraite('t')).toBe(false);
-    retenirTokenTraite('t');
-    expect(tokenDejaTraite('t')).toBe(true);
-    expect(tokenDejaTraite('u')).toBe(false);
+    expect(tokenAlreadyHandled('t')).toBe(false);
+    rememberHandledToken('t');
+    expect(tokenAlreadyHandled('t')).toBe(true);
+    expect(tokenAlreadyHandled('u')).toBe(false);
     sessionStorage.setItem('orvel-sso-handled', '{broken');
-    expect(tokenDejaTraite('t')).toBe(false);
+    expect(tokenAlreadyHandled('t')).toBe(false);
   });
 });

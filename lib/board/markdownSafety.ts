@@ -12,11 +12,33 @@ function parse(url: string, base?: string): URL | null {
   }
 }
 
+// A mail link may fill in a message, but not ask the mail client for more (attach a local file, say).
+const MAIL_FIELDS = new Set(['subject', 'body', 'cc', 'bcc']);
+
+/** A mailto address reduced to its recipients and the subject, body, cc and bcc fields, as written. */
+export function safeMailto(u: URL): string {
+  const fields = u.search
+    .slice(1)
+    .split('&')
+    .filter((pair) => {
+      const name = pair.split('=')[0];
+      let decoded = name;
+      try {
+        decoded = decodeURIComponent(name);
+      } catch {
+        return false;
+      }
+      return MAIL_FIELDS.has(decoded.toLowerCase());
+    });
+  return 'mailto:' + u.pathname + (fields.length ? '?' + fields.join('&') : '');
+}
+
 /** The address a link may open, or null: only absolute http, https, mailto and tel addresses. */
 export function safeLinkHref(href: string | null | undefined): string | null {
   if (typeof href !== 'string') return null;
   const u = parse(href.trim());
-  return u && LINK_SCHEMES.has(u.protocol) ? u.href : null;
+  if (!u || !LINK_SCHEMES.has(u.protocol)) return null;
+  return u.protocol === 'mailto:' ? safeMailto(u) : u.href;
 }
 
 /**

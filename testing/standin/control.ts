@@ -69,6 +69,10 @@ export interface FaultSpec {
   delayMs?: number;
   /** How many requests it hits (default 1); -1 (any value below 1) for all until cleared. */
   times?: number;
+  /** Answer with this Content-Type instead; without a status the real answer keeps its body. */
+  contentType?: string;
+  /** "length" (a Content-Length header), "none" (no length, no chunks: ends at close) or "chunked" (several chunks). */
+  framing?: 'length' | 'none' | 'chunked';
 }
 export const addFault = (base: string, f: FaultSpec) => call<Fault>(base, 'POST', 'faults', f);
 export const listFaults = (base: string) => call<Fault[]>(base, 'GET', 'faults');

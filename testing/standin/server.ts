@@ -6,6 +6,7 @@ import { AiEngine, ScriptedAnswer } from './ai';
 import { Answer, Ctx, Route, routes } from './api';
 import { DEFAULT_ACCESS_TTL_MS, DEFAULT_COMMUNITY_LIMIT, HttpError, Model, UserRec } from './model';
 import { ALICE, SeedName, seed } from './seed';
+import { StateWriter, readStateFile } from './state';
 
 export interface Fault {
   id: number;
@@ -21,7 +22,17 @@ export interface Fault {
   delayMs?: number;
   /** Requests left to hit; below 1 (say -1) means every request until cleared. */
   times: number;
+  /** Answer with this Content-Type instead (the real answer's or the fault's own). */
+  contentType?: string;
+  /**
+   * How the body is framed: "length" with a Content-Length header, "none" with neither length nor
+   * chunks (the body ends when the connection closes), "chunked" in several chunks. Default: one chunk.
+   */
+  framing?: Framing;
 }
+
+export type Framing = 'length' | 'none' | 'chunked';
+const FRAMINGS: readonly Framing[] = ['length', 'none', 'chunked'];
 
 export interface LoggedRequest {
   seq: number;
@@ -106,6 +117,8 @@ export class Standin {
   private faultSeq = 0;
   private logSeq = 0;
   baseUrl = '';
+  /** Told after every handled request, which may have changed the world. */
+  onChange: (() => void) | null = null;
 
   constructor(seedName: SeedName) {
     this.seedName = seedName;
@@ -133,6 +146,7 @@ export class Standin {
     let reply: Reply;
     const isControl = url.pathname.startsWith('/__control/');
     let entry: LoggedRequest | undefined;
+    let framing: Framing | undefined;
     if (!isControl && method !== 'OPTIONS') {
       entry = this.logRequest(req, method, url, raw);
     }
@@ -152,13 +166,15 @@ export class Standin {
         } else {
           reply = await this.dispatch(req, method, url, raw);
         }
+        if (fault?.contentType !== undefined) reply = { ...reply, headers: { ...(reply.headers ?? {}), 'Content-Type': fault.contentType } };
+        framing = fault?.framing;
       }
     } catch (e) {
       reply = errorReply(e);
     }
     if (entry) entry.status = reply.status;
-    res.writeHead(reply.status, { ...CORS_HEADERS, ...(reply.headers ?? {}) });
-    res.end(reply.body ?? undefined);
+    sendReply(res, reply, framing);
+    if (method !== 'OPTIONS') this.onChange?.();
   }
 
   private logRequest(req: http.IncomingMessage, method: string, url: URL, raw: Buffer): LoggedRequest {
@@ -407,6 +423,8 @@ export class Standin {
           html: body.html === true,
           delayMs: typeof body.delayMs === 'number' ? body.delayMs : undefined,
           times: typeof body.times === 'number' ? body.times : 1,
+          contentType: typeof body.contentType === 'string' ? body.contentType : undefined,
+          framing: FRAMINGS.includes(body.framing as Framing) ? (body.framing as Framing) : undefined,
         };
         this.faults.push(f);
         return json(200, f);
@@ -511,6 +529,22 @@ function looksJson(text: string | undefined): boolean {
   }
 }
 
+function sendReply(res: http.ServerResponse, reply: Reply, framing: Framing | undefined) {
+  const headers: Record<string, string> = { ...CORS_HEADERS, ...(reply.headers ?? {}) };
+  const body = reply.body === undefined ? undefined : Buffer.isBuffer(reply.body) ? reply.body : Buffer.from(reply.body);
+  if (framing === 'length') headers['Content-Length'] = String(body?.length ?? 0);
+  // Without a length and without chunks, the end of the connection ends the body.
+  if (framing === 'none') res.useChunkedEncodingByDefault = false;
+  res.writeHead(reply.status, headers);
+  if (framing === 'chunked' && body && body.length > 1) {
+    const half = Math.floor(body.length / 2);
+    res.write(body.subarray(0, half));
+    res.end(body.subarray(half));
+    return;
+  }
+  res.end(body);
+}
+
 function readBody(req: http.IncomingMessage): Promise<Buffer> {
   return new Promise((resolve, reject) => {
     const chunks: Buffer[] = [];
@@ -572,8 +606,25 @@ export interface StandinHandle {
   standin: Standin;
 }
 
-export async function startStandin({ port, seed: seedName = 'demo' }: { port: number; seed?: SeedName }): Promise<StandinHandle> {
+export async function startStandin({
+  port,
+  seed: seedName = 'demo',
+  stateFile,
+}: {
+  port: number;
+  seed?: SeedName;
+  /** Keep the world in this file: loaded when it exists (else seeded), rewritten after changes. */
+  stateFile?: string;
+}): Promise<StandinHandle> {
   const standin = new Standin(seedName);
+  let writer: StateWriter | null = null;
+  if (stateFile) {
+    const kept = readStateFile(stateFile);
+    if (kept) standin.m = kept;
+    writer = new StateWriter(stateFile, () => standin.m);
+    writer.init();
+    standin.onChange = () => writer!.changed();
+  }
   const server = http.createServer((req, res) => {
     standin.handle(req, res).catch((e) => {
       console.error('stand-in: request failed', e);
@@ -597,6 +648,7 @@ export async function startStandin({ port, seed: seedName = 'demo' }: { port: nu
       new Promise<void>((resolve) => {
         server.closeAllConnections();
         server.close(() => resolve());
+        writer?.flush();
       }),
   };
 }

@@ -1,5 +1,2 @@
-import EcranProvisoire from '../../../components/EcranProvisoire';
-
-export default function CalendarScreen() {
-  return <EcranProvisoire titreKey="calendar.title" titre="Calendar" />;
-}
+// The second tab: the month calendar.
+export { default } from '../../../components/calendar/CalendarScreen';

@@ -1,5 +1,2 @@
-import EcranProvisoire from '../../../components/EcranProvisoire';
-
-export default function NotificationsScreen() {
-  return <EcranProvisoire titreKey="notifications.title" titre="Notifications" />;
-}
+// The third tab: the notification centre.
+export { default } from '../../../components/notifications/NotificationsScreen';

@@ -1,5 +1,2 @@
-import EcranProvisoire from '../../../components/EcranProvisoire';
-
-export default function ProjectsScreen() {
-  return <EcranProvisoire titreKey="projects.title" titre="Projects" />;
-}
+// The project list, opened from the board's project button.
+export { default } from '../../../components/projects/ProjectsScreen';

@@ -1,5 +1,2 @@
-import EcranProvisoire from '../../../components/EcranProvisoire';
-
-export default function SearchScreen() {
-  return <EcranProvisoire titreKey="a11y.search" titre="Search" />;
-}
+// Search across every project, opened from the board.
+export { default } from '../../../components/search/SearchScreen';

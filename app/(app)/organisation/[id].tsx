@@ -1,7 +1,2 @@
-import { useLocalSearchParams } from 'expo-router';
-import EcranProvisoire from '../../../components/EcranProvisoire';
-
-export default function OrganisationScreen() {
-  const { id } = useLocalSearchParams<{ id: string }>();
-  return <EcranProvisoire titreKey="orgs.title" titre="Organisations" detail={id} />;
-}
+// One organisation, opened from the organisation list.
+export { default } from '../../../components/organisations/OrganisationScreen';

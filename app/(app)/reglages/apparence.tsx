@@ -1,5 +1,51 @@
-import EcranProvisoire from '../../../components/EcranProvisoire';
+// The theme page: light, dark or the system's scheme, applied at once.
+import { Text } from 'react-native';
+import { Feather } from '@expo/vector-icons';
+import { useTranslation } from 'react-i18next';
+import EcranReglage from '../../../components/EcranReglage';
+import LigneReglage from '../../../components/LigneReglage';
+import SectionReglages from '../../../components/SectionReglages';
+import CheckMark from '../../../components/CheckMark';
+import { useColors, useThemeMode, type ThemeMode } from '../../../lib/theme';
+import { useAuthStore } from '../../../stores/auth';
+import { usePrefsStore } from '../../../stores/prefs';
+
+const CHOICES: ReadonlyArray<{ value: ThemeMode; key: string; icon: 'sun' | 'moon' | 'smartphone' }> = [
+  { value: 'light', key: 'settings.themeLight', icon: 'sun' },
+  { value: 'dark', key: 'settings.themeDark', icon: 'moon' },
+  { value: 'system', key: 'settings.themeSystem', icon: 'smartphone' },
+];
 
 export default function ReglageApparence() {
-  return <EcranProvisoire titreKey="settings.theme" titre="Theme" />;
+  const { t } = useTranslation();
+  const colors = useColors();
+  const mode = useThemeMode();
+  const serverUrl = useAuthStore((s) => s.serverUrl);
+  const token = useAuthStore((s) => s.token);
+
+  const choose = (value: ThemeMode) => {
+    // The store merges at once, so the whole interface switches before the server answers.
+    if (serverUrl && token) void usePrefsStore.getState().save(serverUrl, token, { theme: value });
+  };
+
+  return (
+    <EcranReglage titre={t('settings.theme')}>
+      <SectionReglages titre={t('settings.theme')} colors={colors}>
+        {CHOICES.map((c, i) => (
+          <LigneReglage
+            key={c.value}
+            libelle={t(c.key)}
+            colors={colors}
+            selectionne={mode === c.value}
+            dernier={i === CHOICES.length - 1}
+            onPress={() => choose(c.value)}
+            accessoire={
+              mode === c.value ? <CheckMark colors={colors} /> : <Feather name={c.icon} size={16} color={colors.textDim} />
+            }
+          />
+        ))}
+      </SectionReglages>
+      <Text style={{ marginTop: 16, fontSize: 12, lineHeight: 18, color: colors.textMuted }}>{t('settings.themeNote')}</Text>
+    </EcranReglage>
+  );
 }

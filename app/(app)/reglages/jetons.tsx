@@ -1,5 +1,185 @@
-import EcranProvisoire from '../../../components/EcranProvisoire';
+// The access tokens page: the ingest token and the personal API token, issued and shown once.
+import { useEffect, useMemo, useRef, useState } from 'react';
+import { ActivityIndicator, Pressable, Text, View } from 'react-native';
+import { Feather } from '@expo/vector-icons';
+import { useQuery, useQueryClient } from '@tanstack/react-query';
+import { useTranslation } from 'react-i18next';
+import EcranReglage from '../../../components/EcranReglage';
+import { makeApi, type ApiFn } from '../../../lib/api';
+import { copyText } from '../../../lib/clipboard';
+import { notify } from '../../../lib/dialogs';
+import { useColors, type Palette } from '../../../lib/theme';
+import type { IssuedToken, TokenStatus } from '../../../lib/types';
+import { useAuthStore } from '../../../stores/auth';
+
+export const COPIED_MS = 2000;
+
+type Kind = 'ingest' | 'api';
+const PATHS: Record<Kind, string> = { ingest: '/api/users/me/ingest-token', api: '/api/users/me/api-token' };
+
+interface Texts {
+  titre: string;
+  description: string;
+  avertissement: string;
+  etatAbsent: string;
+  etatPresent: string;
+  actionCreer: string;
+  actionRefaire: string;
+  libelleCopier: string;
+}
+
+function BlocJeton({
+  sorte,
+  texts,
+  api,
+  colors,
+  sessionKey,
+}: {
+  sorte: Kind;
+  texts: Texts;
+  api: ApiFn;
+  colors: Palette;
+  sessionKey: readonly unknown[];
+}) {
+  const { t } = useTranslation();
+  const path = PATHS[sorte];
+  const queryClient = useQueryClient();
+  const queryKey = ['token-status', sorte, ...sessionKey];
+  const status = useQuery({
+    queryKey,
+    queryFn: async () => (await api<TokenStatus>('GET', path, undefined, { silent: true })) ?? { configured: false },
+    // Every visit asks again; the issued token itself is never cached.
+    refetchOnMount: 'always',
+  });
+  const [issued, setIssued] = useState<string | null>(null);
+  const [issuing, setIssuing] = useState(false);
+  const [copied, setCopied] = useState(false);
+  const timer = useRef<ReturnType<typeof setTimeout> | null>(null);
+  useEffect(
+    () => () => {
+      if (timer.current) clearTimeout(timer.current);
+    },
+    [],
+  );
+
+  const exists = status.data?.configured === true || issued !== null;
+
+  async function issue() {
+    setIssuing(true);
+    try {
+      const answer = await api<IssuedToken>('POST', path);
+      if (answer) {
+        setIssued(typeof answer.token === 'string' ? answer.token : null);
+        queryClient.setQueryData(queryKey, { configured: true });
+      }
+    } catch (err) {
+      notify(t('common.error'), err instanceof Error ? err.message : String(err));
+    } finally {
+      setIssuing(false);
+    }
+  }
+
+  function copy() {
+    if (!issued) return;
+    // Within the press: the web view copies only then.
+    void copyText(issued);
+    setCopied(true);
+    if (timer.current) clearTimeout(timer.current);
+    timer.current = setTimeout(() => setCopied(false), COPIED_MS);
+  }
+
+  return (
+    <View testID={`token-${sorte}`} style={{ gap: 8 }}>
+      <Text style={{ fontSize: 11, fontWeight: '700', letterSpacing: 1.5, color: colors.textMuted }}>{texts.titre.toUpperCase()}</Text>
+      <Text style={{ fontSize: 12, lineHeight: 18, color: colors.textMuted }}>{texts.description}</Text>
+      {issued !== null ? (
+        <>
+          <Text accessibilityLiveRegion="polite" aria-live="polite" style={{ fontSize: 12, color: colors.successText }}>
+            {texts.avertissement}
+          </Text>
+          <View
+            style={{
+              flexDirection: 'row',
+              alignItems: 'center',
+              gap: 8,
+              backgroundColor: colors.surfaceAlt,
+              borderRadius: 8,
+              paddingLeft: 12,
+            }}
+          >
+            <Text
+              testID={`token-${sorte}-value`}
+              numberOfLines={1}
+              ellipsizeMode="middle"
+              style={{ flex: 1, fontSize: 12, fontFamily: 'monospace', color: colors.text }}
+            >
+              {issued}
+            </Text>
+            <Pressable
+              accessibilityRole="button"
+              accessibilityLabel={texts.libelleCopier}
+              onPress={copy}
+              style={{ width: 32, height: 32, alignItems: 'center', justifyContent: 'center' }}
+            >
+              <Feather name={copied ? 'check' : 'copy'} size={16} color={copied ? colors.successText : colors.textMuted} />
+            </Pressable>
+          </View>
+        </>
+      ) : (
+        <Text style={{ fontSize: 13, color: colors.text }}>{exists ? texts.etatPresent : texts.etatAbsent}</Text>
+      )}
+      <Pressable
+        accessibilityRole="button"
+        disabled={issuing}
+        onPress={() => void issue()}
+        style={{
+          minHeight: 44,
+          borderRadius: 8,
+          borderWidth: 1,
+          borderColor: colors.border,
+          alignItems: 'center',
+          justifyContent: 'center',
+          marginTop: 4,
+        }}
+      >
+        {issuing ? (
+          <ActivityIndicator size="small" color={colors.brand} />
+        ) : (
+          <Text style={{ fontSize: 13, fontWeight: '600', color: colors.textSecondary }}>
+            {exists ? texts.actionRefaire : texts.actionCreer}
+          </Text>
+        )}
+      </Pressable>
+    </View>
+  );
+}
 
 export default function ReglageJetons() {
-  return <EcranProvisoire titreKey="settings.tokensTitle" titre="Access tokens" />;
+  const { t } = useTranslation();
+  const colors = useColors();
+  const serverUrl = useAuthStore((s) => s.serverUrl);
+  const token = useAuthStore((s) => s.token);
+  const api = useMemo(() => makeApi(serverUrl, token), [serverUrl, token]);
+  const userId = useAuthStore((s) => s.user?.id ?? null);
+  const sessionKey = [serverUrl, userId] as const;
+
+  const block = (sorte: Kind, p: 'ingestToken' | 'apiToken', copier: string): Texts => ({
+    titre: t(`settings.${p}Title`),
+    description: t(`settings.${p}Desc`),
+    avertissement: t(`settings.${p}NewWarning`),
+    etatAbsent: t(`settings.${p}None`),
+    etatPresent: t(`settings.${p}Configured`),
+    actionCreer: t(`settings.${p}Generate`),
+    actionRefaire: t(`settings.${p}Regenerate`),
+    libelleCopier: t(copier),
+  });
+
+  return (
+    <EcranReglage titre={t('settings.tokensTitle')}>
+      <View style={{ marginTop: 28, gap: 28 }}>
+        <BlocJeton sorte="ingest" texts={block('ingest', 'ingestToken', 'a11y.copyIngestToken')} api={api} colors={colors} sessionKey={sessionKey} />
+        <BlocJeton sorte="api" texts={block('api', 'apiToken', 'a11y.copyApiToken')} api={api} colors={colors} sessionKey={sessionKey} />
+      </View>
+    </EcranReglage>
+  );
 }

@@ -1,5 +1,47 @@
-import EcranProvisoire from '../../../components/EcranProvisoire';
+// The language page: one radio row per interface language.
+import { useState } from 'react';
+import { Text } from 'react-native';
+import { useTranslation } from 'react-i18next';
+import CheckMark from '../../../components/CheckMark';
+import EcranReglage from '../../../components/EcranReglage';
+import LigneReglage from '../../../components/LigneReglage';
+import SectionReglages from '../../../components/SectionReglages';
+import { LANGUAGES } from '../../../i18n';
+import { chooseLanguage } from '../../../lib/languageChoice';
+import { baseLanguage } from '../../../lib/settingsRules';
+import { useColors } from '../../../lib/theme';
+import { useAuthStore } from '../../../stores/auth';
 
 export default function ReglageLangue() {
-  return <EcranProvisoire titreKey="settings.language" titre="Language" />;
+  const { t, i18n } = useTranslation();
+  const colors = useColors();
+  const serverUrl = useAuthStore((s) => s.serverUrl);
+  const token = useAuthStore((s) => s.token);
+  const [selected, setSelected] = useState(() => baseLanguage(i18n.language));
+
+  const choose = (code: string) => {
+    setSelected(code);
+    chooseLanguage(code, serverUrl, token).catch(() => {
+      // A failed local write stops the steps; the interface already shows the choice.
+    });
+  };
+
+  return (
+    <EcranReglage titre={t('settings.language')}>
+      <SectionReglages titre={t('settings.language')} colors={colors}>
+        {LANGUAGES.map((l, i) => (
+          <LigneReglage
+            key={l.code}
+            libelle={`${l.flag}  ${l.label}`}
+            colors={colors}
+            selectionne={selected === l.code}
+            dernier={i === LANGUAGES.length - 1}
+            onPress={() => choose(l.code)}
+            accessoire={selected === l.code ? <CheckMark colors={colors} /> : undefined}
+          />
+        ))}
+      </SectionReglages>
+      <Text style={{ marginTop: 16, fontSize: 12, lineHeight: 18, color: colors.textMuted }}>{t('settings.languageNote')}</Text>
+    </EcranReglage>
+  );
 }

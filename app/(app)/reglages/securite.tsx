@@ -1,5 +1,135 @@
-import EcranProvisoire from '../../../components/EcranProvisoire';
+// The security page: the password change, and the single-sign-on account's own page.
+import { useState } from 'react';
+import { ActivityIndicator, Pressable, Text, TextInput, View } from 'react-native';
+import { useTranslation } from 'react-i18next';
+import EcranReglage from '../../../components/EcranReglage';
+import LigneReglage from '../../../components/LigneReglage';
+import SectionReglages from '../../../components/SectionReglages';
+import { makeApi } from '../../../lib/api';
+import { notify } from '../../../lib/dialogs';
+import { ouvrirLien } from '../../../lib/links';
+import { passwordProblem, SSO_HOST, SSO_PROFILE_URL } from '../../../lib/settingsRules';
+import { useColors } from '../../../lib/theme';
+import { useAuthStore } from '../../../stores/auth';
 
 export default function ReglageSecurite() {
-  return <EcranProvisoire titreKey="settings.security" titre="Security" />;
+  const { t } = useTranslation();
+  const colors = useColors();
+  const serverUrl = useAuthStore((s) => s.serverUrl);
+  const token = useAuthStore((s) => s.token);
+  const [current, setCurrent] = useState('');
+  const [next, setNext] = useState('');
+  const [running, setRunning] = useState(false);
+  const [error, setError] = useState('');
+
+  const field = {
+    minHeight: 46,
+    backgroundColor: colors.surface,
+    borderWidth: 1,
+    borderColor: colors.border,
+    borderRadius: 10,
+    paddingHorizontal: 14,
+    fontSize: 15,
+    color: colors.text,
+  } as const;
+  const label = { fontSize: 11, fontWeight: '700', letterSpacing: 1.5, color: colors.textMuted, marginTop: 14, marginBottom: 6 } as const;
+
+  async function confirm() {
+    if (running) return;
+    setError('');
+    const problem = passwordProblem(current, next);
+    if (problem) {
+      setError(t(problem));
+      return;
+    }
+    setRunning(true);
+    try {
+      // Sent once: a repeat after a refusal or a lost answer could carry a password that no longer holds.
+      await makeApi(serverUrl, token)(
+        'PATCH',
+        '/api/users/me/password',
+        { currentPassword: current, newPassword: next },
+        { noRetry: true },
+      );
+      setCurrent('');
+      setNext('');
+      notify(t('common.success'), t('settings.passwordSuccess'));
+    } catch (err) {
+      setError(err instanceof Error ? err.message : String(err));
+    } finally {
+      setRunning(false);
+    }
+  }
+
+  return (
+    <EcranReglage titre={t('settings.security')}>
+      <View style={{ marginTop: 28 }}>
+        <Text style={{ fontSize: 11, fontWeight: '700', letterSpacing: 1.5, color: colors.textMuted }}>
+          {t('settings.changePasswordTitle').toUpperCase()}
+        </Text>
+        <Text style={label}>{t('settings.currentPassword')}</Text>
+        <TextInput
+          value={current}
+          onChangeText={setCurrent}
+          secureTextEntry
+          autoCapitalize="none"
+          accessibilityLabel={t('a11y.currentPassword')}
+          style={field}
+        />
+        <Text style={label}>{t('settings.newPassword')}</Text>
+        <TextInput
+          value={next}
+          onChangeText={setNext}
+          secureTextEntry
+          autoCapitalize="none"
+          accessibilityLabel={t('a11y.newPassword')}
+          style={field}
+        />
+        <Text style={{ fontSize: 12, color: colors.textMuted, marginTop: 6 }}>{t('settings.minChars')}</Text>
+        {error ? (
+          <Text accessibilityLiveRegion="polite" aria-live="polite" style={{ fontSize: 13, color: colors.dangerText, marginTop: 10 }}>
+            {error}
+          </Text>
+        ) : null}
+        <Pressable
+          accessibilityRole="button"
+          disabled={running}
+          onPress={() => void confirm()}
+          style={{
+            marginTop: 16,
+            minHeight: 48,
+            borderRadius: 10,
+            backgroundColor: colors.brand,
+            alignItems: 'center',
+            justifyContent: 'center',
+            opacity: running ? 0.7 : 1,
+          }}
+        >
+          {running ? (
+            <ActivityIndicator size="small" color={colors.white} />
+          ) : (
+            <Text style={{ color: colors.white, fontSize: 15, fontWeight: '700' }}>{t('common.confirm')}</Text>
+          )}
+        </Pressable>
+      </View>
+
+      <SectionReglages titre={t('settings.ssoAccount')} colors={colors}>
+        <LigneReglage
+          libelle={t('admin.manageAccount')}
+          valeur={SSO_HOST}
+          colors={colors}
+          dernier
+          onPress={() =>
+            void ouvrirLien(SSO_PROFILE_URL, {
+              titre: t('common.linkFailedTitle'),
+              explication: t('common.linkFailedBody'),
+              copier: t('common.copy'),
+              fermer: t('common.close'),
+            })
+          }
+        />
+      </SectionReglages>
+      <Text style={{ marginTop: 10, fontSize: 12, color: colors.textMuted }}>{t('settings.ssoAccountNote')}</Text>
+    </EcranReglage>
+  );
 }

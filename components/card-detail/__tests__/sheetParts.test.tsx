@@ -49,6 +49,7 @@ describe('MarkdownView', () => {
   it.each([
     ['https://example.org/x', 'https://example.org/x'],
     ['mailto:a@example.org', 'mailto:a@example.org'],
+    ['mailto:a@example.org?subject=Hi&attach=/etc/passwd', 'mailto:a@example.org?subject=Hi'],
     ['tel:+331', 'tel:+331'],
     ['javascript:alert(1)', null],
     ['data:text/html,hi', null],
@@ -120,6 +121,39 @@ describe('StopwatchBadge', () => {
       vi.advanceTimersByTime(2000);
     });
     expect(view.getByTestId('stopwatch-badge').textContent).toContain('1:02:07');
+  });
+
+  it('stops ticking out of sight and shows the right time when seen again', () => {
+    let report: (visible: boolean) => void = () => {};
+    const real = globalThis.IntersectionObserver;
+    globalThis.IntersectionObserver = class {
+      constructor(cb: (entries: { isIntersecting: boolean }[]) => void) {
+        report = (visible) => cb([{ isIntersecting: visible }]);
+      }
+      observe() {}
+      disconnect() {}
+    } as unknown as typeof IntersectionObserver;
+    try {
+      vi.useFakeTimers();
+      vi.setSystemTime(new Date('2026-12-16T10:00:00Z'));
+      const view = render(<StopwatchBadge total={60} startedAt={Date.now()} />);
+      const text = () => view.getByTestId('stopwatch-badge').textContent;
+      act(() => report(false));
+      const renders = vi.getTimerCount();
+      act(() => {
+        vi.advanceTimersByTime(5000);
+      });
+      expect(renders).toBe(0);
+      expect(text()).toContain('01:00');
+      act(() => report(true));
+      expect(text()).toContain('01:05');
+      act(() => {
+        vi.advanceTimersByTime(1000);
+      });
+      expect(text()).toContain('01:06');
+    } finally {
+      globalThis.IntersectionObserver = real;
+    }
   });
 });
 

@@ -15,11 +15,17 @@ LISTENER_PORT = 18796  # the fixture page reports here
 SCHEMES = ("http", "https", "mailto", "tel")
 
 REMOTE_PAGE = b"""<!DOCTYPE html><html><body><script>
-(async function () {
-  var out = { shell: window.__ORVEL_SHELL__ === true };
-  try { out.value = await window.__ORVEL_IPC__.invoke('plugin:app|name', {}); out.ok = true; }
-  catch (e) { out.ok = false; out.value = e; }
-  fetch('/report/remote', { method: 'POST', body: JSON.stringify(out) });
+(function () {
+  var out = { shell: window.__ORVEL_SHELL__ === true, ipc: typeof window.__ORVEL_IPC__ };
+  // The message channel itself is there, but nothing it is sent without the key is answered.
+  var handler = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.orvel;
+  out.channel = !!handler;
+  out.answered = false;
+  if (handler) {
+    handler.postMessage(JSON.stringify({ command: 'plugin:app|name', args: {} }))
+      .then(function () { out.answered = true; }, function () { out.answered = true; });
+  }
+  setTimeout(function () { fetch('/report/remote', { method: 'POST', body: JSON.stringify(out) }); }, 1000);
 })();
 </script></body></html>"""
 
@@ -29,7 +35,9 @@ class Listener:
 
     def __init__(self):
         self.reports = queue.Queue()
+        self.commands = queue.Queue()
         reports = self.reports
+        commands = self.commands
 
         class Handler(BaseHTTPRequestHandler):
             def log_message(self, *args):
@@ -45,6 +53,14 @@ class Listener:
                 if self.path == "/remote.html":
                     self._headers(200, "text/html")
                     self.wfile.write(REMOTE_PAGE)
+                elif self.path == "/control":
+                    # The page asks for its next step: a command queued by the test, or null.
+                    try:
+                        command = commands.get_nowait()
+                    except queue.Empty:
+                        command = None
+                    self._headers(200, "application/json")
+                    self.wfile.write(json.dumps(command).encode())
                 else:
                     self._headers(404)
 
@@ -82,6 +98,10 @@ class Listener:
         finally:
             for item in aside:
                 self.reports.put(item)
+
+    def send(self, command):
+        """Queues a command that the page's next poll of /control receives."""
+        self.commands.put(command)
 
     def drain(self, kind):
         """Every report of this kind received so far."""
@@ -179,7 +199,8 @@ class Shell:
 
     def __init__(self, executable, args, env):
         self.log = tempfile.TemporaryFile()
-        self.proc = subprocess.Popen([executable, *args], env=env, stdout=self.log, stderr=subprocess.STDOUT)
+        prefix = os.environ.get("ORVEL_GUI_WRAP", "").split()
+        self.proc = subprocess.Popen([*prefix, executable, *args], env=env, stdout=self.log, stderr=subprocess.STDOUT)
 
     def output(self):
         self.log.seek(0)

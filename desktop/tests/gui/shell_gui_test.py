@@ -3,9 +3,11 @@
 import argparse
 import os
 import re
+import socket
 import stat
 import subprocess
 import sys
+import threading
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -196,9 +198,18 @@ def case_bridge(run):
     check(event is not None, "emit reached the page's own subscription")
     equal((event["event"], event["payload"]), ("fixture://ping", {"n": 7}), "event record")
     equal(ready["wrongKey"], "pending", "a request with a wrong key gets no answer")
+    replaced = ready["replaced"]
+    equal(replaced["outcome"], {"ok": True, "value": "Orvel"}, "a call after the page replaced JSON.stringify")
+    equal(replaced["leaked"], [], "the key never went through the page's functions")
+    many = ready["manyWrongKeys"]
+    equal(many["after"], {"ok": True, "value": "1.7.1"}, "the bridge still answers after many wrong keys")
+    check(all(s == "pending" for s in many["last"]), f"the newest wrong-key requests stay unanswered: {many['last']}")
+    check(not any(s.startswith("resolved:{") for s in many["first"] + many["last"]),
+          f"no wrong-key request got an answer: {many}")
+    check(all(s != "pending" for s in many["first"]), f"the oldest held requests were let go: {many['first']}")
     remote = listener.wait("remote")
-    equal(remote, {"shell": True, "ok": False, "value": "Command plugin:app|name not allowed by ACL"},
-          "a page of another origin")
+    equal(remote, {"shell": False, "ipc": "undefined", "channel": True, "answered": False},
+          "a page of another origin gets no bridge scripts")
     key_lines = [line for line in shell.output().splitlines() if "key" in line.lower()]
     check(key_lines, "the wrong key is logged")
     # Neither the expected key nor the one received: no run of 20 characters of the key alphabet.
@@ -263,12 +274,314 @@ def case_single_instance(run):
         else:
             time.sleep(0.5)
             equal(listener.drain("new-url"), [], f"nothing delivered for {args}")
+    # Past 64 KiB without a newline the instance stops reading and closes: it never waits for the line.
+    path = os.path.join(run.profile.runtime, sockets[0])
+    for size, answer in ((64 * 1024, b"ok\n"), (64 * 1024 + 1, b"")):
+        with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as client:
+            client.settimeout(3)
+            client.connect(path)
+            client.sendall(b"orvel://x?" + b"a" * (size - 10) + (b"\n" if answer else b""))
+            started = time.monotonic()
+            try:
+                got = client.recv(16)
+            except socket.timeout:
+                raise AssertionError(f"{size} bytes: the instance still waits after 3 s")
+            equal(got, answer, f"answer to a hand-over of {size} bytes")
+            check(time.monotonic() - started < 2, "closed at once")
+    time.sleep(0.5)
+    equal(len(listener.drain("new-url")), 1, "only the hand-over within the limit was delivered")
     check(first.proc.poll() is None, "the first instance still runs")
     first.stop()
     # Once it has ended, a new start becomes the instance again, whatever file was left behind.
     again = run.start()
     listener.wait("ready")
     check(again.proc.poll() is None, "a start after the instance ended opens its own window")
+
+
+def pdf_bytes(seed):
+    return b"%PDF-1.4\n" + bytes((i * seed + 3) & 255 for i in range(65536)) + b"\n%%EOF\n"
+
+
+def user_dirs(run, download_dir):
+    with open(os.path.join(run.profile.config, "user-dirs.dirs"), "w") as f:
+        f.write(f'XDG_DOWNLOAD_DIR="{download_dir}"\n')
+
+
+def wait_for_file(path, size, timeout=15):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        if os.path.exists(path) and os.path.getsize(path) == size:
+            return
+        time.sleep(0.05)
+    raise AssertionError(f"{path} did not land with {size} bytes: {os.listdir(os.path.dirname(path))}")
+
+
+def notice_shown(run, win):
+    """Whether the bottom centre of the window shows the notice's dark box instead of the page's red."""
+    left, top, width, height = geometry(run.env, win)
+    return pixel(run.env, win, left + width // 2, top + height - 24 - 4) != RED
+
+
+def wait_notice(run, win, shown, timeout=8):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        if notice_shown(run, win) == shown:
+            return
+        time.sleep(0.1)
+    raise AssertionError(f"the notice was {'not ' if shown else ''}shown within {timeout} s")
+
+
+def case_downloads(run):
+    """The page's object-URL downloads land in the download folder byte for byte, never over a file."""
+    listener = run.listen()
+    folder = os.path.join(run.profile.root, "Téléchargements")
+    user_dirs(run, folder)
+    run.start()
+    listener.wait("ready")
+    win = window_id(run.env)
+    check(not notice_shown(run, win), "no notice before any download")
+    first, second = pdf_bytes(1), pdf_bytes(7)
+    listener.send({"do": "download", "name": "report.pdf", "seed": 1})
+    wait_for_file(os.path.join(folder, "report.pdf"), len(first))
+    wait_notice(run, win, True)
+    shot = os.environ.get("ORVEL_GUI_SHOT")
+    if shot:
+        subprocess.run(["import", "-silent", "-window", "root", shot], env=run.env, timeout=20)
+    listener.send({"do": "download", "name": "report.pdf", "seed": 7, "revokeAtOnce": True})
+    wait_for_file(os.path.join(folder, "report (1).pdf"), len(second))
+    listener.send({"do": "download", "name": ".hidden.pdf", "seed": 7})
+    wait_for_file(os.path.join(folder, "hidden.pdf"), len(second))
+    time.sleep(0.3)
+    for name, data in (("report.pdf", first), ("report (1).pdf", second), ("hidden.pdf", second)):
+        with open(os.path.join(folder, name), "rb") as f:
+            check(f.read() == data, f"{name} holds exactly the page's bytes")
+    equal(sorted(os.listdir(folder)), ["hidden.pdf", "report (1).pdf", "report.pdf"], "files in the folder")
+    wait_notice(run, win, False)
+
+
+def case_download_failure(run):
+    """A download that cannot be saved leaves no file and says so in the window."""
+    listener = run.listen()
+    blocker = os.path.join(run.profile.root, "not-a-folder")
+    with open(blocker, "w") as f:
+        f.write("in the way\n")
+    user_dirs(run, os.path.join(blocker, "Downloads"))
+    shell = run.start()
+    listener.wait("ready")
+    win = window_id(run.env)
+    listener.send({"do": "download", "name": "report.pdf", "seed": 1})
+    wait_notice(run, win, True)
+    check("download of report.pdf failed" in shell.output(), shell.output())
+    equal(sorted(os.listdir(run.profile.root)).count("report.pdf"), 0, "no file beside the folder")
+    check(shell.proc.poll() is None, "the shell still runs")
+
+
+def mapped_windows(env):
+    """The ids of the root's children that are on screen now, with their sizes."""
+    out = x("xwininfo", "-root", "-children", env=env)
+    found = {}
+    for wid, w, h in re.findall(r"^\s+(0x[0-9a-f]+) .*?(\d+)x(\d+)[+-]", out, re.M):
+        if "IsViewable" in x("xwininfo", "-id", wid, env=env):
+            found[wid] = (int(w), int(h))
+    return found
+
+
+def new_popup(run, before, timeout=3.0):
+    """The size of a window that appeared since `before`, or None."""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        # GTK maps a few tiny helper windows of its own; a menu is larger than those.
+        appeared = [v for k, v in mapped_windows(run.env).items() if k not in before and v[1] > 20]
+        if appeared:
+            return max(appeared, key=lambda v: v[1])
+        time.sleep(0.1)
+    return None
+
+
+def right_click(run, win, px, py):
+    left, top, _, _ = geometry(run.env, win)
+    before = mapped_windows(run.env)
+    x("xdotool", "mousemove", str(left + px), str(top + py), "click", "3", env=run.env)
+    return before
+
+
+def case_context_menu(run):
+    """No menu over the page; over editable text or a selection, the editing entries alone."""
+    listener = run.listen()
+    run.start()
+    listener.wait("ready")
+    win = window_id(run.env)
+    time.sleep(0.5)
+    for spot in ((900, 500), (150, 75)):  # bare page, a link
+        before = right_click(run, win, *spot)
+        equal(new_popup(run, before, timeout=1.5), None, f"menu at {spot}")
+    before = right_click(run, win, 550, 75)  # the text area
+    menu = new_popup(run, before)
+    check(menu is not None, "a menu over the text area")
+    shot = os.environ.get("ORVEL_GUI_SHOT")
+    if shot:
+        subprocess.run(["import", "-silent", "-window", "root", shot], env=run.env, timeout=20)
+    # Cut, Copy, Paste, a separator and Select All; WebKit's full menu is twice as tall.
+    check(60 < menu[1] < 190, f"an editing menu of four entries: {menu}")
+    x("xdotool", "key", "Escape", env=run.env)
+    time.sleep(0.3)
+    left, top, _, _ = geometry(run.env, win)
+    x("xdotool", "mousemove", str(left + 430), str(top + 220), "click", "--repeat", "2", "1", env=run.env)
+    time.sleep(0.3)
+    before = right_click(run, win, 430, 220)  # over the selected word
+    menu = new_popup(run, before)
+    check(menu is not None and menu[1] < 80, f"a one-entry Copy menu over a selection: {menu}")
+    x("xdotool", "key", "Escape", env=run.env)
+
+
+def dialog_of(run, main_win, timeout=5.0):
+    """The id of the other window titled "Orvel" (a dialog of the main one)."""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        ids = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Orvel$"], env=run.env,
+                             capture_output=True, text=True).stdout.split()
+        others = [i for i in ids if i != main_win]
+        if others:
+            return others[0]
+        time.sleep(0.05)
+    return None
+
+
+def answer_dialog(run, main_win, keys, shot=None):
+    dialog = dialog_of(run, main_win)
+    check(dialog is not None, "a dialog titled Orvel")
+    props = x("xprop", "-id", dialog, "WM_TRANSIENT_FOR", "_NET_WM_NAME", env=run.env)
+    check('_NET_WM_NAME(UTF8_STRING) = "Orvel"' in props, props)
+    check(f"window id # 0x{int(main_win):x}" in props, f"the dialog belongs to the window: {props}")
+    time.sleep(0.3)
+    if shot:
+        subprocess.run(["import", "-silent", "-window", "root", shot], env=run.env, timeout=20)
+    if keys:
+        x("xdotool", "key", *keys, env=run.env)
+    return dialog
+
+
+def case_dialogs(run):
+    """alert, confirm and prompt as dialogs of the window titled "Orvel", answered as the user chose."""
+    listener = run.listen()
+    run.start()
+    listener.wait("ready")
+    win = window_id(run.env)
+    shot = os.environ.get("ORVEL_GUI_SHOT")
+    steps = [
+        ({"do": "alert", "text": "Saved on the server"}, ["Return"], True),
+        ({"do": "confirm", "text": "Delete this card?"}, ["Return"], True),
+        ({"do": "confirm", "text": "Delete this card?"}, ["Escape"], False),
+        ({"do": "prompt", "text": "Name of the list", "value": "Inbox"}, ["ctrl+a", "L", "a", "t", "e", "r", "Return"], "Later"),
+        ({"do": "prompt", "text": "Name of the list", "value": "Inbox"}, ["Return"], "Inbox"),
+        ({"do": "prompt", "text": "Name of the list", "value": "Inbox"}, ["Escape"], None),
+    ]
+    for i, (command, keys, returned) in enumerate(steps):
+        listener.send(command)
+        answer_dialog(run, win, keys, shot=shot.replace(".png", f"-{i}.png") if shot and i in (1, 3) else None)
+        done = listener.wait("done")
+        equal(done["out"]["returned"], returned, f"{command['do']} answered with {keys}")
+
+
+def close_request(run, win):
+    out = subprocess.run([run.opts.close_window, win], env=run.env, capture_output=True, text=True, timeout=10)
+    check(out.returncode == 0, out.stderr)
+    return float(out.stdout.strip())
+
+
+def case_close_question(run):
+    """With unsaved text the page is asked first; Cancel keeps the window, Close ends it."""
+    listener = run.listen()
+    shell = run.start()
+    listener.wait("ready")
+    win = window_id(run.env)
+    left, top, _, _ = geometry(run.env, win)
+    x("xdotool", "mousemove", str(left + 550), str(top + 75), "click", "1", env=run.env)
+    time.sleep(0.5)  # the text area takes the focus first
+    x("xdotool", "type", "--delay", "50", "draft", env=run.env)
+    text = None
+    for _ in range(20):  # the keys may still be on their way
+        listener.send({"do": "editor"})
+        text = listener.wait("done")["out"]["text"]
+        if text == "draft":
+            break
+        time.sleep(0.2)
+    equal(text, "draft", "typed into the editor")
+    # Nothing unsaved is marked yet: a close question would be wrong here, so only check it is asked once marked.
+    listener.send({"do": "guard"})
+    listener.wait("done")
+    close_request(run, win)
+    shot = os.environ.get("ORVEL_GUI_SHOT")
+    answer_dialog(run, win, ["Escape"], shot=shot)
+    time.sleep(0.5)
+    check(shell.proc.poll() is None, "Cancel keeps the shell running")
+    listener.drain("alive")
+    listener.wait("alive", timeout=5)
+    check(window_id(run.env) == win, "the window is still there")
+    listener.send({"do": "editor"})
+    equal(listener.wait("done")["out"]["text"], "draft", "the text is still in the editor")
+    close_request(run, win)
+    dialog = answer_dialog(run, win, [])
+    # The Close button: the right one of the two along the bottom.
+    dx, dy, dw, dh = geometry(run.env, dialog)
+    x("xdotool", "mousemove", str(dx + dw * 3 // 4), str(dy + dh - 12), "click", "1", env=run.env)
+    equal(shell.wait(timeout=5), 0, "Close ends the shell with status 0")
+
+
+def children(parent):
+    found = []
+    for entry in os.listdir("/proc"):
+        try:
+            with open(f"/proc/{entry}/stat") as f:
+                fields = f.read().rsplit(")", 1)
+            if entry.isdigit() and fields[1].split()[1] == str(parent):
+                with open(f"/proc/{entry}/comm") as f:
+                    found.append((int(entry), f.read().strip()))
+        except (OSError, IndexError):
+            pass
+    return found
+
+
+def running(pid):
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            return f.read().rsplit(")", 1)[1].split()[0] not in ("Z", "X")
+    except OSError:
+        return False
+
+
+def case_exit_time(run):
+    """After the window closes the shell is gone within 300 ms, and what the page stored is kept."""
+    listener = run.listen()
+    figures = []
+    for i in range(5):
+        shell = run.start()
+        ready = listener.wait("ready")
+        if i:
+            equal(ready["storage"]["exit"], f"value {i - 1}", "the value stored just before the last close")
+        win = window_id(run.env)
+        listener.send({"do": "store", "key": "exit-test", "value": f"value {i}"})
+        equal(listener.wait("done")["out"]["stored"], f"value {i}", "stored")
+        ended = {}
+
+        def reap():
+            ended["status"] = shell.proc.wait()  # blocking, so the time is taken at once
+            ended["at"] = time.monotonic()
+
+        network = [pid for pid, name in children(shell.proc.pid) if name.startswith("WebKitNetwork")]
+        check(network, "the shell has a network process")
+        reaper = threading.Thread(target=reap)
+        reaper.start()
+        sent = close_request(run, win)
+        reaper.join(timeout=5)
+        equal(ended.get("status"), 0, "exit status")
+        figures.append((ended["at"] - sent) * 1000)
+        # The network process holds the page's storage: it has written it and ended before the shell did.
+        check(not any(running(pid) for pid in network), "the network process ended before the shell")
+    print("exit after close (ms): " + ", ".join(f"{f:.0f}" for f in figures))
+    # The machine running this is shared: the middle run must be under 300 ms, and none may linger.
+    check(sorted(figures)[len(figures) // 2] < 300, f"the shell exits within 300 ms of the close: {figures}")
+    check(max(figures) < 1500, f"no exit lingers: {figures}")
 
 
 LANGUAGE_CASES = [
@@ -309,6 +622,7 @@ def main():
     parser.add_argument("case", choices=sorted(CASES))
     parser.add_argument("--shell", required=True)
     parser.add_argument("--fixture-shell", required=True)
+    parser.add_argument("--close-window")
     opts = parser.parse_args()
     run = Run(opts)
     try:

@@ -10,10 +10,13 @@
 #include <webkit2/webkit2.h>
 
 #include "core/bridge.hpp"
+#include "core/page_scripts.hpp"
 #include "core/permissions.hpp"
 #include "core/serve.hpp"
+#include "core/shell_commands.hpp"
+#include "downloads.hpp"
 #include "instance.hpp"
-#include "scripts.hpp"
+#include "page_ui.hpp"
 
 namespace orvel::gtk {
 
@@ -58,11 +61,48 @@ private:
     JSCContext* context_;
 };
 
-struct Listener {
-    std::string event;
-    long long id;
-    long long handler;
-};
+// How long the shell waits at exit for WebKit's processes to save the page's storage, in microseconds.
+constexpr gint64 kFlushWait = 1000 * 1000;
+
+// WebKit's network processes started by this one: they keep the page's storage.
+std::vector<pid_t> network_processes() {
+    std::vector<pid_t> found;
+    const std::string parent = std::to_string(::getpid());
+    GDir* proc = g_dir_open("/proc", 0, nullptr);
+    if (!proc) return found;
+    while (const gchar* name = g_dir_read_name(proc)) {
+        if (!g_ascii_isdigit(name[0])) continue;
+        gchar* text = nullptr;
+        if (!g_file_get_contents((std::string("/proc/") + name + "/stat").c_str(), &text, nullptr, nullptr)) continue;
+        // "pid (comm) state ppid ...": comm may hold spaces and parentheses, so read from the last ')'.
+        std::string stat(text);
+        g_free(text);
+        const auto open = stat.find('(');
+        const auto close = stat.rfind(')');
+        if (open == std::string::npos || close == std::string::npos || close < open) continue;
+        const std::string comm = stat.substr(open + 1, close - open - 1);
+        gchar** fields = g_strsplit(stat.c_str() + close + 2, " ", 3);
+        if (fields[0] && fields[1] && parent == fields[1] && comm.starts_with("WebKitNetwork"))
+            found.push_back(pid_t(std::atoi(name)));
+        g_strfreev(fields);
+    }
+    g_dir_close(proc);
+    return found;
+}
+
+// Still running: neither gone nor a zombie waiting to be reaped.
+bool process_running(pid_t pid) {
+    gchar* text = nullptr;
+    if (!g_file_get_contents(("/proc/" + std::to_string(pid) + "/stat").c_str(), &text, nullptr, nullptr))
+        return false;
+    std::string stat(text);
+    g_free(text);
+    auto close = stat.rfind(')');
+    return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z' && stat[close + 2] != 'X';
+}
+
+// Requests with a wrong key kept unanswered at most; past it the oldest is let go.
+constexpr std::size_t kUnansweredLimit = 64;
 
 struct AssetJob;
 
@@ -75,19 +115,19 @@ public:
 
     ~App() override {
         if (asset_pool_) g_thread_pool_free(asset_pool_, FALSE, TRUE);
-        for (WebKitScriptMessageReply* r : unanswered_) webkit_script_message_reply_unref(r);
+        for (WebKitScriptMessageReply* r : unanswered_.take_all()) webkit_script_message_reply_unref(r);
     }
 
     const Context& context() const override { return context_; }
     const std::vector<std::string>& args() const override { return args_; }
     CurrentUrls& current_urls() override { return current_urls_; }
 
-    void emit(std::string_view event, const json& payload) override {
+    void emit(std::string_view event, const json& payload) override { deliver(events_.emit(event, payload)); }
+
+    void deliver(const std::vector<EventDelivery>& deliveries) {
         if (!view_) return;
-        for (const Listener& l : listeners_) {
-            if (l.event != event) continue;
-            json record{{"event", std::string(event)}, {"id", l.id}, {"payload", payload}};
-            std::string script = event_delivery_script(l.handler, dump(record));
+        for (const EventDelivery& d : deliveries) {
+            std::string script = event_delivery_script(d.handler, dump(d.record));
             webkit_web_view_evaluate_javascript(view_, script.c_str(), -1, nullptr, nullptr, nullptr,
                                                 nullptr, nullptr);
         }
@@ -125,6 +165,7 @@ public:
 
         g_idle_add_full(G_PRIORITY_HIGH, on_first_ready, this, nullptr);
         gtk_main();
+        let_web_processes_finish();
         if (!setup_error_.empty()) {
             std::fprintf(stderr, "Failed to setup app: %s\n", setup_error_.c_str());
             return 101;
@@ -133,6 +174,24 @@ public:
     }
 
 private:
+    // Letting go of the web context closes WebKit's connection to its network process, which then
+    // writes the page's storage to disk and ends; the shell waits for that, briefly, before it goes.
+    // (The web process keeps nothing: it ends by itself once its connections close.)
+    void let_web_processes_finish() {
+        if (!web_context_) return;
+        std::vector<pid_t> children = network_processes();
+        g_clear_object(&web_context_);
+        const gint64 deadline = g_get_monotonic_time() + kFlushWait;
+        while (g_get_monotonic_time() < deadline) {
+            std::erase_if(children, [](pid_t pid) { return !process_running(pid); });
+            if (children.empty()) return;
+            while (g_main_context_iteration(nullptr, FALSE)) {
+            }
+            g_usleep(2000);
+        }
+        std::fprintf(stderr, "the network process had not ended after %d ms\n", int(kFlushWait / 1000));
+    }
+
     // The page's languages follow the user's: "fr_FR.UTF-8" becomes "fr-FR", then "fr".
     static void set_page_languages(WebKitWebContext* context) {
         std::vector<std::string> tags;
@@ -186,10 +245,13 @@ private:
         std::vector<std::string> scripts{bridge_script(run_key_), event_bridge_script()};
         for (const Plugin& p : plugins_)
             if (!p.page_script.empty()) scripts.push_back(p.page_script);
+        // Only the interface's own pages get them: a page of another origin has no shell.
+        const std::string pattern = asset_pages_pattern();
+        const gchar* const allow[] = {pattern.c_str(), nullptr};
         for (const std::string& source : scripts) {
             WebKitUserScript* script = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
-                                                              nullptr, nullptr);
+                                                              allow, nullptr);
             webkit_user_content_manager_add_script(content, script);
             webkit_user_script_unref(script);
         }
@@ -235,7 +297,14 @@ private:
                                        GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
         g_object_unref(css);
         g_signal_connect(window_, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
-        gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+        GtkWidget* overlay = gtk_overlay_new();
+        gtk_container_add(GTK_CONTAINER(overlay), GTK_WIDGET(view_));
+        gtk_container_add(GTK_CONTAINER(window_), overlay);
+        notice_ = std::make_unique<Notice>(GTK_OVERLAY(overlay));
+        handle_downloads(web_context_, notice_.get());
+        trim_context_menus(view_);
+        show_script_dialogs(view_, window);
+        close_through_page(window, view_);
 
         // The start page "index.html" opens as the origin's root.
         std::string start = std::string(kAssetOrigin) + "/";
@@ -320,7 +389,8 @@ private:
         case BridgeAction::Drop:
             // No answer at all: the reply is kept so that the page's call never settles.
             std::fprintf(stderr, "%s\n", decision.message.c_str());
-            unanswered_.push_back(webkit_script_message_reply_ref(reply));
+            if (auto released = unanswered_.keep(webkit_script_message_reply_ref(reply)))
+                webkit_script_message_reply_unref(*released);
             return;
         case BridgeAction::Reject:
             answer->error(decision.message);
@@ -343,89 +413,57 @@ private:
     }
 
     bool event_command(Call& call) {
-        const json& a = call.args;
-        if (call.command == "listen") {
-            if (!a.contains("event") || !a["event"].is_string() || !a.contains("handler") ||
-                !a["handler"].is_number_integer()) {
-                call.reply->error("invalid args for command listen: `event` and `handler` are required");
-                return true;
-            }
-            long long id = next_event_id_++;
-            listeners_.push_back({a["event"].get<std::string>(), id, a["handler"].get<long long>()});
-            call.reply->ok(id);
-            return true;
-        }
-        if (call.command == "unlisten") {
-            long long id = a.contains("eventId") && a["eventId"].is_number_integer() ? a["eventId"].get<long long>() : -1;
-            std::erase_if(listeners_, [&](const Listener& l) { return l.id == id; });
-            call.reply->ok(nullptr);
-            return true;
-        }
-        if (call.command == "emit" || call.command == "emit_to") {
-            if (!a.contains("event") || !a["event"].is_string()) {
-                call.reply->error("invalid args for command " + call.command + ": `event` is required");
-                return true;
-            }
-            call.reply->ok(nullptr);
-            emit(a["event"].get<std::string>(), a.contains("payload") ? a["payload"] : json());
-            return true;
-        }
-        return false;
+        std::vector<EventDelivery> deliveries;
+        std::optional<CommandAnswer> answer = events_.command(call.command, call.args, deliveries);
+        if (!answer) return false;
+        send(*call.reply, *answer);
+        deliver(deliveries);
+        return true;
     }
 
     bool app_command(Call& call) {
-        if (call.command == "name") call.reply->ok(context_.package.name);
-        else if (call.command == "version") call.reply->ok(context_.config.version);
-        else if (call.command == "identifier") call.reply->ok(context_.config.identifier);
-        else return false;
+        std::optional<CommandAnswer> answer = orvel::app_command(context_, call.command);
+        if (!answer) return false;
+        send(*call.reply, *answer);
         return true;
     }
 
     bool window_command(Call& call) {
-        if (!window_) return false;
+        if (!window_ || !is_window_query(call.command)) return false;
+        send(*call.reply, *orvel::window_command(call.command, window_facts()));
+        return true;
+    }
+
+    static void send(Reply& reply, const CommandAnswer& answer) {
+        if (answer.ok) reply.ok(answer.body);
+        else reply.error(answer.body.is_string() ? answer.body.get<std::string>() : dump(answer.body));
+    }
+
+    WindowFacts window_facts() const {
         GtkWindow* window = GTK_WINDOW(window_);
         GdkWindow* gdk = gtk_widget_get_window(window_);
         GdkWindowState state = gdk ? gdk_window_get_state(gdk) : GdkWindowState(0);
-        int scale = gtk_widget_get_scale_factor(window_);
-        const std::string& c = call.command;
-        if (c == "title") {
-            call.reply->ok(gtk_window_get_title(window) ? gtk_window_get_title(window) : "");
-        } else if (c == "scale_factor") {
-            call.reply->ok(double(scale));
-        } else if (c == "inner_size") {
-            GtkAllocation a;
-            gtk_widget_get_allocation(window_, &a);
-            call.reply->ok(json{{"width", a.width * scale}, {"height", a.height * scale}});
-        } else if (c == "outer_size") {
-            GdkRectangle r{0, 0, 0, 0};
-            if (gdk) gdk_window_get_frame_extents(gdk, &r);
-            call.reply->ok(json{{"width", r.width * scale}, {"height", r.height * scale}});
-        } else if (c == "is_fullscreen") {
-            call.reply->ok(bool(state & GDK_WINDOW_STATE_FULLSCREEN));
-        } else if (c == "is_maximized") {
-            call.reply->ok(bool(gtk_window_is_maximized(window)));
-        } else if (c == "is_minimized") {
-            call.reply->ok(bool(state & GDK_WINDOW_STATE_ICONIFIED));
-        } else if (c == "is_focused") {
-            call.reply->ok(bool(gtk_window_has_toplevel_focus(window)));
-        } else if (c == "is_decorated") {
-            call.reply->ok(bool(gtk_window_get_decorated(window)));
-        } else if (c == "is_resizable" || c == "is_maximizable") {
-            call.reply->ok(bool(gtk_window_get_resizable(window)));
-        } else if (c == "is_minimizable") {
-            call.reply->ok(true);
-        } else if (c == "is_closable") {
-            call.reply->ok(bool(gtk_window_get_deletable(window)));
-        } else if (c == "is_visible") {
-            call.reply->ok(bool(gtk_widget_is_visible(window_)));
-        } else if (c == "is_enabled") {
-            call.reply->ok(bool(gtk_widget_is_sensitive(window_)));
-        } else if (c == "is_always_on_top") {
-            call.reply->ok(false);  // never set
-        } else {
-            return false;
-        }
-        return true;
+        WindowFacts f;
+        f.title = gtk_window_get_title(window) ? gtk_window_get_title(window) : "";
+        f.scale = gtk_widget_get_scale_factor(window_);
+        GtkAllocation inner;
+        gtk_widget_get_allocation(window_, &inner);
+        f.inner_width = inner.width;
+        f.inner_height = inner.height;
+        GdkRectangle outer{0, 0, 0, 0};
+        if (gdk) gdk_window_get_frame_extents(gdk, &outer);
+        f.outer_width = outer.width;
+        f.outer_height = outer.height;
+        f.fullscreen = state & GDK_WINDOW_STATE_FULLSCREEN;
+        f.maximized = gtk_window_is_maximized(window);
+        f.minimized = state & GDK_WINDOW_STATE_ICONIFIED;
+        f.focused = gtk_window_has_toplevel_focus(window);
+        f.decorated = gtk_window_get_decorated(window);
+        f.resizable = gtk_window_get_resizable(window);
+        f.closable = gtk_window_get_deletable(window);
+        f.visible = gtk_widget_is_visible(window_);
+        f.enabled = gtk_widget_is_sensitive(window_);
+        return f;
     }
 
     // ---- leaving the page: new windows, mail and phone addresses, dropped files -----------
@@ -480,7 +518,7 @@ private:
         const char* uri = webkit_web_view_get_uri(view);
         app->committed_uri_ = uri ? uri : "";
         // Subscriptions belong to the page and end with it.
-        app->listeners_.clear();
+        app->events_.clear();
     }
 
     // ---- the hand-over from a later start --------------------------------------------------
@@ -501,13 +539,13 @@ private:
     std::string profile_dir_, cache_dir_;
     std::string committed_uri_;  // the page shown now; empty before the first one
     std::unique_ptr<InstanceListener> instance_;
+    std::unique_ptr<Notice> notice_;
     WebKitWebContext* web_context_ = nullptr;
     WebKitWebView* view_ = nullptr;
     GtkWidget* window_ = nullptr;
     GThreadPool* asset_pool_ = nullptr;
-    std::vector<Listener> listeners_;
-    long long next_event_id_ = 1;
-    std::vector<WebKitScriptMessageReply*> unanswered_;
+    EventRegistry events_;
+    BoundedHold<WebKitScriptMessageReply*> unanswered_{kUnansweredLimit};
     std::string setup_error_;
 };
 

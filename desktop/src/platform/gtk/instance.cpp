@@ -12,11 +12,11 @@
 
 #include <gio/gio.h>
 
+#include "core/hand_over.hpp"
+
 namespace orvel::gtk {
 
 namespace {
-
-constexpr std::size_t kMaxMessage = 64 * 1024;
 
 std::string errno_text(const char* what) {
     return std::string(what) + ": " + std::strerror(errno);
@@ -134,28 +134,39 @@ namespace {
 struct Connection {
     InstanceListener::State* state;
     GSocketConnection* connection;
-    GDataInputStream* input;
+    HandOverReader reader;
+    char buffer[4096];
 };
 
 void finish_connection(Connection* c) {
     g_io_stream_close(G_IO_STREAM(c->connection), nullptr, nullptr);
-    g_object_unref(c->input);
     g_object_unref(c->connection);
     delete c;
 }
 
-void on_line(GObject* source, GAsyncResult* result, gpointer data) {
+void read_more(Connection* c);
+
+void on_read(GObject* source, GAsyncResult* result, gpointer data) {
     auto* c = static_cast<Connection*>(data);
-    gsize length = 0;
-    gchar* line = g_data_input_stream_read_line_finish(G_DATA_INPUT_STREAM(source), result, &length, nullptr);
-    if (line && length <= kMaxMessage) {
-        std::string text(line, length);
+    gssize n = g_input_stream_read_finish(G_INPUT_STREAM(source), result, nullptr);
+    HandOverReader::State state = n > 0 ? c->reader.feed(std::string_view(c->buffer, std::size_t(n)))
+                                        : c->reader.finish();
+    if (n > 0 && state == HandOverReader::State::NeedMore) {
+        read_more(c);
+        return;
+    }
+    // A text over the limit is dropped unanswered, and nothing more of it is read.
+    if (state == HandOverReader::State::Line) {
         GOutputStream* out = g_io_stream_get_output_stream(G_IO_STREAM(c->connection));
         g_output_stream_write_all(out, "ok\n", 3, nullptr, nullptr, nullptr);
-        c->state->received(text);
+        c->state->received(c->reader.line());
     }
-    g_free(line);
     finish_connection(c);
+}
+
+void read_more(Connection* c) {
+    GInputStream* in = g_io_stream_get_input_stream(G_IO_STREAM(c->connection));
+    g_input_stream_read_async(in, c->buffer, sizeof c->buffer, G_PRIORITY_DEFAULT, nullptr, on_read, c);
 }
 
 gboolean on_incoming(GSocketService*, GSocketConnection* connection, GObject*, gpointer data) {
@@ -165,10 +176,8 @@ gboolean on_incoming(GSocketService*, GSocketConnection* connection, GObject*, g
     bool same_user = peer && g_credentials_get_unix_user(peer, nullptr) == ::getuid();
     if (peer) g_object_unref(peer);
     if (!same_user) return TRUE;
-    auto* c = new Connection{state, G_SOCKET_CONNECTION(g_object_ref(connection)), nullptr};
-    c->input = g_data_input_stream_new(g_io_stream_get_input_stream(G_IO_STREAM(connection)));
-    g_data_input_stream_set_newline_type(c->input, G_DATA_STREAM_NEWLINE_TYPE_LF);
-    g_data_input_stream_read_line_async(c->input, G_PRIORITY_DEFAULT, nullptr, on_line, c);
+    auto* c = new Connection{state, G_SOCKET_CONNECTION(g_object_ref(connection)), {}, {}};
+    read_more(c);
     return TRUE;
 }
 

@@ -2,7 +2,7 @@
 #include <gio/gio.h>
 
 #include "app.hpp"
-#include "scripts.hpp"
+#include "core/page_scripts.hpp"
 
 namespace orvel::gtk {
 
@@ -42,7 +42,7 @@ void open_with_default_handler(std::string url, std::function<void(std::optional
 Plugin opener_plugin(bool link_click_script) {
     Plugin p;
     p.name = "opener";
-    if (link_click_script) p.page_script = orvel::gtk::link_click_script();
+    if (link_click_script) p.page_script = orvel::link_click_script();
     p.handle = [](Runtime&, Call& call) {
         if (call.command != "open_url") return false;
         const auto& a = call.args;

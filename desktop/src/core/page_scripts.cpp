@@ -1,6 +1,10 @@
-#include "scripts.hpp"
+#include "page_scripts.hpp"
 
-namespace orvel::gtk {
+#include "context.hpp"
+
+namespace orvel {
+
+std::string asset_pages_pattern() { return std::string(kAssetOrigin) + "/*"; }
 
 std::string bridge_script(std::string_view run_key) {
     // The key is Z85 text: no quote or backslash can occur in it.
@@ -13,34 +17,52 @@ std::string bridge_script(std::string_view run_key) {
     script += kMessageChannel;
     script += R"JS(;
   if (!handler) return;
+  // Everything the bridge calls is taken now, before any page script can replace it; the key
+  // itself is only ever joined into text, never handed to a function the page could reach.
   var post = handler.postMessage.bind(handler);
-  var callbacks = new Map();
+  var stringify = JSON.stringify;
+  var defineProperty = Object.defineProperty;
+  var freeze = Object.freeze;
+  var toText = String;
+  var then = Function.prototype.call.bind(Promise.prototype.then);
+  var MapType = Map;
+  var mapGet = Function.prototype.call.bind(Map.prototype.get);
+  var mapSet = Function.prototype.call.bind(Map.prototype.set);
+  var mapDelete = Function.prototype.call.bind(Map.prototype.delete);
+  var reject = Promise.reject.bind(Promise);
+  var later = setTimeout;
+  var callbacks = new MapType();
   var nextCallback = 1;
   function hidden(name, value) {
-    Object.defineProperty(window, name, { value: value, writable: false, configurable: false, enumerable: false });
+    defineProperty(window, name, { value: value, writable: false, configurable: false, enumerable: false });
   }
   hidden('__ORVEL_SHELL__', true);
+  function errorText(e) {
+    return toText(e && e.message ? e.message : e);
+  }
   function invoke(command, args) {
     var message;
     try {
-      message = JSON.stringify({ key: KEY, command: String(command), args: args === undefined ? {} : args });
+      var argsText = stringify(args === undefined ? {} : args);
+      if (typeof argsText !== 'string') argsText = '{}';
+      message = '{"key":"' + KEY + '","command":' + stringify(toText(command)) + ',"args":' + argsText + '}';
     } catch (e) {
-      return Promise.reject(String(e && e.message ? e.message : e));
+      return reject(errorText(e));
     }
-    return post(message).then(function (reply) {
+    return then(post(message), function (reply) {
       if (reply && reply.ok === true) return reply.body;
       throw reply && 'body' in reply ? reply.body : 'no answer from the shell';
     }, function (e) {
-      throw String(e && e.message ? e.message : e);
+      throw errorText(e);
     });
   }
-  hidden('__ORVEL_INTERNALS__', Object.freeze({
+  hidden('__ORVEL_INTERNALS__', freeze({
     invoke: invoke,
-    register: function (fn) { var id = nextCallback++; callbacks.set(id, fn); return id; },
-    unregister: function (id) { callbacks.delete(id); },
+    register: function (fn) { var id = nextCallback++; mapSet(callbacks, id, fn); return id; },
+    unregister: function (id) { mapDelete(callbacks, id); },
     run: function (id, value) {
-      var fn = callbacks.get(id);
-      if (fn) { try { fn(value); } catch (e) { setTimeout(function () { throw e; }); } }
+      var fn = mapGet(callbacks, id);
+      if (fn) { try { fn(value); } catch (e) { later(function () { throw e; }); } }
     }
   }));
 })();
@@ -112,4 +134,4 @@ std::string event_delivery_script(long long handler_id, std::string_view event_j
     return script;
 }
 
-}  // namespace orvel::gtk
+}  // namespace orvel

@@ -1,0 +1,82 @@
+// The switch of the server's community AI, shown only when the server offers it, with today's quota.
+import { useRef } from 'react';
+import { StyleSheet, Switch, Text, View } from 'react-native';
+import { useQuery } from '@tanstack/react-query';
+import { useTranslation } from 'react-i18next';
+import i18n from '../../i18n';
+import { useCotisation } from '../../lib/cotisation';
+import { paths } from '../../lib/records';
+import { useColors } from '../../lib/theme';
+import type { ApiFn, CommunityAiStatus } from '../../lib/types';
+import { useAuthStore } from '../../stores/auth';
+
+export interface CommunityAiSectionProps {
+  api: ApiFn;
+  enabled: boolean;
+  onToggle: (next: boolean) => void;
+}
+
+const UNAVAILABLE: CommunityAiStatus = { available: false, remaining: 0, limit: 0 };
+
+export default function CommunityAiSection({ api, enabled, onToggle }: CommunityAiSectionProps) {
+  const c = useColors();
+  const { t } = useTranslation(undefined, { i18n });
+  const { peutUtiliser } = useCotisation();
+  const serverUrl = useAuthStore((s) => s.serverUrl);
+  const userId = useAuthStore((s) => s.user?.id ?? null);
+  const apiRef = useRef(api);
+  apiRef.current = api;
+
+  const status = useQuery({
+    queryKey: ['aiCommunityStatus', serverUrl, userId],
+    queryFn: async () => {
+      try {
+        const s = await apiRef.current<CommunityAiStatus>('GET', paths.communityStatus(), undefined, { silent: true, noRetry: true });
+        return s && typeof s === 'object' ? s : UNAVAILABLE;
+      } catch {
+        return UNAVAILABLE;
+      }
+    },
+    enabled: peutUtiliser,
+    staleTime: 0,
+    refetchOnMount: 'always',
+  });
+
+  if (!peutUtiliser || status.isFetching || status.data?.available !== true) return null;
+  const { remaining, limit } = status.data;
+  const title = t('settings.communityAiTitle');
+
+  return (
+    <View testID="community-ai-section">
+      <View style={styles.header}>
+        <View style={{ flex: 1 }}>
+          <Text style={[styles.title, { color: c.textMuted }]}>{title.toUpperCase()}</Text>
+          <Text style={[styles.desc, { color: c.textMuted }]}>{t('settings.communityAiDesc')}</Text>
+        </View>
+        <Switch
+          value={enabled}
+          onValueChange={onToggle}
+          trackColor={{ false: c.border, true: c.brand }}
+          thumbColor="#fff"
+          {...({ activeThumbColor: '#fff' } as object)}
+          accessibilityLabel={title}
+          testID="community-ai-switch"
+        />
+      </View>
+      {enabled && typeof remaining === 'number' && (
+        <Text style={[styles.quota, { color: c.textMuted }]} testID="community-ai-quota">
+          {t('settings.communityAiQuota', { remaining, limit })}
+        </Text>
+      )}
+    </View>
+  );
+}
+
+const styles = StyleSheet.create({
+  header: { flexDirection: 'row', alignItems: 'center', gap: 12 },
+  title: { fontSize: 10, fontWeight: '700', letterSpacing: 2 },
+  desc: { fontSize: 11, marginTop: 2 },
+  quota: { fontSize: 11, marginTop: 6 },
+});
+
+export { CommunityAiSection };

@@ -1,0 +1,169 @@
+// The card sheet's AI actions: improve the description being edited, suggest labels from the
+// project's labels, and write a checklist. Each resolves the configuration of the card's own
+// project, and drops its result when the sheet shows another card by the time it answers.
+import { useEffect, useRef, useState } from 'react';
+import { useQueryClient, type QueryClient } from '@tanstack/react-query';
+import i18n from '../../i18n';
+import { answerContent, chatCompletion, hasAiConfig, resolveAiConfig, type ChatRequest } from '../../lib/ai/config';
+import {
+  aiLanguageCode,
+  checklistItems,
+  checklistRequest,
+  improveDescriptionRequest,
+  matchLabels,
+  parseAnswerObject,
+  suggestLabelsRequest,
+  textList,
+  textMember,
+} from '../../lib/ai/prompts';
+import { useCotisation } from '../../lib/cotisation';
+import { cardEndpoints, type CardDetailRecord, type ChecklistItem, type Project } from '../../lib/records';
+import { showToast } from '../../lib/toast';
+import { usePrefsStore } from '../../stores/prefs';
+import WandButton from '../ai/WandButton';
+import { reportChecklistCounts } from './ChecklistsSection';
+import { labelOps } from './LabelsSection';
+import { sheetKeys, sheetLoaders } from './sheetQueries';
+import type { SheetCtx } from './sheetContext';
+
+/** The card's own project and its owner, from the record the sheet loaded (asked again when it has none). */
+export async function cardProjectOwner(client: QueryClient, ctx: Pick<SheetCtx, 'api' | 'projectId'>, detail: Pick<CardDetailRecord, 'project_id'>) {
+  const id = detail.project_id || ctx.projectId;
+  if (!id) return { id: '', ownerType: null, ownerId: null };
+  const project =
+    client.getQueryData<Project | null>(sheetKeys.project(id)) ??
+    (await client.fetchQuery({ queryKey: sheetKeys.project(id), queryFn: () => sheetLoaders.project(ctx.api, id) }));
+  // Without its owner the organisation level is unknown, and the card could go to another provider.
+  if (!project) throw new Error('Project unavailable');
+  return { id, ownerType: project.owner_type ?? null, ownerId: project.owner_id ?? null };
+}
+
+type Outcome<T> = { kind: 'noConfig' } | { kind: 'answer'; content: string | null; value?: T };
+
+/** Resolves the configuration of the card's project and sends one chat request. */
+async function askAi(client: QueryClient, ctx: SheetCtx, detail: CardDetailRecord, enabled: boolean, request: ChatRequest): Promise<Outcome<never>> {
+  const project = await cardProjectOwner(client, ctx, detail);
+  const community = usePrefsStore.getState().prefs.useCommunityAi === 'true';
+  const config = await resolveAiConfig(ctx.api, project.id, project.ownerType, project.ownerId, community, enabled);
+  if (!hasAiConfig(config)) return { kind: 'noConfig' };
+  return { kind: 'answer', content: answerContent(await chatCompletion(ctx.api, config, request)) };
+}
+
+/** The sheet's latest context, its mounted state, and the busy flag of one action. */
+function useAction(ctx: SheetCtx) {
+  const ctxRef = useRef(ctx);
+  ctxRef.current = ctx;
+  const client = useQueryClient();
+  const mounted = useRef(true);
+  const [busy, setBusy] = useState(false);
+  const busyRef = useRef(false);
+  useEffect(() => {
+    mounted.current = true;
+    return () => {
+      mounted.current = false;
+    };
+  }, []);
+
+  /** Runs one action for the card shown now; `stillShown` tells whether that card is still the one on screen. */
+  const run = async (body: (detail: CardDetailRecord, stillShown: () => boolean) => Promise<void>) => {
+    const detail = ctxRef.current.detail;
+    if (!detail || busyRef.current) return;
+    const startId = detail.id;
+    const stillShown = () => mounted.current && ctxRef.current.detail?.id === startId;
+    busyRef.current = true;
+    setBusy(true);
+    try {
+      await body(detail, stillShown);
+    } catch {
+      if (stillShown()) showToast(i18n.t('cardDetail.aiError'), 'error');
+    } finally {
+      busyRef.current = false;
+      if (mounted.current) setBusy(false);
+    }
+  };
+  return { ctxRef, client, busy, run };
+}
+
+function missing() {
+  showToast(i18n.t('cardDetail.aiConfigMissing'), 'error');
+}
+
+/** In the description editor's button row: replaces the editor's text with the improved one, unsaved. */
+export function ImproveAiButton({ ctx, text, onText }: { ctx: SheetCtx; text: string; onText: (text: string) => void }) {
+  const { peutUtiliser } = useCotisation();
+  const { client, busy, run } = useAction(ctx);
+  const textRef = useRef(text);
+  textRef.current = text;
+  if (!peutUtiliser) return null;
+  const blank = text.trim() === '';
+  const press = () => {
+    if (textRef.current.trim() === '') return;
+    void run(async (detail, stillShown) => {
+      const sent = textRef.current;
+      const out = await askAi(client, ctx, detail, peutUtiliser, improveDescriptionRequest(detail.title, sent, aiLanguageCode()));
+      if (out.kind === 'noConfig') return missing();
+      const improved = (out.content ?? '').trim();
+      // The user may have typed on, or closed the editor, while the model wrote.
+      if (improved && stillShown() && textRef.current === sent) onText(improved);
+    });
+  };
+  return <WandButton size={28} busy={busy} disabled={blank} onPress={press} label={ctx.t('cardDetail.improveAI')} colors={ctx.colors} testID="ai-improve" />;
+}
+
+/** At the end of the labels row: adds the project labels the model picks, one after the other. */
+export function LabelsAiButton({ ctx }: { ctx: SheetCtx }) {
+  const { peutUtiliser } = useCotisation();
+  const { ctxRef, client, busy, run } = useAction(ctx);
+  if (ctx.readOnly || !peutUtiliser || ctx.projectLabels.length === 0) return null;
+  const press = () =>
+    void run(async (detail, stillShown) => {
+      const offered = ctxRef.current.projectLabels;
+      if (offered.length === 0) return;
+      const out = await askAi(client, ctx, detail, peutUtiliser, suggestLabelsRequest(detail.title, detail.description, offered));
+      if (out.kind === 'noConfig') return missing();
+      const names = textList(parseAnswerObject(out.content).labels);
+      const matches = matchLabels(offered, names);
+      if (!stillShown()) return;
+      if (matches.length === 0) return void showToast(i18n.t('cardDetail.aiNoLabels'), 'error');
+      for (const label of matches) {
+        if (!stillShown()) return;
+        await labelOps(ctxRef.current).addCardLabel(label);
+      }
+    });
+  return <WandButton size={24} busy={busy} disabled={false} onPress={press} label={ctx.t('cardDetail.generateLabelsAI')} colors={ctx.colors} testID="ai-labels" />;
+}
+
+/** Beside "+ Checklist": creates the model's checklist, its items in parallel, shown in the model's order. */
+export function ChecklistAiButton({ ctx }: { ctx: SheetCtx }) {
+  const { peutUtiliser } = useCotisation();
+  const { ctxRef, client, busy, run } = useAction(ctx);
+  if (ctx.readOnly || !peutUtiliser) return null;
+  const press = () =>
+    void run(async (detail, stillShown) => {
+      const labels = detail.labels ?? [];
+      const out = await askAi(client, ctx, detail, peutUtiliser, checklistRequest(detail.title, detail.description, labels, aiLanguageCode()));
+      if (out.kind === 'noConfig') return missing();
+      const answer = parseAnswerObject(out.content);
+      const items = checklistItems(answer.items);
+      if (items.length === 0) {
+        if (stillShown()) showToast(i18n.t('cardDetail.aiNoItems'), 'error');
+        return;
+      }
+      const ep = cardEndpoints(ctx.api);
+      const checklist = await ep.createChecklist(detail.id, textMember(answer.title) || detail.title);
+      if (!checklist || typeof checklist.id !== 'string') throw new Error('No checklist in the answer');
+      const settled = await Promise.allSettled(items.map((text) => ep.addItem(checklist.id, text)));
+      const created = settled.flatMap((s) => (s.status === 'fulfilled' && s.value ? [s.value as ChecklistItem] : []));
+      // What was created stays on screen, so pressing again does not make a second checklist.
+      if (stillShown()) {
+        reportChecklistCounts(
+          ctxRef.current,
+          ctxRef.current.updateDetail((d) => ({ ...d, checklists: [...d.checklists, { ...checklist, items: created }] })),
+        );
+      }
+      if (created.length < items.length) throw new Error('Some items were not created');
+    });
+  return (
+    <WandButton size={36} busy={busy} disabled={false} onPress={press} label={ctx.t('cardDetail.generateAI')} colors={ctx.colors} testID="ai-checklist" style={{ marginTop: 10 }} />
+  );
+}

@@ -1,0 +1,168 @@
+// The card's comments: add, edit and delete. Changes are not reported to the host.
+import { useCallback, useState } from 'react';
+import { useQueryClient } from '@tanstack/react-query';
+import { Ionicons } from '@expo/vector-icons';
+import { ActivityIndicator, Pressable, StyleSheet, Text, TextInput, View } from 'react-native';
+import { confirmAsync } from '../../lib/dialogs';
+import { showToast } from '../../lib/toast';
+import { asList, paths, shownUserName, type Comment } from '../../lib/records';
+import { formatStamp, isRecord } from '../../lib/cards/comments';
+import { sheetKeys } from './sheetQueries';
+import { sectionLabel, type SheetCtx } from './sheetContext';
+
+export function useComments(ctx: SheetCtx) {
+  const { api, t, comments } = ctx;
+  const cardId = ctx.detail?.id ?? null;
+  const client = useQueryClient();
+  const [draft, setDraft] = useState('');
+  const [sending, setSending] = useState(false);
+  const [editing, setEditing] = useState<{ id: string; text: string } | null>(null);
+  // The sheet reads its comments from the card's comments query: changes go there.
+  const setComments = useCallback(
+    (change: (list: Comment[]) => Comment[]) => {
+      if (cardId) client.setQueryData<Comment[]>(sheetKeys.comments(cardId), (old) => change(asList<Comment>(old)));
+    },
+    [client, cardId],
+  );
+
+  const send = useCallback(async () => {
+    const content = draft.trim();
+    if (!content || !cardId) return;
+    setSending(true);
+    try {
+      const made = await api<Comment>('POST', paths.cardComments(cardId), { content });
+      // No record (the session ended): nothing to show, and the draft stays.
+      if (!isRecord(made)) return;
+      setComments((list) => [...list, made]);
+      setDraft('');
+    } catch {
+      // The draft stays; the call function has shown its toast.
+    } finally {
+      setSending(false);
+    }
+  }, [api, cardId, draft, setComments]);
+
+  const saveEdit = useCallback(async () => {
+    if (!editing) return;
+    const content = editing.text.trim();
+    if (!content) return;
+    try {
+      await api('PATCH', paths.comment(editing.id), { content });
+    } catch {
+      showToast(t('cardDetail.saveFailed'), 'error');
+      return;
+    }
+    setComments((list) => list.map((x) => (x.id === editing.id ? { ...x, content } : x)));
+    setEditing(null);
+  }, [api, editing, setComments, t]);
+
+  const remove = useCallback(
+    async (comment: Comment) => {
+      const yes = await confirmAsync(t('common.delete'), t('cardDetail.confirmDeleteCommentMsg'), { confirmLabel: t('common.delete') });
+      if (!yes) return;
+      try {
+        await api('DELETE', paths.comment(comment.id));
+      } catch {
+        return;
+      }
+      setComments((list) => list.filter((x) => x.id !== comment.id));
+    },
+    [api, setComments, t],
+  );
+
+  return { comments, draft, setDraft, sending, editing, setEditing, send, saveEdit, remove };
+}
+
+export function CommentsSection({ ctx }: { ctx: SheetCtx }) {
+  const { colors: c, t, readOnly } = ctx;
+  const s = useComments(ctx);
+  const blank = s.draft.trim() === '';
+  return (
+    <View style={[styles.section, { borderTopColor: c.divider }]} testID="card-comments">
+      <Text style={[sectionLabel, { color: c.textMuted, marginBottom: 10 }]}>
+        {t('cardDetail.commentsLabel')}
+        {s.comments.length > 0 ? ` (${s.comments.length})` : ''}
+      </Text>
+      {s.comments.map((cm) => {
+        const editing = s.editing?.id === cm.id;
+        return (
+          <View key={cm.id} style={[styles.box, { backgroundColor: c.surfaceAlt }]} testID={'comment-' + cm.id}>
+            <View style={styles.head}>
+              <Text style={{ fontSize: 12, fontWeight: '700', color: c.text }}>{shownUserName(cm.user_name, t)}</Text>
+              <Text style={{ fontSize: 11, color: c.textMuted }}>{formatStamp(cm.created_at)}</Text>
+              <View style={{ flex: 1 }} />
+              {!readOnly && !editing && (
+                <Pressable onPress={() => s.setEditing({ id: cm.id, text: cm.content })} accessibilityRole="button" accessibilityLabel={t('a11y.editComment')}>
+                  <Ionicons name="pencil-outline" size={18} color={c.textMuted} />
+                </Pressable>
+              )}
+              {!readOnly && (
+                <Pressable onPress={() => void s.remove(cm)} accessibilityRole="button" accessibilityLabel={t('a11y.deleteComment')}>
+                  <Ionicons name="close" size={18} color={c.textDim} />
+                </Pressable>
+              )}
+            </View>
+            {editing ? (
+              <View>
+                <TextInput
+                  autoFocus
+                  multiline
+                  value={s.editing?.text ?? ''}
+                  onChangeText={(text) => s.setEditing({ id: cm.id, text })}
+                  style={[styles.editField, { borderColor: c.brand, color: c.text }]}
+                  accessibilityLabel={t('a11y.editComment')}
+                  testID="comment-edit-field"
+                />
+                <View style={styles.editButtons}>
+                  <Pressable onPress={() => s.setEditing(null)} accessibilityRole="button">
+                    <Text style={{ fontSize: 12, fontWeight: '600', color: c.textMuted }}>{t('common.cancel')}</Text>
+                  </Pressable>
+                  <Pressable onPress={() => void s.saveEdit()} accessibilityRole="button" testID="comment-save">
+                    <Text style={{ fontSize: 12, fontWeight: '700', color: c.brand }}>{t('common.save')}</Text>
+                  </Pressable>
+                </View>
+              </View>
+            ) : (
+              <Text style={{ fontSize: 14, lineHeight: 20, color: c.text }}>{cm.content}</Text>
+            )}
+          </View>
+        );
+      })}
+      {!readOnly && (
+        <View style={styles.newRow}>
+          <TextInput
+            multiline
+            value={s.draft}
+            onChangeText={s.setDraft}
+            placeholder={t('cardDetail.addCommentPlaceholder')}
+            placeholderTextColor={c.placeholder}
+            accessibilityLabel={t('a11y.addComment')}
+            style={[styles.newField, { borderColor: c.border, backgroundColor: c.surface, color: c.text }]}
+            testID="comment-draft"
+          />
+          <Pressable
+            disabled={blank || s.sending}
+            onPress={() => void s.send()}
+            accessibilityRole="button"
+            accessibilityLabel={t('a11y.sendComment')}
+            style={[styles.send, { backgroundColor: c.brand, opacity: blank || s.sending ? 0.35 : 1 }]}
+            testID="comment-send"
+          >
+            {s.sending ? <ActivityIndicator size="small" color="#fff" accessibilityLabel={t('a11y.sending')} /> : <Ionicons name="send" size={17} color="#fff" />}
+          </Pressable>
+        </View>
+      )}
+    </View>
+  );
+}
+
+const styles = StyleSheet.create({
+  section: { marginTop: 20, paddingTop: 20, borderTopWidth: 1 },
+  box: { borderRadius: 10, padding: 12, marginBottom: 8 },
+  head: { flexDirection: 'row', alignItems: 'center', gap: 6, marginBottom: 5 },
+  editField: { fontSize: 14, lineHeight: 20, borderWidth: 1, borderRadius: 8, padding: 8 },
+  editButtons: { flexDirection: 'row', justifyContent: 'flex-end', gap: 14, marginTop: 6 },
+  newRow: { flexDirection: 'row', alignItems: 'flex-end', gap: 8, marginTop: 10 },
+  newField: { flex: 1, fontSize: 14, borderWidth: 1, borderRadius: 12, padding: 12, minHeight: 42, maxHeight: 120, textAlignVertical: 'top' },
+  send: { width: 40, height: 40, borderRadius: 20, alignItems: 'center', justifyContent: 'center' },
+});

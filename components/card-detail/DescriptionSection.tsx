@@ -1,0 +1,129 @@
+// The card's description: Markdown in reading, and the editor with its Markdown toolbar.
+import { useRef, useState, type ReactNode } from 'react';
+import { MaterialCommunityIcons } from '@expo/vector-icons';
+import { Platform, Pressable, ScrollView, StyleSheet, Text, TextInput, View } from 'react-native';
+import { applyToolbar, TOOLBAR_BUTTONS, type Selection } from '../../lib/board/markdownToolbar';
+import { useKeyboardLayer } from '../../lib/keyboardLayers';
+import { useUnsavedText } from '../../lib/unsavedText';
+import { selectingText } from './desktop';
+import FormButtons from './FormButtons';
+import { SheetButton } from './SheetButton';
+import { useBusy } from './useBusy';
+import { MarkdownView, pressOnLink } from './MarkdownView';
+import { sectionLabel, type SheetCtx } from './sheetContext';
+import { useStt } from './useStt';
+
+export function useDescriptionEditor(ctx: SheetCtx) {
+  const [editing, setEditing] = useState(false);
+  const [text, setText] = useState('');
+  const lastSelection = useRef<Selection>({ start: 0, end: 0 });
+  const [pendingSelection, setPendingSelection] = useState<Selection | undefined>(undefined);
+  const field = useRef<TextInput>(null);
+  const busy = useBusy();
+  useStt();
+  useUnsavedText(editing && text.trim() !== (ctx.detail?.description ?? '').trim());
+  useKeyboardLayer(editing, () => setEditing(false));
+
+  const open = () => {
+    setText(ctx.detail?.description ?? '');
+    lastSelection.current = { start: 0, end: 0 };
+    setPendingSelection(undefined);
+    setEditing(true);
+  };
+  const save = () =>
+    busy.run('save', async () => {
+      if (await ctx.saveCardFields({ description: text.trim() })) setEditing(false);
+    });
+  const toolbarPress = (index: number) => {
+    const edit = applyToolbar(TOOLBAR_BUTTONS[index], text, lastSelection.current);
+    setText(edit.text);
+    lastSelection.current = edit.selection;
+    setPendingSelection(edit.selection);
+    requestAnimationFrame(() => field.current?.focus());
+  };
+  const selectionChanged = (s: Selection) => {
+    lastSelection.current = s;
+    if (pendingSelection) setPendingSelection(undefined);
+  };
+  return {
+    editing, text, setText, field, pendingSelection, selectionChanged, open, save, saving: busy.isBusy('save'),
+    cancel: () => setEditing(false), toolbarPress,
+  };
+}
+
+export type DescriptionEditor = ReturnType<typeof useDescriptionEditor>;
+
+/** `aiButton` is drawn after Cancel in the editor's button row (the AI improvement). */
+export function DescriptionSection({ ctx, editor, aiButton }: { ctx: SheetCtx; editor: DescriptionEditor; aiButton?: ReactNode }) {
+  const { colors: c, t, readOnly } = ctx;
+  const description = ctx.detail?.description ?? '';
+  return (
+    <>
+      <Text style={[sectionLabel, { color: c.textMuted, marginTop: 6 }]}>{t('cardDetail.descriptionLabel')}</Text>
+      {editor.editing ? (
+        <View style={{ marginTop: 10 }}>
+          <ScrollView horizontal showsHorizontalScrollIndicator={false} contentContainerStyle={{ gap: 6 }} keyboardShouldPersistTaps="always">
+            {TOOLBAR_BUTTONS.map((b, i) => (
+              <SheetButton
+                key={b.id}
+                onPress={() => editor.toolbarPress(i)}
+                label={t(b.nameKey)}
+                style={[styles.tool, { borderColor: c.border, backgroundColor: c.surfaceAlt }]}
+              >
+                <MaterialCommunityIcons name={b.glyph as any} size={16} color={c.textMuted} />
+              </SheetButton>
+            ))}
+          </ScrollView>
+          <TextInput
+            ref={editor.field}
+            autoFocus
+            multiline
+            value={editor.text}
+            onChangeText={editor.setText}
+            selection={editor.pendingSelection}
+            onSelectionChange={(e) => editor.selectionChanged(e.nativeEvent.selection)}
+            placeholder={t('cardDetail.descriptionPlaceholder')}
+            placeholderTextColor={c.placeholder}
+            style={[styles.field, { borderColor: c.brand, color: c.text }]}
+            accessibilityLabel={t('cardDetail.descriptionLabel')}
+            testID="description-field"
+          />
+          <View style={styles.buttonRow}>
+            <FormButtons confirmLabel={t('common.save')} busy={editor.saving} onConfirm={() => void editor.save()} onCancel={editor.cancel} />
+            {aiButton}
+          </View>
+        </View>
+      ) : (
+        <Pressable
+          disabled={readOnly}
+          onPress={(e) => {
+            if (pressOnLink((e?.nativeEvent as any)?.target)) return;
+            if (selectingText((e as any)?.currentTarget ?? (e?.nativeEvent as any)?.target)) return;
+            editor.open();
+          }}
+          accessibilityHint={readOnly ? undefined : 'Tap to edit description'}
+          testID="description-box"
+        >
+          {description ? (
+            <View style={[styles.box, { backgroundColor: c.surfaceAlt, borderColor: c.divider }]}>
+              {Platform.OS === 'web' ? (
+                <MarkdownView text={description} colors={c} serverUrl={ctx.serverUrl} />
+              ) : (
+                <Text style={{ color: c.text, fontSize: 13, lineHeight: 19 }}>{description}</Text>
+              )}
+            </View>
+          ) : (
+            <Text style={{ color: c.textDim, fontStyle: 'italic', fontSize: 13, marginTop: 10 }}>{t('cardDetail.descriptionEmpty')}</Text>
+          )}
+        </Pressable>
+      )}
+    </>
+  );
+}
+
+const styles = StyleSheet.create({
+  tool: { borderWidth: 1, borderRadius: 6, paddingHorizontal: 10, paddingVertical: 5 },
+  field: { fontSize: 15, lineHeight: 22, borderWidth: 1.5, borderRadius: 10, padding: 12, minHeight: 80, textAlignVertical: 'top', marginTop: 10 },
+  box: { borderRadius: 10, padding: 14, paddingTop: 12, borderWidth: 1, marginTop: 10 },
+  buttonRow: { flexDirection: 'row', alignItems: 'center', gap: 8, marginTop: 10 },
+});

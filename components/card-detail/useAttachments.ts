@@ -1,0 +1,117 @@
+// The attachments' actions: upload, delete (clearing the cover it was), downloads and viewers.
+import { useCallback, useEffect, useRef, useState } from 'react';
+import { uploadFile } from '../../lib/api';
+import { confirmAsync, notify } from '../../lib/dialogs';
+import { showToast } from '../../lib/toast';
+import { paths, type Attachment } from '../../lib/records';
+import { DEFAULT_MEDIA_TYPE } from '../../lib/cards/attachments';
+import { downloadAttachment, fetchAttachmentUrl } from './attachmentFiles';
+import type { SheetCtx } from './sheetContext';
+
+export function useAttachments(ctx: SheetCtx) {
+  const { detail, updateDetail, api, readOnly, serverUrl, token, t, onCardUpdated } = ctx;
+  const [uploading, setUploading] = useState(false);
+  const [loadingId, setLoadingId] = useState<string | null>(null);
+  const [imageShown, setImageShown] = useState<Attachment | null>(null);
+  const [video, setVideo] = useState<{ attachment: Attachment; url: string } | null>(null);
+  const cardId = detail?.id ?? null;
+
+  // The viewers belong to one card.
+  useEffect(() => {
+    setImageShown(null);
+    setVideo(null);
+    setLoadingId(null);
+  }, [cardId]);
+
+  // A closed video viewer lets its content go.
+  const videoUrl = video?.url ?? null;
+  useEffect(() => {
+    if (!videoUrl) return;
+    return () => URL.revokeObjectURL(videoUrl);
+  }, [videoUrl]);
+
+  const uploadAttachment = useCallback(
+    async (content: Blob, name: string, type?: string | null) => {
+      if (readOnly) {
+        showToast(t('cotisation.refusProjetPartage'), 'error');
+        return;
+      }
+      if (!cardId) return;
+      setUploading(true);
+      try {
+        const form = new FormData();
+        form.append('file', new Blob([content], { type: type || DEFAULT_MEDIA_TYPE }), name);
+        const made = await uploadFile<Attachment>(serverUrl, paths.cardAttachments(cardId), form);
+        if (made && typeof made === 'object') updateDetail((d) => (d.id === cardId ? { ...d, attachments: [...(d.attachments ?? []), made] } : d));
+      } catch (e) {
+        const message = e instanceof Error ? e.message : '';
+        notify(t('common.error'), message || t('cardDetail.uploadFailed'));
+      } finally {
+        setUploading(false);
+      }
+    },
+    [cardId, readOnly, serverUrl, t, updateDetail],
+  );
+
+  const deleteAttachment = useCallback(
+    async (a: Attachment) => {
+      const yes = await confirmAsync(t('common.delete'), t('cardDetail.confirmDeleteAttachmentMsg'), { confirmLabel: t('common.delete') });
+      if (!yes || !cardId) return;
+      try {
+        await api('DELETE', paths.attachment(a.id));
+      } catch {
+        return;
+      }
+      let wasCover = false;
+      updateDetail((d) => {
+        wasCover = d.cover_attachment_id === a.id;
+        return { ...d, attachments: (d.attachments ?? []).filter((x) => x.id !== a.id), ...(wasCover ? { cover_attachment_id: null } : {}) };
+      });
+      // The server cleared the cover with it: so do the sheet and the host's tile.
+      if (wasCover) onCardUpdated({ id: cardId, cover_attachment_id: null });
+    },
+    [api, cardId, onCardUpdated, t, updateDetail],
+  );
+
+  const download = useCallback(
+    async (a: Attachment) => {
+      try {
+        await downloadAttachment(serverUrl, token, a);
+      } catch {
+        notify(t('common.error'), t('cardDetail.downloadFailed'));
+      }
+    },
+    [serverUrl, t, token],
+  );
+
+  const latestVideo = useRef(0);
+  const openVideo = useCallback(
+    async (a: Attachment) => {
+      const n = ++latestVideo.current;
+      setLoadingId(a.id);
+      try {
+        const url = await fetchAttachmentUrl(serverUrl, token, a);
+        if (n === latestVideo.current) setVideo({ attachment: a, url });
+        else URL.revokeObjectURL(url);
+      } catch {
+        notify(t('common.error'), t('cardDetail.loadFailed'));
+      } finally {
+        setLoadingId((id) => (id === a.id ? null : id));
+      }
+    },
+    [serverUrl, t, token],
+  );
+
+  return {
+    uploading,
+    loadingId,
+    imageShown,
+    setImageShown,
+    video,
+    closeVideo: () => setVideo(null),
+    uploadAttachment,
+    deleteAttachment,
+    download,
+    openVideo,
+  };
+}

@@ -1,0 +1,35 @@
+// What a screen needs to host the card sheet: the card shown and the animated value it drives.
+import { useCallback, useRef, useState } from 'react';
+import { Animated } from 'react-native';
+import { useReducedMotion } from '../../lib/useReducedMotion';
+import type { Card } from '../../lib/records';
+
+export function useSheetHost<C extends Card = Card>() {
+  const reduced = useReducedMotion();
+  const [sheetCard, setSheetCard] = useState<C | null>(null);
+  const expandAnim = useRef(new Animated.Value(0)).current;
+
+  const openCard = useCallback(
+    (card: C) => {
+      setSheetCard(card);
+      expandAnim.setValue(0);
+      if (reduced) Animated.timing(expandAnim, { toValue: 1, duration: 0, useNativeDriver: false }).start();
+      else Animated.spring(expandAnim, { toValue: 1, tension: 65, friction: 11, useNativeDriver: false }).start();
+    },
+    [expandAnim, reduced],
+  );
+  const closeSheet = useCallback(() => {
+    Animated.timing(expandAnim, { toValue: 0, duration: reduced ? 0 : 160, useNativeDriver: false }).start(() => setSheetCard(null));
+  }, [expandAnim, reduced]);
+
+  return { sheetCard, setSheetCard, expandAnim, openCard, closeSheet };
+}
+
+/** Merges a partial card into the card of the same id. */
+export function mergeInto<C extends { id: string }>(list: readonly C[] | undefined, partial: { id: string }): C[] | undefined {
+  return list?.map((c) => (c.id === partial.id ? { ...c, ...partial } : c));
+}
+
+export function removeFrom<C extends { id: string }>(list: readonly C[] | undefined, id: string): C[] | undefined {
+  return list?.filter((c) => c.id !== id);
+}

@@ -1,0 +1,243 @@
+// One organisation: its members and roles, invitations by e-mail address, its AI configuration,
+// and, for an owner, its deletion.
+import { useCallback, useMemo, useRef, useState } from 'react';
+import { ActivityIndicator, Pressable, ScrollView, StyleSheet, Text, TextInput, View } from 'react-native';
+import { useFocusEffect, useLocalSearchParams, useRouter } from 'expo-router';
+import { useSafeAreaInsets } from 'react-native-safe-area-context';
+import { useQuery } from '@tanstack/react-query';
+import { useTranslation } from 'react-i18next';
+import i18n from '../../i18n';
+import { makeApi } from '../../lib/api';
+import { useCotisation } from '../../lib/cotisation';
+import { chooseAsync, confirmAsync, notify } from '../../lib/dialogs';
+import { ORG_ROLE_COLORS, invitationAddress, orgMemberActions, orgRights, orgRoleOptions, roleColor } from '../../lib/projects/rules';
+import { asList, paths } from '../../lib/records';
+import { useColors } from '../../lib/theme';
+import type { Organisation, OrganisationMember } from '../../lib/types';
+import { useAuthStore } from '../../stores/auth';
+import Avatar from '../Avatar';
+import MentionReservee from '../MentionReservee';
+import { Divider, JOIN_RUNNING, RoleBadge, SectionLabel } from '../projects/parts';
+import { followRemoval, writeErrorText } from '../projects/ProjectsScreen';
+import AiConfigSection from '../ai/AiConfigSection';
+
+export default function OrganisationScreen() {
+  const c = useColors();
+  const { t } = useTranslation(undefined, { i18n });
+  const router = useRouter();
+  const insets = useSafeAreaInsets();
+  const { id: rawId } = useLocalSearchParams<{ id: string }>();
+  const id = typeof rawId === 'string' ? rawId : '';
+  const token = useAuthStore((s) => s.token) ?? '';
+  const serverUrl = useAuthStore((s) => s.serverUrl) ?? '';
+  const me = useAuthStore((s) => s.user);
+  const { peutUtiliser } = useCotisation();
+  const api = useMemo(() => makeApi(serverUrl, token), [serverUrl, token]);
+
+  const query = useQuery({
+    queryKey: ['organisation', serverUrl, id],
+    enabled: false,
+    queryFn: async () => await api<Organisation>('GET', paths.organisation(id)),
+  });
+  const { refetch } = query;
+  useFocusEffect(
+    useCallback(() => {
+      if (id) void refetch(JOIN_RUNNING);
+    }, [id, refetch]),
+  );
+  const org = query.data ?? null;
+  const loading = query.isFetching || (query.status === 'pending' && !!id);
+  const members = asList<OrganisationMember>(org?.members);
+  const rights = orgRights(org?.my_role, me?.role);
+
+  const [invite, setInvite] = useState('');
+  const [inviting, setInviting] = useState(false);
+  const invitingRef = useRef(false);
+
+  const sendInvite = async () => {
+    const address = invitationAddress(invite);
+    // A second Enter while the first invitation is on its way sends nothing.
+    if (!address || invitingRef.current) return;
+    invitingRef.current = true;
+    setInviting(true);
+    try {
+      await api('POST', paths.organisationInvitations(id), { email: address, memberRole: 'member' });
+      setInvite('');
+      notify(t('orgs.inviteSent', 'Invitation envoyée'), address);
+      void refetch();
+    } catch (err) {
+      notify(t('admin.error'), writeErrorText(err, t));
+    } finally {
+      invitingRef.current = false;
+      setInviting(false);
+    }
+  };
+
+  const changeRole = async (m: OrganisationMember) => {
+    const options = orgRoleOptions(m.role);
+    const pick = await chooseAsync(t('projectSettings.changeRoleTitle'), m.name, options.map((label) => ({ label })));
+    if (pick === null) return;
+    try {
+      await api('PATCH', paths.organisationMember(id, m.id), { memberRole: options[pick] });
+    } catch (err) {
+      notify(t('admin.error'), (err as Error)?.message ?? '');
+      return;
+    }
+    void refetch();
+  };
+
+  const remove = async (m: OrganisationMember) => {
+    const yes = await confirmAsync(t('common.confirm'), `Retirer ${m.name} de l'organisation ?`, { confirmLabel: t('projectSettings.removeTitle') });
+    if (!yes) return;
+    try {
+      await api('DELETE', paths.organisationMember(id, m.id));
+    } catch (err) {
+      notify(t('admin.error'), (err as Error)?.message ?? '');
+      return;
+    }
+    void refetch();
+  };
+
+  const deleteOrg = async () => {
+    if (!org) return;
+    const yes = await confirmAsync("Supprimer l'organisation", `Supprimer définitivement "${org.name}" ? Cette action est irréversible.`, {
+      confirmLabel: 'Supprimer',
+    });
+    if (!yes) return;
+    try {
+      await api('DELETE', paths.organisation(id));
+    } catch (err) {
+      notify(t('admin.error'), (err as Error)?.message ?? '');
+      return;
+    }
+    // Its projects went with it: the board must not go on loading one of them.
+    await followRemoval(api, serverUrl, token);
+    router.back();
+  };
+
+  const title = loading ? '…' : org ? org.name : '—';
+  const canSend = !!invite.trim() && !inviting;
+
+  return (
+    <View style={[styles.fill, { backgroundColor: c.bg }]} testID="organisation-screen">
+      <View style={[styles.header, { paddingTop: insets.top + 12, borderBottomColor: c.border }]}>
+        <Pressable onPress={() => router.back()} accessibilityRole="button" accessibilityLabel={t('a11y.back')} style={styles.back}>
+          <Text style={{ fontSize: 28, fontWeight: '300', color: c.textSecondary }}>‹</Text>
+        </Pressable>
+        <View style={{ flex: 1, minWidth: 0 }}>
+          <Text style={{ fontSize: 16, fontWeight: '700', color: c.text }} numberOfLines={1} accessibilityRole="header" testID="organisation-title">
+            {title}
+          </Text>
+          {org?.description ? (
+            <Text style={{ fontSize: 12, color: c.textMuted }} numberOfLines={1}>
+              {org.description}
+            </Text>
+          ) : null}
+        </View>
+      </View>
+      <ScrollView contentContainerStyle={{ padding: 24, paddingBottom: insets.bottom + 32 }} keyboardShouldPersistTaps="handled">
+        {loading ? (
+          <ActivityIndicator color={c.brand} style={{ marginTop: 40 }} />
+        ) : !org ? (
+          <Text style={{ textAlign: 'center', color: c.textDim, marginTop: 40 }}>{t('orgs.noOrgs')}</Text>
+        ) : (
+          <>
+            <SectionLabel>{t('orgs.members') + (members.length > 0 ? ` (${members.length})` : '')}</SectionLabel>
+            {members.map((m) => {
+              const own = m.id === me?.id;
+              const actions = orgMemberActions(rights, m.id, me?.id);
+              return (
+                <View key={m.id} style={styles.row} testID={`org-member-${m.id}`}>
+                  <Avatar name={m.name} avatarUrl={m.avatar_url} serverUrl={serverUrl} token={token} size={36} />
+                  <View style={{ flex: 1, minWidth: 0 }}>
+                    <Text style={{ fontSize: 14, fontWeight: '600', color: c.text }} numberOfLines={1}>
+                      {m.name}
+                      {own ? ' ' + t('admin.me') : ''}
+                    </Text>
+                    <Text style={{ fontSize: 12, color: c.textMuted }} numberOfLines={1}>
+                      {m.email}
+                    </Text>
+                  </View>
+                  <RoleBadge
+                    role={m.role}
+                    color={roleColor(ORG_ROLE_COLORS, m.role)}
+                    label={`Role: ${m.role}`}
+                    onPress={actions.changeRole ? () => void changeRole(m) : undefined}
+                    testID={`org-member-role-${m.id}`}
+                  />
+                  {actions.remove ? (
+                    <Pressable
+                      onPress={() => void remove(m)}
+                      accessibilityRole="button"
+                      accessibilityLabel={`Remove ${m.name}`}
+                      style={[styles.remove, { backgroundColor: c.dangerBg }]}
+                      testID={`org-member-remove-${m.id}`}
+                    >
+                      <Text style={{ fontSize: 12, fontWeight: '700', color: c.brand }}>✕</Text>
+                    </Pressable>
+                  ) : null}
+                </View>
+              );
+            })}
+            {rights.manage ? (
+              <View style={{ marginTop: 12 }}>
+                {!peutUtiliser ? (
+                  <MentionReservee pourquoi="partage" />
+                ) : (
+                  <View style={styles.inviteRow}>
+                    <TextInput
+                      value={invite}
+                      onChangeText={setInvite}
+                      placeholder={t('orgs.addByEmail')}
+                      placeholderTextColor={c.placeholder}
+                      autoCapitalize="none"
+                      keyboardType="email-address"
+                      returnKeyType="send"
+                      onSubmitEditing={() => void sendInvite()}
+                      editable={!inviting}
+                      accessibilityLabel={t('a11y.emailToInvite')}
+                      style={[styles.inviteField, { color: c.text, borderColor: c.border, backgroundColor: c.surface }]}
+                      testID="invite-email"
+                    />
+                    <Pressable
+                      onPress={() => void sendInvite()}
+                      disabled={!canSend}
+                      accessibilityRole="button"
+                      accessibilityState={{ disabled: !canSend }}
+                      style={[styles.inviteButton, { backgroundColor: c.brand, opacity: canSend ? 1 : 0.4 }]}
+                      testID="invite-send"
+                    >
+                      {inviting ? <ActivityIndicator size="small" color={c.white} /> : <Text style={{ fontSize: 22, fontWeight: '300', color: c.white }}>+</Text>}
+                    </Pressable>
+                  </View>
+                )}
+              </View>
+            ) : null}
+            <Divider />
+            <AiConfigSection api={api} configPath={paths.organisationAiConfig(id)} titleKey="titleOrg" subtitleKey="subtitleOrg" />
+            {rights.delete ? (
+              <>
+                <Divider />
+                <Pressable onPress={() => void deleteOrg()} accessibilityRole="button" style={[styles.delete, { borderColor: c.brand + '44' }]} testID="delete-organisation">
+                  <Text style={{ fontSize: 14, fontWeight: '700', color: c.brand }}>Supprimer l'organisation</Text>
+                </Pressable>
+              </>
+            ) : null}
+          </>
+        )}
+      </ScrollView>
+    </View>
+  );
+}
+
+const styles = StyleSheet.create({
+  fill: { flex: 1 },
+  header: { flexDirection: 'row', alignItems: 'center', gap: 12, paddingHorizontal: 16, paddingBottom: 16, borderBottomWidth: 1 },
+  back: { width: 36, height: 36, alignItems: 'center', justifyContent: 'center' },
+  row: { flexDirection: 'row', alignItems: 'center', gap: 10, paddingVertical: 8 },
+  remove: { width: 28, height: 28, borderRadius: 14, alignItems: 'center', justifyContent: 'center' },
+  inviteRow: { flexDirection: 'row', alignItems: 'center' },
+  inviteField: { flex: 1, fontSize: 14, borderWidth: 1.5, borderRadius: 10, paddingHorizontal: 12, paddingVertical: 10 },
+  inviteButton: { width: 44, height: 44, borderRadius: 10, marginLeft: 8, alignItems: 'center', justifyContent: 'center' },
+  delete: { borderWidth: 1.5, borderRadius: 10, paddingVertical: 14, alignItems: 'center' },
+});

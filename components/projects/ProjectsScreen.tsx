@@ -1,0 +1,405 @@
+// The project list: personal, shared and organisation projects, the current and the preferred
+// project, and the owner's rename and delete; the add button creates a project.
+import { useCallback, useMemo, useRef, useState } from 'react';
+import { Feather, Ionicons } from '@expo/vector-icons';
+import { ActivityIndicator, Pressable, ScrollView, StyleSheet, Text, TextInput, View } from 'react-native';
+import { useFocusEffect, useRouter } from 'expo-router';
+import { useSafeAreaInsets } from 'react-native-safe-area-context';
+import { useQuery, useQueryClient } from '@tanstack/react-query';
+import { useTranslation } from 'react-i18next';
+import i18n from '../../i18n';
+import { makeApi } from '../../lib/api';
+import { chooseAsync, confirmAsync, notify } from '../../lib/dialogs';
+import { creatableIn, groupProjects, projectAfterRemoval, projectBody, type ProjectGroup } from '../../lib/projects/rules';
+import { asList, paths, type Project } from '../../lib/records';
+import type { Organisation } from '../../lib/types';
+import { cleMessageRefus, codeCotisationDe } from '../../lib/refusal';
+import { useColors } from '../../lib/theme';
+import { useAuthStore } from '../../stores/auth';
+import { useOrgStore } from '../../stores/org';
+import { usePrefsStore } from '../../stores/prefs';
+import { useProjectStore, type OwnerType } from '../../stores/project';
+import { JOIN_RUNNING, Sheet, sheetStyles } from './parts';
+
+/** The sheet's error line for a failed write: the membership message for a refusal, else the error's text. */
+export function writeErrorText(err: unknown, t: (k: string) => string): string {
+  const code = codeCotisationDe(err);
+  if (code) return t(cleMessageRefus(code));
+  return (err as Error)?.message ?? String(err);
+}
+
+/**
+ * After projects went away: reload the list and let the board's own rule choose what it shows, so
+ * it never goes on loading a project that no longer exists.
+ */
+export async function followRemoval(api: ReturnType<typeof makeApi>, serverUrl: string, token: string): Promise<void> {
+  let remaining: Project[];
+  try {
+    remaining = asList<Project>(await api('GET', paths.projects()));
+  } catch {
+    return;
+  }
+  const prefs = usePrefsStore.getState();
+  const store = useProjectStore.getState();
+  const { next, clearPreferred, currentGone } = projectAfterRemoval(remaining, prefs.prefs.preferredProjectId, store.currentProjectId);
+  if (clearPreferred) void prefs.save(serverUrl, token, { preferredProjectId: '' });
+  if (!currentGone) return;
+  if (next) store.setCurrentProject(next.id, next.name, next.owner_type as OwnerType, next.owner_id);
+  else store.clearProject();
+}
+
+interface ProjectsData {
+  projects: Project[];
+}
+
+export default function ProjectsScreen() {
+  const c = useColors();
+  const { t } = useTranslation(undefined, { i18n });
+  const router = useRouter();
+  const insets = useSafeAreaInsets();
+  const token = useAuthStore((s) => s.token) ?? '';
+  const serverUrl = useAuthStore((s) => s.serverUrl) ?? '';
+  const userId = useAuthStore((s) => s.user?.id ?? null);
+  const currentProjectId = useProjectStore((s) => s.currentProjectId);
+  const preferred = usePrefsStore((s) => s.prefs.preferredProjectId ?? '');
+  const orgs = useOrgStore((s) => s.orgs);
+  const api = useMemo(() => makeApi(serverUrl, token), [serverUrl, token]);
+  const queryClient = useQueryClient();
+  const key = useMemo(() => ['projects', serverUrl, userId], [serverUrl, userId]);
+
+  const query = useQuery({
+    queryKey: key,
+    enabled: false,
+    queryFn: async (): Promise<ProjectsData> => {
+      const [projects, organisations] = await Promise.all([api('GET', paths.projects()), api('GET', paths.organisations())]);
+      useOrgStore.getState().setOrgs(asList<Organisation>(organisations));
+      return { projects: asList<Project>(projects) };
+    },
+  });
+  const { refetch } = query;
+  const projects = query.data?.projects ?? [];
+  const loading = query.isFetching || query.status === 'pending';
+
+  useFocusEffect(
+    useCallback(() => {
+      void refetch(JOIN_RUNNING);
+    }, [refetch]),
+  );
+
+  // ---- sheets --------------------------------------------------------------------------------
+  const [createOpen, setCreateOpen] = useState(false);
+  const [cName, setCName] = useState('');
+  const [cDesc, setCDesc] = useState('');
+  const [cOrg, setCOrg] = useState<string | null>(null);
+  const [cSaving, setCSaving] = useState(false);
+  const [cError, setCError] = useState('');
+  const [editing, setEditing] = useState<Project | null>(null);
+  const [eName, setEName] = useState('');
+  const [eDesc, setEDesc] = useState('');
+  const [eSaving, setESaving] = useState(false);
+  const [eError, setEError] = useState('');
+  const saving = useRef(false);
+
+  const openCreate = () => {
+    setCName('');
+    setCDesc('');
+    setCOrg(null);
+    setCError('');
+    setCreateOpen(true);
+  };
+
+  const create = async () => {
+    setCError('');
+    if (!cName.trim()) {
+      setCError(t('projects.nameRequired'));
+      return;
+    }
+    if (saving.current) return;
+    saving.current = true;
+    setCSaving(true);
+    try {
+      await api('POST', paths.projects(), projectBody(cName, cDesc, cOrg));
+      setCreateOpen(false);
+      void refetch();
+    } catch (err) {
+      setCError(writeErrorText(err, t));
+    } finally {
+      saving.current = false;
+      setCSaving(false);
+    }
+  };
+
+  const openEdit = (p: Project) => {
+    setEditing(p);
+    setEName(p.name);
+    setEDesc(p.description ?? '');
+    setEError('');
+  };
+
+  const saveEdit = async () => {
+    if (!editing) return;
+    if (!eName.trim()) {
+      setEError(t('projects.nameRequired'));
+      return;
+    }
+    if (saving.current) return;
+    saving.current = true;
+    setEError('');
+    setESaving(true);
+    try {
+      await api('PATCH', paths.project(editing.id), projectBody(eName, eDesc));
+      // The board's project button shows the new name at once.
+      const store = useProjectStore.getState();
+      if (store.currentProjectId === editing.id) {
+        store.setCurrentProject(editing.id, eName.trim(), store.currentProjectOwnerType, store.currentProjectOwnerId);
+      }
+      setEditing(null);
+      void refetch();
+    } catch (err) {
+      setEError(writeErrorText(err, t));
+    } finally {
+      saving.current = false;
+      setESaving(false);
+    }
+  };
+
+  const remove = async (p: Project) => {
+    const yes = await confirmAsync(t('projects.delete'), t('projects.confirmDelete', { name: p.name }), { confirmLabel: t('projects.delete') });
+    if (!yes) return;
+    try {
+      await api('DELETE', paths.project(p.id));
+    } catch (err) {
+      notify(t('common.error'), (err as Error)?.message ?? '');
+      return;
+    }
+    await followRemoval(api, serverUrl, token);
+    void refetch();
+  };
+
+  const ownerActions = async (p: Project) => {
+    if (p.my_role !== 'owner') return;
+    const choice = await chooseAsync(p.name, 'Actions', [{ label: t('projects.modify') }, { label: t('projects.delete'), destructive: true }]);
+    if (choice === 0) openEdit(p);
+    else if (choice === 1) await remove(p);
+  };
+
+  const choose = (p: Project) => {
+    useProjectStore.getState().setCurrentProject(p.id, p.name, p.owner_type as OwnerType, p.owner_id);
+    router.navigate('/(app)/(tabs)/tasks');
+  };
+
+  const star = (p: Project) => {
+    if (!serverUrl || !token) return;
+    void usePrefsStore.getState().save(serverUrl, token, { preferredProjectId: preferred === p.id ? '' : p.id });
+  };
+
+  const groups: ProjectGroup[] = useMemo(() => groupProjects(projects, orgs), [projects, orgs]);
+  const offered = useMemo(() => creatableIn(orgs), [orgs]);
+
+  if (loading) {
+    return (
+      <View style={[styles.fill, styles.center, { backgroundColor: c.bg }]} testID="projects-loading">
+        <ActivityIndicator color={c.brand} accessibilityLabel={t('a11y.loadingProjects')} />
+      </View>
+    );
+  }
+
+  const groupLabel = { personal: 'projects.personal', shared: 'projects.shared', organisations: 'projects.organisations' } as const;
+
+  return (
+    <View style={[styles.fill, { backgroundColor: c.bg }]} testID="projects-screen">
+      <View style={[styles.header, { paddingTop: insets.top + 12, borderBottomColor: c.border }]}>
+        <Text style={[styles.title, { color: c.text }]} accessibilityRole="header">
+          {t('projects.title')}
+        </Text>
+      </View>
+      <ScrollView contentContainerStyle={styles.list} testID="projects-list">
+        {projects.length === 0 ? (
+          <Text style={[styles.none, { color: c.text }]}>{t('projects.noProjects')}</Text>
+        ) : (
+          groups.map((g, gi) => (
+            <View key={g.kind} style={gi > 0 ? { marginTop: 24 } : null} testID={`group-${g.kind}`}>
+              <Text style={[styles.groupLabel, { color: c.textMuted }]}>{t(groupLabel[g.kind]).toUpperCase()}</Text>
+              {g.rows.map(({ project: p, orgName }, i) => {
+                const isCurrent = p.id === currentProjectId;
+                const isPreferred = preferred !== '' && p.id === preferred;
+                const owner = p.my_role === 'owner';
+                return (
+                  <View key={p.id + ':' + i}>
+                    {orgName ? (
+                      <Text style={[styles.orgName, { color: c.textMuted }]} testID={`org-heading-${p.owner_id}`}>
+                        {orgName}
+                      </Text>
+                    ) : i > 0 ? (
+                      <View style={{ height: 1, marginLeft: 24, backgroundColor: c.divider }} />
+                    ) : null}
+                    <Pressable
+                      onPress={() => choose(p)}
+                      onLongPress={() => void ownerActions(p)}
+                      accessibilityRole="button"
+                      accessibilityLabel={p.name + (isCurrent ? ', selected' : '')}
+                      style={[styles.row, isCurrent ? { backgroundColor: c.dangerBg } : null]}
+                      testID={`project-${g.kind}-${p.id}`}
+                    >
+                      <Pressable
+                        onPress={() => star(p)}
+                        hitSlop={8}
+                        accessibilityRole="button"
+                        accessibilityLabel={isPreferred ? t('projects.unsetPreferred') : t('projects.setPreferred')}
+                        testID={`star-${p.id}`}
+                      >
+                        <Ionicons name={isPreferred ? 'star' : 'star-outline'} size={18} color={isPreferred ? c.brand : c.textDim} />
+                      </Pressable>
+                      <View style={styles.texts}>
+                        <View style={styles.nameRow}>
+                          <Text style={[styles.name, { color: isCurrent ? c.brand : c.text }]} numberOfLines={1}>
+                            {p.name}
+                          </Text>
+                          {owner ? (
+                            <Pressable
+                              onPress={() => void ownerActions(p)}
+                              hitSlop={8}
+                              accessibilityRole="button"
+                              accessibilityLabel={t('projects.modify')}
+                              testID={`edit-${p.id}`}
+                            >
+                              <Feather name="edit-2" size={13} color={c.textDim} />
+                            </Pressable>
+                          ) : null}
+                        </View>
+                        {p.description ? (
+                          <Text style={{ fontSize: 12, color: c.textMuted }} numberOfLines={1}>
+                            {p.description}
+                          </Text>
+                        ) : null}
+                        {p.read_only === true ? (
+                          <Text style={{ fontSize: 11, fontWeight: '700', color: c.textSecondary }}>{t('cotisation.lectureSeuleTitre')}</Text>
+                        ) : null}
+                      </View>
+                      {isCurrent ? (
+                        <View style={[styles.dot, { backgroundColor: c.brand }]} />
+                      ) : (
+                        <Text style={{ fontSize: 20, color: c.textDim }}>›</Text>
+                      )}
+                    </Pressable>
+                  </View>
+                );
+              })}
+            </View>
+          ))
+        )}
+      </ScrollView>
+      <Pressable
+        onPress={openCreate}
+        accessibilityRole="button"
+        accessibilityLabel={t('a11y.createProject')}
+        style={({ pressed }) => [styles.add, { backgroundColor: c.brand, bottom: insets.bottom + 20, opacity: pressed ? 0.85 : 1 }]}
+        testID="create-project"
+      >
+        <Feather name="plus" size={26} color={c.white} />
+      </Pressable>
+
+      <Sheet visible={createOpen} onClose={() => setCreateOpen(false)} testID="create-sheet">
+        <Text style={[sheetStyles.title, { color: c.textMuted }]}>{t('projects.createProject').toUpperCase()}</Text>
+        <TextInput
+          value={cName}
+          onChangeText={setCName}
+          placeholder={t('projects.projectName')}
+          placeholderTextColor={c.placeholder}
+          accessibilityLabel={t('a11y.projectName')}
+          autoFocus
+          style={[sheetStyles.field, { color: c.text, borderColor: c.brand }]}
+          testID="create-name"
+        />
+        <TextInput
+          value={cDesc}
+          onChangeText={setCDesc}
+          placeholder={t('projects.description')}
+          placeholderTextColor={c.placeholder}
+          multiline
+          style={[sheetStyles.field, { color: c.text, borderColor: c.brand, height: 64, marginTop: 10 }]}
+          testID="create-description"
+        />
+        <Text style={[styles.assign, { color: c.textMuted }]}>{t('projects.assignToOrg').toUpperCase()}</Text>
+        <View style={styles.options} accessibilityRole="radiogroup">
+          {[{ id: null as string | null, name: t('projects.personal_label') }, ...offered].map((o) => {
+            const chosen = cOrg === o.id;
+            return (
+              <Pressable
+                key={o.id ?? '-'}
+                onPress={() => setCOrg(o.id)}
+                accessibilityRole="radio"
+                aria-checked={chosen}
+                style={[styles.option, { borderColor: chosen ? c.brand : c.border, backgroundColor: chosen ? c.dangerBg : 'transparent' }]}
+                testID={`org-option-${o.id ?? 'personal'}`}
+              >
+                <Text style={{ fontSize: 13, fontWeight: '600', color: chosen ? c.brand : c.textMuted, maxWidth: 120 }} numberOfLines={1}>
+                  {o.name}
+                </Text>
+              </Pressable>
+            );
+          })}
+        </View>
+        {cError ? (
+          <Text style={[sheetStyles.error, { color: c.brand }]} testID="create-error">
+            {cError}
+          </Text>
+        ) : null}
+        <Pressable onPress={create} disabled={cSaving} accessibilityRole="button" style={[sheetStyles.button, { backgroundColor: c.brand }]} testID="create-submit">
+          {cSaving ? <ActivityIndicator color={c.white} /> : <Text style={[sheetStyles.buttonText, { color: c.white }]}>{t('projects.create')}</Text>}
+        </Pressable>
+      </Sheet>
+
+      <Sheet visible={editing !== null} onClose={() => setEditing(null)} testID="edit-sheet">
+        <Text style={[sheetStyles.title, { color: c.textMuted }]}>{t('projects.editProject').toUpperCase()}</Text>
+        <TextInput
+          value={eName}
+          onChangeText={setEName}
+          placeholder={t('projects.projectName')}
+          placeholderTextColor={c.placeholder}
+          accessibilityLabel={t('a11y.projectName')}
+          autoFocus
+          style={[sheetStyles.field, { color: c.text, borderColor: c.brand }]}
+          testID="edit-name"
+        />
+        <TextInput
+          value={eDesc}
+          onChangeText={setEDesc}
+          placeholder={t('projects.description')}
+          placeholderTextColor={c.placeholder}
+          multiline
+          style={[sheetStyles.field, { color: c.text, borderColor: c.brand, height: 64, marginTop: 10 }]}
+          testID="edit-description"
+        />
+        {eError ? (
+          <Text style={[sheetStyles.error, { color: c.brand }]} testID="edit-error">
+            {eError}
+          </Text>
+        ) : null}
+        <Pressable onPress={saveEdit} disabled={eSaving} accessibilityRole="button" style={[sheetStyles.button, { backgroundColor: c.brand }]} testID="edit-submit">
+          {eSaving ? <ActivityIndicator color={c.white} /> : <Text style={[sheetStyles.buttonText, { color: c.white }]}>{t('common.save')}</Text>}
+        </Pressable>
+      </Sheet>
+    </View>
+  );
+}
+
+const styles = StyleSheet.create({
+  fill: { flex: 1 },
+  center: { alignItems: 'center', justifyContent: 'center' },
+  header: { paddingHorizontal: 24, paddingBottom: 16, borderBottomWidth: 1 },
+  title: { fontSize: 28, fontWeight: '800', letterSpacing: -1 },
+  list: { paddingVertical: 8, paddingBottom: 96 },
+  none: { fontSize: 18, fontWeight: '600', textAlign: 'center', marginTop: 80 },
+  groupLabel: { fontSize: 10, fontWeight: '700', letterSpacing: 2, paddingHorizontal: 24, paddingVertical: 8 },
+  orgName: { fontSize: 11, fontWeight: '600', paddingHorizontal: 24, paddingTop: 12, paddingBottom: 4 },
+  row: { flexDirection: 'row', alignItems: 'center', paddingHorizontal: 24, paddingVertical: 16 },
+  texts: { flex: 1, marginLeft: 12, minWidth: 0 },
+  nameRow: { flexDirection: 'row', alignItems: 'center', gap: 8 },
+  name: { fontSize: 15, fontWeight: '600', letterSpacing: -0.2, flexShrink: 1 },
+  dot: { width: 6, height: 6, borderRadius: 3 },
+  add: { position: 'absolute', right: 20, width: 52, height: 52, borderRadius: 26, alignItems: 'center', justifyContent: 'center' },
+  assign: { fontSize: 10, fontWeight: '700', letterSpacing: 2, marginTop: 14, marginBottom: 8 },
+  options: { flexDirection: 'row', flexWrap: 'wrap', gap: 8 },
+  option: { borderRadius: 8, borderWidth: 1.5, paddingHorizontal: 12, paddingVertical: 8 },
+});

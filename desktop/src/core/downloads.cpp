@@ -1,0 +1,70 @@
+#include "downloads.hpp"
+
+namespace orvel {
+
+namespace {
+
+// Where the extension starts: the last dot that is not the first character; npos when none.
+std::size_t extension_start(std::string_view name) {
+    const auto dot = name.rfind('.');
+    return dot == std::string_view::npos || dot == 0 ? std::string_view::npos : dot;
+}
+
+// The longest prefix of at most `bytes` bytes that does not split a UTF-8 sequence.
+std::string_view utf8_prefix(std::string_view text, std::size_t bytes) {
+    if (text.size() <= bytes) return text;
+    std::size_t end = bytes;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    return text.substr(0, end);
+}
+
+std::string fit(std::string_view name, std::size_t limit) {
+    if (name.size() <= limit) return std::string(name);
+    const auto ext = extension_start(name);
+    // An extension that would leave no room keeps nothing of itself.
+    if (ext == std::string_view::npos || name.size() - ext >= limit / 2)
+        return std::string(utf8_prefix(name, limit));
+    const std::string_view extension = name.substr(ext);
+    return std::string(utf8_prefix(name.substr(0, ext), limit - extension.size())) + std::string(extension);
+}
+
+}  // namespace
+
+std::string clean_download_name(std::string_view suggested) {
+    std::string out;
+    out.reserve(suggested.size());
+    for (char c : suggested) {
+        const auto u = static_cast<unsigned char>(c);
+        if (c == '/' || c == '\\') out += '_';
+        else if (u < 0x20 || u == 0x7F) continue;
+        else out += c;
+    }
+    const auto first = out.find_first_not_of(". ");
+    if (first == std::string::npos) return "download";
+    out.erase(0, first);
+    while (!out.empty() && out.back() == ' ') out.pop_back();
+    return fit(out, kMaxFileName);
+}
+
+std::string numbered_download_name(std::string_view name, unsigned n) {
+    if (n == 0) return std::string(name);
+    const std::string suffix = " (" + std::to_string(n) + ")";
+    auto ext = extension_start(name);
+    if (ext != std::string_view::npos && name.size() - ext + suffix.size() >= kMaxFileName) ext = std::string_view::npos;
+    const std::string_view stem = ext == std::string_view::npos ? name : name.substr(0, ext);
+    const std::string_view extension = ext == std::string_view::npos ? std::string_view{} : name.substr(ext);
+    // The number always fits: the stem gives way.
+    const std::size_t room = kMaxFileName - suffix.size() - extension.size();
+    return std::string(utf8_prefix(stem, room)) + suffix + std::string(extension);
+}
+
+std::string download_notice_text(std::string_view language, DownloadOutcome outcome, std::string_view name,
+                                 std::string_view folder) {
+    const bool french = language.starts_with("fr");
+    const std::string quoted = "\u201C" + std::string(name) + "\u201D";
+    if (outcome == DownloadOutcome::Saved)
+        return quoted + (french ? " enregistr\u00E9 dans " : " saved in ") + std::string(folder);
+    return french ? "Le t\u00E9l\u00E9chargement de " + quoted + " a \u00E9chou\u00E9" : "Download of " + quoted + " failed";
+}
+
+}  // namespace orvel

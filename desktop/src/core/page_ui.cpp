@@ -1,0 +1,16 @@
+#include "page_ui.hpp"
+
+namespace orvel {
+
+bool context_menu_wanted(bool editable, bool selection) { return editable || selection; }
+
+bool context_menu_keeps(MenuEntry entry) { return entry != MenuEntry::Other; }
+
+CloseQuestion close_question(std::string_view language) {
+    if (language.starts_with("fr"))
+        return {"Fermer Orvel\u00A0?", "Le texte que vous n\u2019avez pas enregistr\u00E9 sera perdu.", "_Annuler",
+                "_Fermer"};
+    return {"Close Orvel?", "Text you have not saved will be lost.", "_Cancel", "_Close"};
+}
+
+}  // namespace orvel

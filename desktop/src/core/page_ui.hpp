@@ -1,0 +1,30 @@
+#pragma once
+// What the window offers around the page: the editing menu and the question before closing.
+
+#include <string>
+#include <string_view>
+
+namespace orvel {
+
+// The entries of the page's context menu that the shell keeps; everything else is dropped.
+enum class MenuEntry { Cut, Copy, Paste, SelectAll, Other };
+
+// A menu is shown only over editable text or a selection, and then with only the editing entries.
+bool context_menu_wanted(bool editable, bool selection);
+bool context_menu_keeps(MenuEntry entry);
+
+// The question asked when the page holds unsaved text and the window is closed.
+struct CloseQuestion {
+    std::string message;
+    std::string detail;
+    std::string cancel;
+    std::string close;
+};
+
+// In French when the user's language is French, else in English.
+CloseQuestion close_question(std::string_view language);
+
+// The dialogs' title, whatever the page.
+inline constexpr std::string_view kDialogTitle = "Orvel";
+
+}  // namespace orvel

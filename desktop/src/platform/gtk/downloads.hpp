@@ -1,0 +1,29 @@
+#pragma once
+// The page's downloads: saved in the user's download folder, never over a file, with a notice.
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+namespace orvel::gtk {
+
+// A small text over the bottom of the window, gone after a few seconds.
+class Notice {
+public:
+    // `overlay` holds the web view; the notice is added above it.
+    explicit Notice(GtkOverlay* overlay);
+    ~Notice();
+    Notice(const Notice&) = delete;
+    Notice& operator=(const Notice&) = delete;
+    void show(const char* text);
+
+private:
+    static gboolean hide(gpointer data);
+    GtkWidget* box_;
+    GtkWidget* label_;
+    guint timer_ = 0;
+};
+
+// Saves every download of `context` and reports each outcome on `notice`.
+void handle_downloads(WebKitWebContext* context, Notice* notice);
+
+}  // namespace orvel::gtk

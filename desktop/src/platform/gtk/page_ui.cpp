@@ -1,0 +1,142 @@
+#include "page_ui.hpp"
+
+#include <vector>
+
+#include "core/page_ui.hpp"
+
+namespace orvel::gtk {
+
+std::string user_language() {
+    for (const gchar* const* name = g_get_language_names(); *name; ++name)
+        if (std::string(*name) != "C" && std::string(*name) != "POSIX") return *name;
+    return "en";
+}
+
+namespace {
+
+MenuEntry entry_of(WebKitContextMenuItem* item) {
+    if (webkit_context_menu_item_is_separator(item)) return MenuEntry::Other;
+    switch (webkit_context_menu_item_get_stock_action(item)) {
+    case WEBKIT_CONTEXT_MENU_ACTION_CUT: return MenuEntry::Cut;
+    case WEBKIT_CONTEXT_MENU_ACTION_COPY: return MenuEntry::Copy;
+    case WEBKIT_CONTEXT_MENU_ACTION_PASTE: return MenuEntry::Paste;
+    case WEBKIT_CONTEXT_MENU_ACTION_SELECT_ALL: return MenuEntry::SelectAll;
+    default: return MenuEntry::Other;
+    }
+}
+
+gboolean on_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult* hit, gpointer) {
+    const bool editable = webkit_hit_test_result_context_is_editable(hit);
+    const bool selection = webkit_hit_test_result_context_is_selection(hit);
+    if (!context_menu_wanted(editable, selection)) return TRUE;
+    // Kept in WebKit's own order, with Select All set apart as usual.
+    std::vector<WebKitContextMenuItem*> kept;
+    for (GList* l = webkit_context_menu_get_items(menu); l; l = l->next) {
+        auto* item = WEBKIT_CONTEXT_MENU_ITEM(l->data);
+        if (context_menu_keeps(entry_of(item))) kept.push_back(WEBKIT_CONTEXT_MENU_ITEM(g_object_ref(item)));
+    }
+    webkit_context_menu_remove_all(menu);
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        if (i > 0 && entry_of(kept[i]) == MenuEntry::SelectAll)
+            webkit_context_menu_append(menu, webkit_context_menu_item_new_separator());
+        webkit_context_menu_append(menu, kept[i]);
+        g_object_unref(kept[i]);
+    }
+    return kept.empty();
+}
+
+constexpr auto kModal = GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT);
+
+// One script dialog on screen: the page waits until it is answered.
+struct Open {
+    WebKitScriptDialog* dialog;
+    GtkWidget* entry;  // prompt only
+};
+
+void on_response(GtkDialog* widget, gint response, gpointer data) {
+    auto* open = static_cast<Open*>(data);
+    const bool accepted = response == GTK_RESPONSE_OK || response == GTK_RESPONSE_ACCEPT;
+    switch (webkit_script_dialog_get_dialog_type(open->dialog)) {
+    case WEBKIT_SCRIPT_DIALOG_CONFIRM:
+    case WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM:
+        webkit_script_dialog_confirm_set_confirmed(open->dialog, accepted);
+        break;
+    case WEBKIT_SCRIPT_DIALOG_PROMPT:
+        // Cancel answers null to the page; OK the text, even when empty.
+        if (accepted) webkit_script_dialog_prompt_set_text(open->dialog, gtk_entry_get_text(GTK_ENTRY(open->entry)));
+        break;
+    case WEBKIT_SCRIPT_DIALOG_ALERT:
+        break;
+    }
+    webkit_script_dialog_close(open->dialog);
+    webkit_script_dialog_unref(open->dialog);
+    delete open;
+    gtk_widget_destroy(GTK_WIDGET(widget));
+}
+
+gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer data) {
+    auto* window = GTK_WINDOW(data);
+    const WebKitScriptDialogType type = webkit_script_dialog_get_dialog_type(dialog);
+    GtkWidget* widget;
+    GtkWidget* entry = nullptr;
+    if (type == WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM) {
+        // The page cannot word this question (browsers ignore its text): the shell asks its own.
+        const CloseQuestion q = close_question(user_language());
+        widget = gtk_message_dialog_new(window, kModal,
+                                        GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE, "%s", q.message.c_str());
+        gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(widget), "%s", q.detail.c_str());
+        gtk_dialog_add_button(GTK_DIALOG(widget), q.cancel.c_str(), GTK_RESPONSE_CANCEL);
+        gtk_dialog_add_button(GTK_DIALOG(widget), q.close.c_str(), GTK_RESPONSE_OK);
+        gtk_dialog_set_default_response(GTK_DIALOG(widget), GTK_RESPONSE_CANCEL);
+    } else {
+        const bool alert = type == WEBKIT_SCRIPT_DIALOG_ALERT;
+        widget = gtk_message_dialog_new(window, kModal,
+                                        alert ? GTK_MESSAGE_INFO : GTK_MESSAGE_QUESTION,
+                                        alert ? GTK_BUTTONS_OK : GTK_BUTTONS_OK_CANCEL, "%s",
+                                        webkit_script_dialog_get_message(dialog));
+        gtk_dialog_set_default_response(GTK_DIALOG(widget), GTK_RESPONSE_OK);
+        if (type == WEBKIT_SCRIPT_DIALOG_PROMPT) {
+            entry = gtk_entry_new();
+            const gchar* text = webkit_script_dialog_prompt_get_default_text(dialog);
+            gtk_entry_set_text(GTK_ENTRY(entry), text ? text : "");
+            gtk_entry_set_activates_default(GTK_ENTRY(entry), TRUE);
+            GtkWidget* area = gtk_message_dialog_get_message_area(GTK_MESSAGE_DIALOG(widget));
+            gtk_container_add(GTK_CONTAINER(area), entry);
+            gtk_widget_show(entry);
+        }
+    }
+    const std::string title(kDialogTitle);
+    gtk_window_set_title(GTK_WINDOW(widget), title.c_str());
+    auto* open = new Open{webkit_script_dialog_ref(dialog), entry};
+    g_signal_connect(widget, "response", G_CALLBACK(on_response), open);
+    gtk_widget_show(widget);
+    if (entry) gtk_widget_grab_focus(entry);
+    return TRUE;
+}
+
+gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
+    auto* view = WEBKIT_WEB_VIEW(data);
+    // A page that no longer answers cannot agree: the window closes at once.
+    if (!webkit_web_view_get_is_web_process_responsive(view)) return FALSE;
+    webkit_web_view_try_close(view);
+    return TRUE;
+}
+
+void on_view_close(WebKitWebView*, gpointer data) { gtk_widget_destroy(GTK_WIDGET(data)); }
+
+}  // namespace
+
+void trim_context_menus(WebKitWebView* view) {
+    g_signal_connect(view, "context-menu", G_CALLBACK(on_context_menu), nullptr);
+}
+
+void show_script_dialogs(WebKitWebView* view, GtkWindow* window) {
+    g_signal_connect(view, "script-dialog", G_CALLBACK(on_script_dialog), window);
+}
+
+void close_through_page(GtkWindow* window, WebKitWebView* view) {
+    g_signal_connect(window, "delete-event", G_CALLBACK(on_delete), view);
+    g_signal_connect(view, "close", G_CALLBACK(on_view_close), window);
+}
+
+}  // namespace orvel::gtk

@@ -1,0 +1,24 @@
+#pragma once
+// The window's side of the page: its context menu, its script dialogs and closing through it.
+
+#include <string>
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+namespace orvel::gtk {
+
+// The user's first language name ("fr_FR.UTF-8"), "en" when none is set.
+std::string user_language();
+
+// Only editing entries, and only over editable text or a selection.
+void trim_context_menus(WebKitWebView* view);
+
+// alert, confirm, prompt and the leave question as dialogs of `window` titled "Orvel".
+void show_script_dialogs(WebKitWebView* view, GtkWindow* window);
+
+// Closing the window asks the page first (its beforeunload handler may keep the window open);
+// the window is destroyed once the page agreed.
+void close_through_page(GtkWindow* window, WebKitWebView* view);
+
+}  // namespace orvel::gtk

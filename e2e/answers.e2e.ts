@@ -1,0 +1,78 @@
+// Answers that are no answer of the server, as the page meets them: an HTML page with a success status, and
+// a token refresh that takes seconds.
+import { afterAll, afterEach, beforeEach, describe, expect, it } from 'vitest';
+import * as control from '../testing/standin/control';
+import { base, freshWorld, projectRecord, requests, type World } from './board-helpers';
+import { lastRequestSeq, settled, useE2e, waitForRequest } from './support/fixture';
+
+const e2e = useE2e();
+const PERSO = 'Personnel';
+let w: World;
+
+beforeEach(async () => {
+  w = await freshWorld();
+});
+afterEach(async () => {
+  await control.clearFaults(base);
+});
+afterAll(async () => {
+  await control.reset(base, 'empty');
+});
+
+const openBoard = () =>
+  e2e.open({
+    signedIn: w.session,
+    path: '/tasks',
+    shell: true,
+    storage: { 'orvel-project': projectRecord(w.project(PERSO)) },
+  });
+
+const toastText = async (app: Awaited<ReturnType<typeof openBoard>>) =>
+  (await app.page.getByTestId('toast-banner').count()) ? (await app.page.getByTestId('toast-banner').innerText()).trim() : null;
+
+describe('an HTML page with status 200', () => {
+  it('once, on a load: asked again, the board shows, no toast', async () => {
+    const labels = `/api/projects/${w.project(PERSO).id}/labels`;
+    await control.addFault(base, { method: 'GET', path: labels, status: 200, html: true, times: 1 });
+    const app = await openBoard();
+    await app.page.waitForSelector('[data-testid="board-pages"]', { timeout: 15000 });
+    await app.page.getByText('INBOX', { exact: false }).first().waitFor();
+    expect((await requests({ method: 'GET', path: labels })).length).toBeGreaterThanOrEqual(2);
+    expect(await toastText(app)).toBeNull();
+    await app.close();
+  });
+
+  it('on every attempt of a load: the network toast once the attempts are used up', async () => {
+    const labels = `/api/projects/${w.project(PERSO).id}/labels`;
+    await control.addFault(base, { method: 'GET', path: labels, status: 200, html: true, times: -1 });
+    const app = await openBoard();
+    await app.page.getByTestId('toast-banner').waitFor({ timeout: 20000 });
+    expect(await toastText(app)).toBe('Erreur réseau, réessaie');
+    // The four attempts of the load, 1, 2 and 4 s apart.
+    expect((await requests({ method: 'GET', path: labels })).length).toBeGreaterThanOrEqual(4);
+    await app.close();
+  });
+});
+
+describe('a slow token refresh', () => {
+  it('answered after 6 s keeps the session: the board loads with the new token', async () => {
+    await control.expireTokens(base, (w.session.user as { email: string }).email);
+    await control.addFault(base, { method: 'POST', path: '/api/auth/refresh', delayMs: 6000, times: 1 });
+    const before = await lastRequestSeq();
+    const app = await openBoard();
+    const refresh = await waitForRequest((r) => r.method === 'POST' && r.pathname === '/api/auth/refresh', { sinceSeq: before });
+    // A request carrying the rotated token, after the refresh.
+    await waitForRequest(
+      (r) => r.seq > refresh.seq && r.pathname.startsWith('/api/') && r.authorization !== `Bearer ${w.session.token}` && r.status === 200,
+      { sinceSeq: refresh.seq, timeout: 20000 },
+    );
+    await app.page.waitForSelector('[data-testid="board-pages"]', { timeout: 20000 });
+    await settled(app.page);
+    expect(new URL(app.page.url()).pathname).toBe('/tasks');
+    const state = JSON.parse((await app.page.evaluate(() => localStorage.getItem('orvel-auth')))!).state;
+    expect(state.token).toBeTruthy();
+    expect(state.token).not.toBe(w.session.token);
+    expect(await toastText(app)).not.toBe('Session expirée, reconnecte-toi');
+    await app.close();
+  });
+});

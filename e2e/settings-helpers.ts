@@ -1,0 +1,19 @@
+// Shared by the settings, onboarding and download suites.
+import { mkdirSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import type { Page } from 'playwright-core';
+
+/** Where the suites leave their screenshots. */
+export const SHOTS = join(tmpdir(), 'orvel-settings-shots');
+mkdirSync(SHOTS, { recursive: true });
+
+/** Answers every blocking dialog with `accept` and keeps their texts. */
+export function answerDialogs(page: Page, accept: boolean): string[] {
+  const seen: string[] = [];
+  page.on('dialog', (d) => {
+    seen.push(d.message());
+    void (accept ? d.accept() : d.dismiss());
+  });
+  return seen;
+}

@@ -1,0 +1,160 @@
+// Driving the real shell window under a private X server: profiles, starts, screenshots, pixels, clicks.
+import { spawn, spawnSync, type ChildProcess } from 'node:child_process';
+import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join, resolve } from 'node:path';
+
+export const SHELL = resolve(process.env.ORVEL_SHELL_BINARY || 'desktop/build/orvel');
+const TOOLS = ['/usr/bin/Xvfb', '/usr/bin/xdotool', '/usr/bin/import'];
+export const SHELL_SKIP = !existsSync(SHELL)
+  ? `the shell is not built (${SHELL} is missing)`
+  : !TOOLS.every((p) => existsSync(p))
+    ? 'Xvfb, xdotool or ImageMagick is missing'
+    : null;
+
+export const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
+
+export async function until<T>(what: string, probe: () => T | Promise<T>, timeout = 15000): Promise<NonNullable<T>> {
+  const deadline = Date.now() + timeout;
+  for (;;) {
+    const value = await probe();
+    if (value) return value as NonNullable<T>;
+    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
+    await sleep(150);
+  }
+}
+
+/** A private profile: its own data, configuration, cache and runtime folders, and a URL recorder as default handler. */
+export class Profile {
+  root = mkdtempSync(join(tmpdir(), 'orvel-shell-e2e-'));
+  opened = join(this.root, 'opened.txt');
+  constructor() {
+    for (const d of ['data', 'config', 'cache', 'run']) mkdirSync(join(this.root, d), { mode: 0o700 });
+    mkdirSync(join(this.root, 'data/applications'));
+    const recorder = join(this.root, 'record-url');
+    writeFileSync(recorder, `#!/bin/sh\nprintf '%s\\n' "$1" >> '${this.opened}'\n`);
+    chmodSync(recorder, 0o755);
+    const schemes = ['http', 'https', 'mailto'];
+    writeFileSync(
+      join(this.root, 'data/applications/orvel-e2e-handler.desktop'),
+      `[Desktop Entry]\nType=Application\nName=Orvel e2e handler\nExec=${recorder} %u\nNoDisplay=true\n` +
+        `MimeType=${schemes.map((s) => `x-scheme-handler/${s};`).join('')}\n`,
+    );
+    writeFileSync(
+      join(this.root, 'config/mimeapps.list'),
+      `[Default Applications]\n${schemes.map((s) => `x-scheme-handler/${s}=orvel-e2e-handler.desktop\n`).join('')}`,
+    );
+  }
+  env(display: string): NodeJS.ProcessEnv {
+    const env: NodeJS.ProcessEnv = {
+      ...process.env,
+      DISPLAY: display,
+      XDG_DATA_HOME: join(this.root, 'data'),
+      XDG_CONFIG_HOME: join(this.root, 'config'),
+      XDG_CACHE_HOME: join(this.root, 'cache'),
+      XDG_RUNTIME_DIR: join(this.root, 'run'),
+      NO_AT_BRIDGE: '1',
+      GDK_BACKEND: 'x11',
+    };
+    delete env.WAYLAND_DISPLAY;
+    return env;
+  }
+  openedUrls(): string[] {
+    return existsSync(this.opened) ? readFileSync(this.opened, 'utf8').split('\n').filter(Boolean) : [];
+  }
+  close() {
+    rmSync(this.root, { recursive: true, force: true });
+  }
+}
+
+export function run(cmd: string, args: string[], env: NodeJS.ProcessEnv) {
+  return spawnSync(cmd, args, { env, encoding: 'utf8', timeout: 20000 });
+}
+
+/** Starts Xvfb on a free display and returns it with a stop function. */
+export async function startX(): Promise<{ display: string; stop: () => void }> {
+  let display = '';
+  for (let n = 200; n < 260; n++) {
+    if (!existsSync(`/tmp/.X${n}-lock`) && !existsSync(`/tmp/.X11-unix/X${n}`)) {
+      display = `:${n}`;
+      break;
+    }
+  }
+  const xvfb = spawn('Xvfb', [display, '-screen', '0', '1600x1000x24', '-nolisten', 'tcp'], { stdio: 'ignore' });
+  await until('the X server', () => existsSync(`/tmp/.X11-unix/X${display.slice(1)}`), 10000);
+  return { display, stop: () => void xvfb.kill('SIGTERM') };
+}
+
+export function startShell(env: NodeJS.ProcessEnv, args: string[] = []): ChildProcess {
+  return spawn(SHELL, args, { env, stdio: 'ignore' });
+}
+
+export async function stopShell(child: ChildProcess) {
+  if (child.exitCode !== null || child.signalCode !== null) return;
+  const ended = new Promise((r) => child.once('exit', r));
+  child.kill('SIGTERM');
+  await Promise.race([ended, sleep(5000)]);
+  if (child.exitCode === null && child.signalCode === null) child.kill('SIGKILL');
+}
+
+export async function windowId(env: NodeJS.ProcessEnv): Promise<string> {
+  return until('the Orvel window', () => run('xdotool', ['search', '--onlyvisible', '--name', '^Orvel$'], env).stdout.split(/\s+/)[0]);
+}
+
+export function screenshot(env: NodeJS.ProcessEnv, dir: string, name: string): string {
+  const file = join(dir, `${name}.png`);
+  run('import', ['-window', 'root', '-crop', '1280x800+0+0', '+repage', file], env);
+  return file;
+}
+
+/** Colours (#RRGGBB) of a line of pixels of a screenshot. */
+export function line(file: string, x: number, y: number, w: number, h: number): string[] {
+  const out = spawnSync('convert', [file, '-crop', `${w}x${h}+${x}+${y}`, '+repage', 'txt:-'], { encoding: 'utf8' }).stdout;
+  return out
+    .split('\n')
+    .map((l) => /#([0-9A-F]{6})/i.exec(l)?.[0]?.toUpperCase())
+    .filter((c): c is string => !!c);
+}
+
+export function pixel(file: string, x: number, y: number): string {
+  return line(file, x, y, 1, 1)[0] ?? '';
+}
+
+/** The middle of the first run of at least `min` pixels of this colour down a column. */
+export function runOf(file: string, x: number, y0: number, h: number, color: string, min = 20): number | null {
+  const col = line(file, x, y0, 1, h);
+  let start = -1;
+  for (let i = 0; i <= col.length; i++) {
+    if (col[i] === color) {
+      if (start < 0) start = i;
+    } else if (start >= 0) {
+      if (i - start >= min) return y0 + Math.floor((start + i) / 2);
+      start = -1;
+    }
+  }
+  return null;
+}
+
+export async function click(env: NodeJS.ProcessEnv, x: number, y: number, settle = 500) {
+  run('xdotool', ['mousemove', String(x), String(y), 'click', '1'], env);
+  await sleep(settle);
+}
+
+/** A small GTK program that prints the clipboard's text, built once; null when it cannot be built. */
+export function clipboardReader(dir: string): ((env: NodeJS.ProcessEnv) => string | null) | null {
+  const src = join(dir, 'clip.c');
+  const bin = join(dir, 'clip');
+  writeFileSync(
+    src,
+    '#include <gtk/gtk.h>\n#include <stdio.h>\nint main(int c, char **v) { gtk_init(&c, &v);\n' +
+      '  gchar *t = gtk_clipboard_wait_for_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD));\n' +
+      '  if (!t) return 1; fputs(t, stdout); return 0; }\n',
+  );
+  const flags = spawnSync('pkg-config', ['--cflags', '--libs', 'gtk+-3.0'], { encoding: 'utf8' }).stdout.trim().split(/\s+/);
+  const built = spawnSync('cc', ['-o', bin, src, ...flags], { encoding: 'utf8' });
+  if (built.status !== 0) return null;
+  return (env) => {
+    const r = spawnSync(bin, [], { env, encoding: 'utf8', timeout: 5000 });
+    return r.status === 0 ? r.stdout : null;
+  };
+}

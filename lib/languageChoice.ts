@@ -1,0 +1,28 @@
+// Switching the interface language: the interface, then this device, then the account, in that order.
+import i18n, { saveLanguage } from '../i18n';
+import { usePrefsStore } from '../stores/prefs';
+
+let latest = 0;
+let storeTail: Promise<unknown> = Promise.resolve();
+let serverTail: Promise<unknown> = Promise.resolve();
+
+/**
+ * Runs the steps of one press. A newer press cancels what remains of an older one, and each write
+ * (this device, the account) waits until the one of the previous press has settled, so the shown,
+ * stored and sent languages end the same whatever the timing. A failed local write rejects.
+ */
+export async function chooseLanguage(code: string, serverUrl: string, token: string | null): Promise<void> {
+  const mine = ++latest;
+  const current = () => mine === latest;
+  await i18n.changeLanguage(code);
+  if (!current()) return;
+
+  const stored = storeTail.then(() => (current() ? saveLanguage(code) : undefined));
+  storeTail = stored.catch(() => undefined);
+  await stored;
+  if (!current() || !serverUrl || !token) return;
+
+  const sent = serverTail.then(() => (current() ? usePrefsStore.getState().save(serverUrl, token, { language: code }) : undefined));
+  serverTail = sent.catch(() => undefined);
+  await sent;
+}
