@@ -32,12 +32,22 @@ const loads = Math.max(0, ...[...perColumn.values()].map((v) => v.length));
 const lastOfFirst = Math.max(...[...perColumn.values()].map((v) => v[0]));
 console.log(`column requests answered: ${finishes.length} over ${perColumn.size} columns, loads: ${loads}`);
 
-const tasks = events
-  .filter((e) => e.ph === 'X' && (e.name === 'RunTask' || e.name === 'ThreadControllerImpl::RunTask') && mainThreads.has(`${e.pid}:${e.tid}`) && e.ts + (e.dur ?? 0) >= lastOfFirst)
-  .sort((a, b) => a.ts - b.ts);
+// Chromium nests RunTask inside ThreadControllerImpl::RunTask: count the outer one only.
+const onMain = (e: Ev) => e.ph === 'X' && mainThreads.has(`${e.pid}:${e.tid}`);
+const taskName = events.some((e) => e.name === 'ThreadControllerImpl::RunTask') ? 'ThreadControllerImpl::RunTask' : 'RunTask';
+const tasks = events.filter((e) => onMain(e) && e.name === taskName && e.ts + (e.dur ?? 0) >= lastOfFirst).sort((a, b) => a.ts - b.ts);
 const long = tasks.filter((t) => (t.dur ?? 0) > 50000);
 console.log(`main-thread tasks from the last answer of the first load: ${tasks.length}; over 50 ms: ${long.length}`);
-for (const t of long) console.log(`  +${((t.ts - lastOfFirst) / 1000).toFixed(1)} ms: ${(t.dur! / 1000).toFixed(1)} ms`);
+for (const t of long) {
+  // What the task spent its time on (events nested in it, V8 internals aside).
+  const spent = new Map<string, number>();
+  for (const k of events) {
+    if (k === t || !onMain(k) || k.name.startsWith('V8.') || k.ts < t.ts || k.ts + (k.dur ?? 0) > t.ts + t.dur! || (k.dur ?? 0) < 3000) continue;
+    spent.set(k.name, (spent.get(k.name) ?? 0) + k.dur!);
+  }
+  const top = [...spent].sort((a, b) => b[1] - a[1]).slice(0, 5).map(([n, d]) => `${n} ${(d / 1000).toFixed(0)}`).join(', ');
+  console.log(`  +${((t.ts - lastOfFirst) / 1000).toFixed(1)} ms: ${(t.dur! / 1000).toFixed(1)} ms (${top})`);
+}
 // The render: from the last answer to the end of the first paint that follows the tasks it sets off.
 const paints = events.filter((e) => e.name === 'Paint' && mainThreads.has(`${e.pid}:${e.tid}`) && e.ts >= lastOfFirst).sort((a, b) => a.ts - b.ts);
 const busy = tasks.filter((t) => t.ts < lastOfFirst + 2_000_000).slice(0, 12);
