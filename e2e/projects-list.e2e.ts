@@ -38,7 +38,7 @@ describe('project list', () => {
     const org = state.organisations.find((o) => o.name === 'Atelier Orvel')!;
     const app = await openList({ current: site });
     const { page, dialogs } = app;
-    expect(await byTestId(page, 'group-personal').innerText()).toContain('Personnel');
+    expect(await byTestId(page, 'group-personal').innerText()).toBe('PERSONAL');
     expect(await byTestId(page, `project-personal-${perso.id}`).count()).toBe(1);
     expect(await byTestId(page, `project-shared-${fete.id}`).innerText()).toContain('Read-only project');
     expect(await byTestId(page, `org-heading-${org.id}`).innerText()).toBe('Atelier Orvel');

@@ -1,6 +1,6 @@
 // One notification: its tile, texts and meta lines or invitation buttons, over the archive layer
 // that a rightward swipe (mouse drag, or a trackpad's horizontal wheel) uncovers.
-import { memo, useEffect, useMemo, useRef } from 'react';
+import { memo, useEffect, useMemo, useRef, useState } from 'react';
 import { Feather } from '@expo/vector-icons';
 import { Animated, Platform, Pressable, StyleSheet, Text, View } from 'react-native';
 import type { Palette } from '../../lib/theme';
@@ -64,6 +64,8 @@ function NotificationRowImpl({
   const swiped = useRef(false);
   const node = useRef<View>(null);
   const swipeable = !showArchived;
+  // The archive layer exists only while the row moves: a layer per row would cost every frame.
+  const [moving, setMoving] = useState(false);
   const invitation = item.type === 'org_invitation' && !showArchived;
   const unread = !item.is_read;
 
@@ -73,13 +75,24 @@ function NotificationRowImpl({
   const settle = (archive: boolean) => {
     const { onDismiss: dismiss, reducedMotion: reduced, id } = props.current;
     if (archive) dismiss(id);
-    if (reduced) offset.setValue(0);
-    else Animated.spring(offset, { toValue: 0, tension: 120, friction: 8, useNativeDriver: false }).start();
+    if (reduced) {
+      offset.setValue(0);
+      setMoving(false);
+    } else Animated.spring(offset, { toValue: 0, tension: 120, friction: 8, useNativeDriver: false }).start(() => setMoving(false));
+  };
+
+  const movingRef = useRef(false);
+  movingRef.current = moving;
+  const startMoving = () => {
+    movingRef.current = true;
+    setMoving(true);
   };
 
   const giveBack = () => {
-    if (props.current.reducedMotion) offset.setValue(0);
-    else Animated.spring(offset, { toValue: 0, bounciness: 8, speed: 12, useNativeDriver: false }).start();
+    if (props.current.reducedMotion) {
+      offset.setValue(0);
+      setMoving(false);
+    } else Animated.spring(offset, { toValue: 0, bounciness: 8, speed: 12, useNativeDriver: false }).start(() => setMoving(false));
   };
 
   // The trackpad: wheel events straight on the row's element, so that a claimed swipe can keep the
@@ -94,6 +107,7 @@ function NotificationRowImpl({
       const next = wheelStep(wheel.current, e.deltaX * unit, e.deltaY * unit, e.timeStamp);
       wheel.current = next;
       if (next.claimed) {
+        if (!movingRef.current) startMoving();
         e.preventDefault();
         e.stopPropagation();
         offset.setValue(shownOffset(next.dx));
@@ -130,6 +144,7 @@ function NotificationRowImpl({
           if (!d.claimed) {
             if (claimsSwipe(dx, dy)) {
               d.claimed = true;
+              startMoving();
               swiped.current = true;
               try {
                 e.currentTarget.setPointerCapture?.(e.pointerId);
@@ -235,7 +250,7 @@ function NotificationRowImpl({
 
   return (
     <View ref={node} style={styles.wrap} testID={`notification-${item.id}`}>
-      {swipeable ? (
+      {swipeable && moving ? (
         <Animated.View pointerEvents="none" style={[StyleSheet.absoluteFill, styles.under, { backgroundColor: c.brand, opacity: under.opacity }]}>
           <Animated.View style={{ transform: [{ scale: under.scale }] }}>
             <Feather name="archive" size={20} color={c.white} />
@@ -244,7 +259,7 @@ function NotificationRowImpl({
       ) : null}
       <Animated.View
         {...(pointer as object)}
-        style={[{ transform: [{ translateX: offset }] }, Platform.OS === 'web' ? ({ userSelect: 'none', touchAction: 'pan-y' } as any) : null]}
+        style={[moving ? { transform: [{ translateX: offset }] } : null, Platform.OS === 'web' ? ({ userSelect: 'none', touchAction: 'pan-y' } as any) : null]}
         testID={`notification-row-${item.id}`}
       >
         <Pressable

@@ -2,7 +2,7 @@
 // project, and the owner's rename and delete; the add button creates a project.
 import { useCallback, useMemo, useRef, useState } from 'react';
 import { Feather, Ionicons } from '@expo/vector-icons';
-import { ActivityIndicator, Pressable, ScrollView, StyleSheet, Text, TextInput, View } from 'react-native';
+import { ActivityIndicator, FlatList, Pressable, StyleSheet, Text, TextInput, View } from 'react-native';
 import { useFocusEffect, useRouter } from 'expo-router';
 import { useSafeAreaInsets } from 'react-native-safe-area-context';
 import { useQuery, useQueryClient } from '@tanstack/react-query';
@@ -10,7 +10,7 @@ import { useTranslation } from 'react-i18next';
 import i18n from '../../i18n';
 import { makeApi } from '../../lib/api';
 import { chooseAsync, confirmAsync, notify } from '../../lib/dialogs';
-import { creatableIn, groupProjects, projectAfterRemoval, projectBody, type ProjectGroup } from '../../lib/projects/rules';
+import { creatableIn, groupProjects, projectAfterRemoval, projectBody, type ProjectGroup, type ProjectGroupKind } from '../../lib/projects/rules';
 import { asList, paths, type Project } from '../../lib/records';
 import type { Organisation } from '../../lib/types';
 import { cleMessageRefus, codeCotisationDe } from '../../lib/refusal';
@@ -47,6 +47,10 @@ export async function followRemoval(api: ReturnType<typeof makeApi>, serverUrl: 
   if (next) store.setCurrentProject(next.id, next.name, next.owner_type as OwnerType, next.owner_id);
   else store.clearProject();
 }
+
+type ListItem =
+  | { type: 'label'; key: string; kind: ProjectGroupKind; first: boolean }
+  | { type: 'row'; key: string; kind: ProjectGroupKind; project: Project; orgName: string | null; index: number };
 
 interface ProjectsData {
   projects: Project[];
@@ -194,6 +198,15 @@ export default function ProjectsScreen() {
   };
 
   const groups: ProjectGroup[] = useMemo(() => groupProjects(projects, orgs), [projects, orgs]);
+  // One flat, windowed list: group labels, then their rows.
+  const items = useMemo(() => {
+    const out: ListItem[] = [];
+    groups.forEach((g, gi) => {
+      out.push({ type: 'label', key: 'label:' + g.kind, kind: g.kind, first: gi === 0 });
+      g.rows.forEach((r, index) => out.push({ type: 'row', key: `${g.kind}:${r.project.id}:${index}`, kind: g.kind, project: r.project, orgName: r.orgName, index }));
+    });
+    return out;
+  }, [groups]);
   const offered = useMemo(() => creatableIn(orgs), [orgs]);
 
   if (loading) {
@@ -213,82 +226,89 @@ export default function ProjectsScreen() {
           {t('projects.title')}
         </Text>
       </View>
-      <ScrollView contentContainerStyle={styles.list} testID="projects-list">
-        {projects.length === 0 ? (
-          <Text style={[styles.none, { color: c.text }]}>{t('projects.noProjects')}</Text>
-        ) : (
-          groups.map((g, gi) => (
-            <View key={g.kind} style={gi > 0 ? { marginTop: 24 } : null} testID={`group-${g.kind}`}>
-              <Text style={[styles.groupLabel, { color: c.textMuted }]}>{t(groupLabel[g.kind]).toUpperCase()}</Text>
-              {g.rows.map(({ project: p, orgName }, i) => {
-                const isCurrent = p.id === currentProjectId;
-                const isPreferred = preferred !== '' && p.id === preferred;
-                const owner = p.my_role === 'owner';
-                return (
-                  <View key={p.id + ':' + i}>
-                    {orgName ? (
-                      <Text style={[styles.orgName, { color: c.textMuted }]} testID={`org-heading-${p.owner_id}`}>
-                        {orgName}
+      <FlatList
+        data={items}
+        keyExtractor={(it) => it.key}
+        contentContainerStyle={styles.list}
+        initialNumToRender={20}
+        windowSize={9}
+        testID="projects-list"
+        ListEmptyComponent={<Text style={[styles.none, { color: c.text }]}>{t('projects.noProjects')}</Text>}
+        renderItem={({ item }) => {
+          if (item.type === 'label')
+            return (
+              <Text style={[styles.groupLabel, { color: c.textMuted }, item.first ? null : { marginTop: 24 }]} testID={`group-${item.kind}`}>
+                {t(groupLabel[item.kind]).toUpperCase()}
+              </Text>
+            );
+          const { kind, project: p, orgName, index: i } = item;
+          const g = { kind };
+
+            const isCurrent = p.id === currentProjectId;
+            const isPreferred = preferred !== '' && p.id === preferred;
+            const owner = p.my_role === 'owner';
+            return (
+              <View key={p.id + ':' + i}>
+                {orgName ? (
+                  <Text style={[styles.orgName, { color: c.textMuted }]} testID={`org-heading-${p.owner_id}`}>
+                    {orgName}
+                  </Text>
+                ) : i > 0 ? (
+                  <View style={{ height: 1, marginLeft: 24, backgroundColor: c.divider }} />
+                ) : null}
+                <Pressable
+                  onPress={() => choose(p)}
+                  onLongPress={() => void ownerActions(p)}
+                  accessibilityRole="button"
+                  accessibilityLabel={p.name + (isCurrent ? ', selected' : '')}
+                  style={[styles.row, isCurrent ? { backgroundColor: c.dangerBg } : null]}
+                  testID={`project-${g.kind}-${p.id}`}
+                >
+                  <Pressable
+                    onPress={() => star(p)}
+                    hitSlop={8}
+                    accessibilityRole="button"
+                    accessibilityLabel={isPreferred ? t('projects.unsetPreferred') : t('projects.setPreferred')}
+                    testID={`star-${p.id}`}
+                  >
+                    <Ionicons name={isPreferred ? 'star' : 'star-outline'} size={18} color={isPreferred ? c.brand : c.textDim} />
+                  </Pressable>
+                  <View style={styles.texts}>
+                    <View style={styles.nameRow}>
+                      <Text style={[styles.name, { color: isCurrent ? c.brand : c.text }]} numberOfLines={1}>
+                        {p.name}
                       </Text>
-                    ) : i > 0 ? (
-                      <View style={{ height: 1, marginLeft: 24, backgroundColor: c.divider }} />
+                      {owner ? (
+                        <Pressable
+                          onPress={() => void ownerActions(p)}
+                          hitSlop={8}
+                          accessibilityRole="button"
+                          accessibilityLabel={t('projects.modify')}
+                          testID={`edit-${p.id}`}
+                        >
+                          <Feather name="edit-2" size={13} color={c.textDim} />
+                        </Pressable>
+                      ) : null}
+                    </View>
+                    {p.description ? (
+                      <Text style={{ fontSize: 12, color: c.textMuted }} numberOfLines={1}>
+                        {p.description}
+                      </Text>
                     ) : null}
-                    <Pressable
-                      onPress={() => choose(p)}
-                      onLongPress={() => void ownerActions(p)}
-                      accessibilityRole="button"
-                      accessibilityLabel={p.name + (isCurrent ? ', selected' : '')}
-                      style={[styles.row, isCurrent ? { backgroundColor: c.dangerBg } : null]}
-                      testID={`project-${g.kind}-${p.id}`}
-                    >
-                      <Pressable
-                        onPress={() => star(p)}
-                        hitSlop={8}
-                        accessibilityRole="button"
-                        accessibilityLabel={isPreferred ? t('projects.unsetPreferred') : t('projects.setPreferred')}
-                        testID={`star-${p.id}`}
-                      >
-                        <Ionicons name={isPreferred ? 'star' : 'star-outline'} size={18} color={isPreferred ? c.brand : c.textDim} />
-                      </Pressable>
-                      <View style={styles.texts}>
-                        <View style={styles.nameRow}>
-                          <Text style={[styles.name, { color: isCurrent ? c.brand : c.text }]} numberOfLines={1}>
-                            {p.name}
-                          </Text>
-                          {owner ? (
-                            <Pressable
-                              onPress={() => void ownerActions(p)}
-                              hitSlop={8}
-                              accessibilityRole="button"
-                              accessibilityLabel={t('projects.modify')}
-                              testID={`edit-${p.id}`}
-                            >
-                              <Feather name="edit-2" size={13} color={c.textDim} />
-                            </Pressable>
-                          ) : null}
-                        </View>
-                        {p.description ? (
-                          <Text style={{ fontSize: 12, color: c.textMuted }} numberOfLines={1}>
-                            {p.description}
-                          </Text>
-                        ) : null}
-                        {p.read_only === true ? (
-                          <Text style={{ fontSize: 11, fontWeight: '700', color: c.textSecondary }}>{t('cotisation.lectureSeuleTitre')}</Text>
-                        ) : null}
-                      </View>
-                      {isCurrent ? (
-                        <View style={[styles.dot, { backgroundColor: c.brand }]} />
-                      ) : (
-                        <Text style={{ fontSize: 20, color: c.textDim }}>›</Text>
-                      )}
-                    </Pressable>
+                    {p.read_only === true ? (
+                      <Text style={{ fontSize: 11, fontWeight: '700', color: c.textSecondary }}>{t('cotisation.lectureSeuleTitre')}</Text>
+                    ) : null}
                   </View>
-                );
-              })}
-            </View>
-          ))
-        )}
-      </ScrollView>
+                  {isCurrent ? (
+                    <View style={[styles.dot, { backgroundColor: c.brand }]} />
+                  ) : (
+                    <Text style={{ fontSize: 20, color: c.textDim }}>›</Text>
+                  )}
+                </Pressable>
+              </View>
+            );
+        }}
+      />
       <Pressable
         onPress={openCreate}
         accessibilityRole="button"
