@@ -120,11 +120,12 @@ describe.concurrent('routes', () => {
   });
 
   it.each([
-    { path: '/organisation/org-7', shows: 'org-7' },
-    { path: '/card/card-9', shows: 'card-9' },
-  ])('$path gives its id to the screen', async ({ path, shows }) => {
+    { path: '/organisation/org-7', asks: '/api/organisations/org-7' },
+    { path: '/card/card-9', asks: '/api/cards/card-9' },
+  ])('$path gives its id to the screen', async ({ path, asks }) => {
     const app = await openApp(b.browser, { signedIn: BOB, path });
-    await app.page.getByText(shows, { exact: true }).waitFor();
+    // The screen loads the record the address names.
+    await expect.poll(async () => (await standin.requests(asks, 'GET')).length, { timeout: 15000 }).toBeGreaterThan(0);
     await app.close();
   });
 

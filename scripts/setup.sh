@@ -2,7 +2,7 @@
 APT_PACKAGES=(
   build-essential cmake pkg-config libgtk-3-dev libwebkit2gtk-4.1-dev libbrotli-dev nlohmann-json3-dev
   libgtest-dev googletest brotli xvfb xauth x11-utils xdotool imagemagick webkit2gtk-driver chromium nodejs npm python3
-  fonts-noto-color-emoji
+  fonts-noto-color-emoji fonts-nanum
 )
 
 orvel_setup() {
