@@ -13,8 +13,7 @@ import { signalerBug } from '../../../lib/crash';
 import { confirmAsync, notify } from '../../../lib/dialogs';
 import { pickImage, requestMediaLibraryPermission } from '../../../lib/imagePicker';
 import { ouvrirLien } from '../../../lib/links';
-import { unregisterPushToken } from '../../../lib/push';
-import { deleteSecureItem, SAVED_CREDENTIALS_KEY } from '../../../lib/secureStore';
+import { endSession } from '../../../lib/endSession';
 import {
   avatarFileName,
   avatarMimeType,
@@ -26,8 +25,7 @@ import {
 import { useColors, useThemeMode } from '../../../lib/theme';
 import type { User } from '../../../lib/types';
 import { useCotisationAuFocus } from '../../../lib/useCotisationAuFocus';
-import { logout, useAuthStore } from '../../../stores/auth';
-import { usePrefsStore } from '../../../stores/prefs';
+import { useAuthStore } from '../../../stores/auth';
 
 interface AvatarUploadResult {
   avatar_url: string;
@@ -129,21 +127,7 @@ export default function SettingsScreen() {
     signingOutRef.current = true;
     setSigningOut(true);
     try {
-      const { token: tk, serverUrl: url } = useAuthStore.getState();
-      if (tk && url) {
-        try {
-          await unregisterPushToken(url, tk);
-        } catch {
-          // Best effort.
-        }
-      }
-      usePrefsStore.getState().reset();
-      logout();
-      try {
-        await deleteSecureItem(SAVED_CREDENTIALS_KEY);
-      } catch {
-        // This platform keeps no saved credentials.
-      }
+      await endSession();
       router.replace('/(auth)/login');
     } finally {
       signingOutRef.current = false;

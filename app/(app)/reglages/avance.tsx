@@ -10,8 +10,7 @@ import SectionReglages from '../../../components/SectionReglages';
 import { makeApi } from '../../../lib/api';
 import { confirmAsync, notify } from '../../../lib/dialogs';
 import { resetOnboarding } from '../../../lib/onboarding';
-import { unregisterPushToken } from '../../../lib/push';
-import { deleteSecureItem, SAVED_CREDENTIALS_KEY } from '../../../lib/secureStore';
+import { endSession } from '../../../lib/endSession';
 import { useColors } from '../../../lib/theme';
 import { logout, useAuthStore } from '../../../stores/auth';
 import { usePrefsStore } from '../../../stores/prefs';
@@ -70,21 +69,7 @@ export default function ReglageAvance() {
         setError(err instanceof Error ? err.message : String(err));
         return;
       }
-      const { token: tk, serverUrl: url } = useAuthStore.getState();
-      if (tk && url) {
-        try {
-          await unregisterPushToken(url, tk);
-        } catch {
-          // Best effort.
-        }
-      }
-      usePrefsStore.getState().reset();
-      logout();
-      try {
-        await deleteSecureItem(SAVED_CREDENTIALS_KEY);
-      } catch {
-        // This platform keeps no saved credentials.
-      }
+      await endSession();
       router.replace('/(auth)/login');
     } finally {
       setRunning(false);
