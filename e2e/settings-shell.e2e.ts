@@ -12,6 +12,7 @@ import {
   click,
   clipboardReader,
   pixel,
+  run,
   runOf,
   screenshot,
   sleep,
@@ -120,6 +121,9 @@ describe.skipIf(!!SHELL_SKIP)('the real shell window', () => {
       const next = runOf(shot, 640, 650, 149, '#1A1A1A', 20);
       expect(next, 'the Next button').not.toBeNull();
       for (let i = 0; i < 6; i++) await click(env, 640, next!, 400);
+      // Off the button: a hovered button is drawn a shade darker.
+      run('xdotool', ['mousemove', '5', '5'], env);
+      await sleep(300);
       shot = screenshot(env, SHOTS, 'road-2-last-slide');
       expect(pixel(shot, 450, next!)).toBe(RED);
       await click(env, 640, next!, 1500);

@@ -6,11 +6,16 @@ import { join, resolve } from 'node:path';
 
 export const SHELL = resolve(process.env.ORVEL_SHELL_BINARY || 'desktop/build/orvel');
 const TOOLS = ['/usr/bin/Xvfb', '/usr/bin/xdotool', '/usr/bin/import'];
-export const SHELL_SKIP = !existsSync(SHELL)
-  ? `the shell is not built (${SHELL} is missing)`
-  : !TOOLS.every((p) => existsSync(p))
-    ? 'Xvfb, xdotool or ImageMagick is missing'
-    : null;
+
+/** Why a shell suite cannot run here, or null; `hint` follows the missing-shell message. */
+export function shellSkip({ tools = [], hint = '' }: { tools?: string[]; hint?: string } = {}): string | null {
+  return !existsSync(SHELL)
+    ? `the shell is not built (${SHELL} is missing${hint})`
+    : ![...TOOLS, ...tools].every((p) => existsSync(p))
+      ? 'Xvfb, xdotool or ImageMagick is missing'
+      : null;
+}
+export const SHELL_SKIP = shellSkip();
 
 export const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
 
