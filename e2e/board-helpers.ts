@@ -130,7 +130,15 @@ export async function longPress(page: Page, selector: string, ms = 700): Promise
 }
 
 export async function openCardTile(page: Page, title: string): Promise<void> {
-  await page.getByRole('button', { name: title, exact: true }).first().click();
+  const tile = page.getByRole('button', { name: title, exact: true }).first();
+  // Only the page shown and its neighbours are mounted: press the tabs until the tile is there.
+  if ((await tile.count()) === 0) {
+    for (const id of await tabIds(page)) {
+      await page.getByTestId('tab-' + id).click();
+      if (await tile.waitFor({ state: 'attached', timeout: 2000 }).then(() => true, () => false)) break;
+    }
+  }
+  await tile.click();
   await page.waitForSelector('[data-testid="card-detail"]');
   // Let the detail and the project context arrive.
   await page.waitForFunction(() => !document.querySelector('[data-testid="card-detail"] [role="progressbar"]'), null, { timeout: 8000 });
