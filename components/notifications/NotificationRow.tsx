@@ -153,7 +153,11 @@ function NotificationRowImpl({
               }
             } else {
               // Settled as something else (a scroll, a pull, a leftward drag): the row stays put.
-              if ((Math.abs(dy) > 8 && 2 * Math.abs(dy) >= Math.abs(dx)) || dx < -8) d.refused = true;
+              if ((Math.abs(dy) > 8 && 2 * Math.abs(dy) >= Math.abs(dx)) || dx < -8) {
+                d.refused = true;
+                // A drag is not a press either: releasing it on the row opens nothing.
+                swiped.current = true;
+              }
               return;
             }
           }
