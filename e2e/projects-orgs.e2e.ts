@@ -178,7 +178,11 @@ describe('user administration', () => {
     const patch = await waitForRequests('PATCH', `/api/users/${bob}`);
     expect(patch[0].json).toEqual({ is_active: false });
     expect(dialogs.seen[0].message).toBe("Disable\n\nDisable Bob Durand's account?");
-    await page.waitForFunction((id) => getComputedStyle(document.querySelector(`[data-testid="user-${id}"]`)!).opacity === '0.45', bob);
+    // The list is drawn again after the write: wait for the row to be back, faded.
+    await page.waitForFunction((id) => {
+      const row = document.querySelector(`[data-testid="user-${id}"]`);
+      return !!row && getComputedStyle(row).opacity === '0.45';
+    }, bob);
     expect((await byTestId(page, `user-state-${bob}`).innerText()).startsWith('▶')).toBe(true);
     dialogs.answer(true);
     await byTestId(page, `user-role-${bob}`).click();

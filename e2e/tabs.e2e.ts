@@ -125,7 +125,11 @@ describe.concurrent('routes', () => {
   ])('$path gives its id to the screen', async ({ path, asks }) => {
     const app = await openApp(b.browser, { signedIn: BOB, path });
     // The screen loads the record the address names.
-    await expect.poll(async () => (await standin.requests(asks, 'GET')).length, { timeout: 15000 }).toBeGreaterThan(0);
+    const deadline = Date.now() + 15000;
+    while ((await standin.requests(asks, 'GET')).length === 0) {
+      if (Date.now() > deadline) throw new Error(`no GET ${asks}`);
+      await new Promise((r) => setTimeout(r, 150));
+    }
     await app.close();
   });
 
