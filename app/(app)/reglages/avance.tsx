@@ -1,9 +1,10 @@
 // The advanced page: review the onboarding, reset this device's data, delete the account.
 import { useState } from 'react';
-import { ActivityIndicator, Pressable, Text, TextInput, View } from 'react-native';
+import { Text, TextInput, View } from 'react-native';
 import { useRouter } from 'expo-router';
 import { useTranslation } from 'react-i18next';
 import AsyncStorage from '@react-native-async-storage/async-storage';
+import BusyButton from '../../../components/BusyButton';
 import EcranReglage from '../../../components/EcranReglage';
 import LigneReglage from '../../../components/LigneReglage';
 import SectionReglages from '../../../components/SectionReglages';
@@ -127,26 +128,7 @@ export default function ReglageAvance() {
             }}
           />
           {error ? <Text style={{ fontSize: 13, color: colors.dangerText }}>{error}</Text> : null}
-          <Pressable
-            accessibilityRole="button"
-            disabled={running}
-            onPress={() => void deleteAccount()}
-            style={{
-              marginTop: 8,
-              minHeight: 48,
-              borderRadius: 10,
-              backgroundColor: colors.danger,
-              alignItems: 'center',
-              justifyContent: 'center',
-              opacity: running ? 0.7 : 1,
-            }}
-          >
-            {running ? (
-              <ActivityIndicator size="small" color={colors.white} />
-            ) : (
-              <Text style={{ color: colors.white, fontSize: 15, fontWeight: '700' }}>{t('settings.deleteAccount')}</Text>
-            )}
-          </Pressable>
+          <BusyButton label={t('settings.deleteAccount')} color={colors.danger} textColor={colors.white} busy={running} onPress={() => void deleteAccount()} marginTop={8} />
         </View>
       ) : null}
     </EcranReglage>

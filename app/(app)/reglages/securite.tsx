@@ -1,7 +1,8 @@
 // The security page: the password change, and the single-sign-on account's own page.
 import { useState } from 'react';
-import { ActivityIndicator, Pressable, Text, TextInput, View } from 'react-native';
+import { Text, TextInput, View } from 'react-native';
 import { useTranslation } from 'react-i18next';
+import BusyButton from '../../../components/BusyButton';
 import EcranReglage from '../../../components/EcranReglage';
 import LigneReglage from '../../../components/LigneReglage';
 import SectionReglages from '../../../components/SectionReglages';
@@ -91,26 +92,7 @@ export default function ReglageSecurite() {
             {error}
           </Text>
         ) : null}
-        <Pressable
-          accessibilityRole="button"
-          disabled={running}
-          onPress={() => void confirm()}
-          style={{
-            marginTop: 16,
-            minHeight: 48,
-            borderRadius: 10,
-            backgroundColor: colors.brand,
-            alignItems: 'center',
-            justifyContent: 'center',
-            opacity: running ? 0.7 : 1,
-          }}
-        >
-          {running ? (
-            <ActivityIndicator size="small" color={colors.white} />
-          ) : (
-            <Text style={{ color: colors.white, fontSize: 15, fontWeight: '700' }}>{t('common.confirm')}</Text>
-          )}
-        </Pressable>
+        <BusyButton label={t('common.confirm')} color={colors.brand} textColor={colors.white} busy={running} onPress={() => void confirm()} marginTop={16} />
       </View>
 
       <SectionReglages titre={t('settings.ssoAccount')} colors={colors}>
