@@ -88,7 +88,8 @@ describe('calendar', () => {
     await dialog.getByRole('button', { name: 'Jour chargé 5', exact: true }).click();
     await sheetOpen(page);
     expect(await page.getByTestId('card-title').innerText()).toBe('Jour chargé 5');
-    expect(await page.getByTestId('overflow-dialog').count()).toBe(0);
+    // The dialog is gone by then (it may still be fading out when the sheet's title draws).
+    await page.getByTestId('overflow-dialog').waitFor({ state: 'detached', timeout: 5000 });
 
     // Clearing the due date takes the card off the grid at once, without a reload.
     await page.waitForFunction(() => !document.querySelector('[data-testid="card-detail"] [role="progressbar"]'));
