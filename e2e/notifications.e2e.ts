@@ -183,6 +183,35 @@ describe('notification centre', () => {
     await app.close();
   });
 
+  it('a held swipe shows the archive glyph in the uncovered strip, under a row that is not dimmed as pressed', async () => {
+    const member = note('card_member_added');
+    const app = await openCentre();
+    const { page } = app;
+    const row = byTestId(page, `notification-row-${member.id}`);
+    const box = (await row.boundingBox())!;
+    const x = box.x + 200;
+    const y = box.y + box.height / 2;
+    await page.mouse.move(x, y);
+    await page.mouse.down();
+    for (let i = 1; i <= 10; i++) await page.mouse.move(x + 16 * i, y);
+    // 160 px of finger: the row stands 88 px away, over the layer.
+    await page.waitForFunction((id) => {
+      const el = document.querySelector(`[data-testid="notification-row-${id}"]`);
+      return !!el && el.getBoundingClientRect().x > 80;
+    }, member.id);
+    const glyph = (await byTestId(page, `archive-glyph-${member.id}`).boundingBox())!;
+    const moved = (await row.boundingBox())!;
+    expect(glyph.width).toBeLessThan(40);
+    expect(glyph.x).toBeGreaterThan(box.x + 10);
+    expect(glyph.x + glyph.width).toBeLessThan(moved.x);
+    expect(glyph.y).toBeGreaterThan(box.y);
+    expect(glyph.y + glyph.height).toBeLessThan(box.y + box.height);
+    const opacity = await row.evaluate((el) => getComputedStyle(el.firstElementChild as Element).opacity);
+    expect(opacity).toBe('1');
+    await page.mouse.up();
+    await app.close();
+  });
+
   it('a trackpad swipe (horizontal wheel) archives when the wheel rests past the threshold, not before or short of it', async () => {
     const due = note('card_due_soon');
     const member = note('card_member_added');

@@ -1,10 +1,15 @@
 // Organisations and user administration against the stand-in: the rights of an owner, an admin, a
 // member and a server administrator, invitations, deletion (and the board's project after it),
 // and the administration screen with its guard.
+import { mkdtempSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import * as control from '../testing/standin/control';
 import { ALICE, BOB, launchBrowser, sessionFor, waitForPath, type LaunchedBrowser } from './support/browser';
 import { base, byTestId, clearRequests, freshDemo, openAs, projectNamed, requests, storedProject, waitForRequests } from './projects-helpers';
+import { line } from './shell-helpers';
 
 let b: LaunchedBrowser;
 let state: control.StandinState;
@@ -22,6 +27,16 @@ beforeEach(async () => {
 });
 
 const userId = (email: string) => state.users.find((u) => u.email === email)!.id;
+
+/** How many pixels of an element's picture are the dark red of the brand (anti-aliased edges included). */
+async function brandPixels(page: Page, testId: string): Promise<number> {
+  const file = join(mkdtempSync(join(tmpdir(), 'orvel-shot-')), 'el.png');
+  await byTestId(page, testId).screenshot({ path: file });
+  return line(file, 0, 0, 200, 200).filter((hex) => {
+    const [r, g, bl] = [1, 3, 5].map((i) => parseInt(hex.slice(i, i + 2), 16));
+    return r > 120 && g < 70 && bl < 70;
+  }).length;
+}
 const orgId = (name: string) => state.organisations.find((o) => o.name === name)!.id;
 
 async function as(email: string, method: string, path: string, body?: unknown) {
@@ -172,6 +187,8 @@ describe('user administration', () => {
     await byTestId(page, `user-${bob}`).waitFor({ timeout: 15000 });
     expect(await page.getByText('Alice Martin (me)').count()).toBe(1);
     expect(await byTestId(page, `user-state-${alice}`).count()).toBe(0);
+    // The pause sign is drawn, in the brand's red, whatever symbol fonts the system has.
+    expect(await brandPixels(page, `user-state-${bob}`)).toBeGreaterThan(10);
     await clearRequests();
     dialogs.answer(true);
     await byTestId(page, `user-state-${bob}`).click();

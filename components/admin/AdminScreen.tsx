@@ -138,7 +138,12 @@ export default function AdminScreen() {
                     style={[styles.state, { backgroundColor: active ? c.dangerBg : c.success + '22' }]}
                     testID={`user-state-${u.id}`}
                   >
-                    <Text style={{ fontSize: 12, fontWeight: '600', color: active ? c.brand : c.success }}>{active ? '⏸\uFE0E' : '▶\uFE0E'}</Text>
+                    {active ? (
+                      // "⏸" has no text glyph in most system fonts and drew blank: the bundled icon font draws everywhere.
+                      <Feather name="pause" size={12} color={c.brand} />
+                    ) : (
+                      <Text style={{ fontSize: 12, fontWeight: '600', color: c.success }}>▶{'\uFE0E'}</Text>
+                    )}
                   </Pressable>
                 )}
               </View>

@@ -256,7 +256,7 @@ function NotificationRowImpl({
     <View ref={node} style={styles.wrap} testID={`notification-${item.id}`}>
       {swipeable && moving ? (
         <Animated.View pointerEvents="none" style={[StyleSheet.absoluteFill, styles.under, { backgroundColor: c.brand, opacity: under.opacity }]}>
-          <Animated.View style={{ transform: [{ scale: under.scale }] }}>
+          <Animated.View style={{ transform: [{ scale: under.scale }] }} testID={`archive-glyph-${item.id}`}>
             <Feather name="archive" size={20} color={c.white} />
           </Animated.View>
         </Animated.View>
@@ -283,7 +283,8 @@ function NotificationRowImpl({
           accessibilityLabel={heading}
           style={({ pressed }) => [
             styles.row,
-            { backgroundColor: unread ? c.dangerBg : c.bg, opacity: pressed && !invitation ? 0.7 : 1 },
+            // A row being swiped is no longer pressed: it stays opaque over the archive layer.
+            { backgroundColor: unread ? c.dangerBg : c.bg, opacity: pressed && !invitation && !moving ? 0.7 : 1 },
           ]}
         >
           {body}
@@ -297,7 +298,8 @@ export const NotificationRow = memo(NotificationRowImpl);
 
 const styles = StyleSheet.create({
   wrap: { position: 'relative', overflow: 'hidden' },
-  under: { justifyContent: 'center', paddingLeft: 24 },
+  // The glyph keeps its own width: stretched across the row, its scale would carry it off the left edge.
+  under: { justifyContent: 'center', alignItems: 'flex-start', paddingLeft: 24 },
   row: { flexDirection: 'row', paddingHorizontal: 20, paddingVertical: 14, gap: 12, alignItems: 'flex-start' },
   tile: { width: 36, height: 36, borderRadius: 10, alignItems: 'center', justifyContent: 'center' },
   texts: { flex: 1, minWidth: 0 },
