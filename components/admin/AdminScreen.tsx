@@ -139,8 +139,11 @@ export default function AdminScreen() {
                     testID={`user-state-${u.id}`}
                   >
                     {active ? (
-                      // "⏸" has no text glyph in most system fonts and drew blank: the bundled icon font draws everywhere.
-                      <Feather name="pause" size={12} color={c.brand} />
+                      // "⏸" has no text glyph in most system fonts and drew blank: its two bars are drawn instead.
+                      <View style={styles.pause}>
+                        <View style={[styles.pauseBar, { backgroundColor: c.brand }]} />
+                        <View style={[styles.pauseBar, { backgroundColor: c.brand }]} />
+                      </View>
                     ) : (
                       <Text style={{ fontSize: 12, fontWeight: '600', color: c.success }}>▶{'\uFE0E'}</Text>
                     )}
@@ -163,4 +166,6 @@ const styles = StyleSheet.create({
   row: { flexDirection: 'row', alignItems: 'center', gap: 10, paddingVertical: 8 },
   texts: { flex: 1, minWidth: 0 },
   state: { width: 28, height: 28, borderRadius: 14, alignItems: 'center', justifyContent: 'center' },
+  pause: { flexDirection: 'row', gap: 3 },
+  pauseBar: { width: 3, height: 10, borderRadius: 1 },
 });
