@@ -16,8 +16,7 @@ import { asList, paths } from '../../lib/records';
 import { useColors } from '../../lib/theme';
 import type { User } from '../../lib/types';
 import { useAuthStore } from '../../stores/auth';
-import Avatar from '../Avatar';
-import { Divider, JOIN_RUNNING, RoleBadge, SectionLabel } from '../projects/parts';
+import { Divider, JOIN_RUNNING, PersonRow, SectionLabel } from '../projects/parts';
 
 export default function AdminScreen() {
   const c = useColors();
@@ -113,23 +112,14 @@ export default function AdminScreen() {
             const own = u.id === me?.id;
             const active = u.is_active !== false;
             return (
-              <View key={u.id} style={[styles.row, { opacity: active ? 1 : 0.45 }]} testID={`user-${u.id}`}>
-                <Avatar name={u.name} avatarUrl={u.avatar_url} serverUrl={serverUrl} token={token} size={36} />
-                <View style={styles.texts}>
-                  <Text style={{ fontSize: 14, fontWeight: '600', color: c.text }} numberOfLines={1}>
-                    {u.name}
-                    {own ? ' ' + t('admin.me') : ''}
-                  </Text>
-                  <Text style={{ fontSize: 12, color: c.textMuted }} numberOfLines={1}>
-                    {u.email}
-                  </Text>
-                </View>
-                <RoleBadge
-                  role={u.role}
-                  color={userRoleColor(u.role, c.brand)}
-                  onPress={own ? undefined : () => void toggleRole(u)}
-                  testID={`user-role-${u.id}`}
-                />
+              <PersonRow
+                key={u.id}
+                person={u}
+                me={own ? t('admin.me') : undefined}
+                badge={{ role: u.role, color: userRoleColor(u.role, c.brand), onPress: own ? undefined : () => void toggleRole(u), testID: `user-role-${u.id}` }}
+                style={{ opacity: active ? 1 : 0.45 }}
+                testID={`user-${u.id}`}
+              >
                 {own ? null : (
                   <Pressable
                     onPress={() => void toggleActive(u)}
@@ -149,7 +139,7 @@ export default function AdminScreen() {
                     )}
                   </Pressable>
                 )}
-              </View>
+              </PersonRow>
             );
           })
         )}
@@ -163,8 +153,6 @@ const styles = StyleSheet.create({
   header: { flexDirection: 'row', alignItems: 'center', gap: 12, paddingHorizontal: 16, paddingBottom: 16, borderBottomWidth: 1 },
   back: { width: 36, height: 36, alignItems: 'center', justifyContent: 'center' },
   serverRow: { flexDirection: 'row', alignItems: 'center', gap: 8, marginTop: 8 },
-  row: { flexDirection: 'row', alignItems: 'center', gap: 10, paddingVertical: 8 },
-  texts: { flex: 1, minWidth: 0 },
   state: { width: 28, height: 28, borderRadius: 14, alignItems: 'center', justifyContent: 'center' },
   pause: { flexDirection: 'row', gap: 3 },
   pauseBar: { width: 3, height: 10, borderRadius: 1 },

@@ -15,9 +15,8 @@ import { asList, paths } from '../../lib/records';
 import { useColors } from '../../lib/theme';
 import type { Organisation, OrganisationMember } from '../../lib/types';
 import { useAuthStore } from '../../stores/auth';
-import Avatar from '../Avatar';
 import MentionReservee from '../MentionReservee';
-import { Divider, JOIN_RUNNING, RoleBadge, SectionLabel } from '../projects/parts';
+import { Divider, JOIN_RUNNING, PersonRow, SectionLabel } from '../projects/parts';
 import { followRemoval, writeErrorText } from '../projects/ProjectsScreen';
 import AiConfigSection from '../ai/AiConfigSection';
 
@@ -147,24 +146,19 @@ export default function OrganisationScreen() {
               const own = m.id === me?.id;
               const actions = orgMemberActions(rights, m.id, me?.id);
               return (
-                <View key={m.id} style={styles.row} testID={`org-member-${m.id}`}>
-                  <Avatar name={m.name} avatarUrl={m.avatar_url} serverUrl={serverUrl} token={token} size={36} />
-                  <View style={{ flex: 1, minWidth: 0 }}>
-                    <Text style={{ fontSize: 14, fontWeight: '600', color: c.text }} numberOfLines={1}>
-                      {m.name}
-                      {own ? ' ' + t('admin.me') : ''}
-                    </Text>
-                    <Text style={{ fontSize: 12, color: c.textMuted }} numberOfLines={1}>
-                      {m.email}
-                    </Text>
-                  </View>
-                  <RoleBadge
-                    role={m.role}
-                    color={roleColor(ORG_ROLE_COLORS, m.role)}
-                    label={`Role: ${m.role}`}
-                    onPress={actions.changeRole ? () => void changeRole(m) : undefined}
-                    testID={`org-member-role-${m.id}`}
-                  />
+                <PersonRow
+                  key={m.id}
+                  person={m}
+                  me={own ? t('admin.me') : undefined}
+                  badge={{
+                    role: m.role,
+                    color: roleColor(ORG_ROLE_COLORS, m.role),
+                    label: `Role: ${m.role}`,
+                    onPress: actions.changeRole ? () => void changeRole(m) : undefined,
+                    testID: `org-member-role-${m.id}`,
+                  }}
+                  testID={`org-member-${m.id}`}
+                >
                   {actions.remove ? (
                     <Pressable
                       onPress={() => void remove(m)}
@@ -176,7 +170,7 @@ export default function OrganisationScreen() {
                       <Text style={{ fontSize: 12, fontWeight: '700', color: c.brand }}>✕</Text>
                     </Pressable>
                   ) : null}
-                </View>
+                </PersonRow>
               );
             })}
             {rights.manage ? (
@@ -234,7 +228,6 @@ const styles = StyleSheet.create({
   fill: { flex: 1 },
   header: { flexDirection: 'row', alignItems: 'center', gap: 12, paddingHorizontal: 16, paddingBottom: 16, borderBottomWidth: 1 },
   back: { width: 36, height: 36, alignItems: 'center', justifyContent: 'center' },
-  row: { flexDirection: 'row', alignItems: 'center', gap: 10, paddingVertical: 8 },
   remove: { width: 28, height: 28, borderRadius: 14, alignItems: 'center', justifyContent: 'center' },
   inviteRow: { flexDirection: 'row', alignItems: 'center' },
   inviteField: { flex: 1, fontSize: 14, borderWidth: 1.5, borderRadius: 10, paddingHorizontal: 12, paddingVertical: 10 },

@@ -1,6 +1,6 @@
 // Settings of the current project: members and roles, the organisation's members without access,
 // labels, the AI configuration, the id for the ingest interface, and the way to the archives.
-import { useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
+import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { Feather } from '@expo/vector-icons';
 import { ActivityIndicator, Platform, Pressable, ScrollView, StyleSheet, Text, TextInput, View } from 'react-native';
 import { useFocusEffect, useRouter } from 'expo-router';
@@ -28,7 +28,7 @@ import { useProjectStore } from '../../stores/project';
 import Avatar from '../Avatar';
 import MentionReservee from '../MentionReservee';
 import ReadOnlyBanner from '../ReadOnlyBanner';
-import { Divider, JOIN_RUNNING, RoleBadge, SectionLabel, Sheet } from './parts';
+import { Divider, JOIN_RUNNING, PersonRow, SectionLabel, Sheet } from './parts';
 import { writeErrorText } from './ProjectsScreen';
 import AiConfigSection from '../ai/AiConfigSection';
 
@@ -225,23 +225,6 @@ export default function ProjectSettingsScreen() {
     copyTimer.current = setTimeout(() => setCopied(false), COPY_MARK_MS);
   };
 
-  const memberRow = (m: { id: string; name: string; email: string; avatar_url?: string | null }, badge: ReactNode, extra?: ReactNode) => (
-    <View key={m.id} style={styles.memberRow} testID={`member-${m.id}`}>
-      <Avatar name={m.name} avatarUrl={m.avatar_url} serverUrl={serverUrl} token={token} size={36} />
-      <View style={styles.texts}>
-        <Text style={{ fontSize: 14, fontWeight: '600', color: c.text }} numberOfLines={1}>
-          {m.name}
-          {m.id === userId ? ' ' + t('projectSettings.me') : ''}
-        </Text>
-        <Text style={{ fontSize: 12, color: c.textMuted }} numberOfLines={1}>
-          {m.email}
-        </Text>
-      </View>
-      {badge}
-      {extra}
-    </View>
-  );
-
   return (
     <View style={[styles.fill, { backgroundColor: c.bg }]} testID="project-settings">
       <View style={[styles.header, { paddingTop: insets.top + 8, borderBottomColor: c.border }]}>
@@ -278,26 +261,32 @@ export default function ProjectSettingsScreen() {
               ) : (
                 members.map((m) => {
                   const actions = projectMemberActions(m, userId);
-                  return memberRow(
-                    m,
-                    <RoleBadge
-                      role={m.role}
-                      color={roleColor(PROJECT_ROLE_COLORS, m.role)}
-                      label={`Role: ${m.role}. Tap to change.`}
-                      onPress={actions.changeRole ? () => void changeRole(m) : undefined}
-                      testID={`member-role-${m.id}`}
-                    />,
-                    actions.remove ? (
-                      <Pressable
-                        onPress={() => void removeMember(m)}
-                        accessibilityRole="button"
-                        accessibilityLabel={`Remove ${m.name}`}
-                        style={[styles.square, { backgroundColor: c.surfaceAlt }]}
-                        testID={`member-remove-${m.id}`}
-                      >
-                        <Feather name="x" size={13} color={c.textMuted} />
-                      </Pressable>
-                    ) : null,
+                  return (
+                    <PersonRow
+                      key={m.id}
+                      person={m}
+                      me={m.id === userId ? t('projectSettings.me') : undefined}
+                      badge={{
+                        role: m.role,
+                        color: roleColor(PROJECT_ROLE_COLORS, m.role),
+                        label: `Role: ${m.role}. Tap to change.`,
+                        onPress: actions.changeRole ? () => void changeRole(m) : undefined,
+                        testID: `member-role-${m.id}`,
+                      }}
+                      testID={`member-${m.id}`}
+                    >
+                      {actions.remove ? (
+                        <Pressable
+                          onPress={() => void removeMember(m)}
+                          accessibilityRole="button"
+                          accessibilityLabel={`Remove ${m.name}`}
+                          style={[styles.square, { backgroundColor: c.surfaceAlt }]}
+                          testID={`member-remove-${m.id}`}
+                        >
+                          <Feather name="x" size={13} color={c.textMuted} />
+                        </Pressable>
+                      ) : null}
+                    </PersonRow>
                   );
                 })
               )}
@@ -305,9 +294,15 @@ export default function ProjectSettingsScreen() {
             {orgProject && candidates.length > 0 ? (
               <View style={{ marginTop: 16 }} testID="org-candidates">
                 <SectionLabel>{t('projectSettings.orgMembersNoAccess').toUpperCase()}</SectionLabel>
-                {candidates.map((m) =>
-                  memberRow(m, <RoleBadge role="org" text={t('projectSettings.viewOnlyOrg')} color={GREY} />),
-                )}
+                {candidates.map((m) => (
+                  <PersonRow
+                    key={m.id}
+                    person={m}
+                    me={m.id === userId ? t('projectSettings.me') : undefined}
+                    badge={{ role: 'org', text: t('projectSettings.viewOnlyOrg'), color: GREY }}
+                    testID={`member-${m.id}`}
+                  />
+                ))}
               </View>
             ) : null}
 
@@ -496,7 +491,6 @@ const styles = StyleSheet.create({
   header: { flexDirection: 'row', alignItems: 'center', gap: 12, paddingHorizontal: 16, paddingBottom: 14, borderBottomWidth: 1 },
   back: { width: 38, height: 38, alignItems: 'center', justifyContent: 'center' },
   headRow: { flexDirection: 'row', justifyContent: 'space-between', alignItems: 'center' },
-  memberRow: { flexDirection: 'row', alignItems: 'center', gap: 10, paddingVertical: 8 },
   texts: { flex: 1, minWidth: 0 },
   square: { width: 28, height: 28, borderRadius: 8, alignItems: 'center', justifyContent: 'center' },
   labelRow: { flexDirection: 'row', alignItems: 'center', gap: 10, paddingVertical: 6 },

@@ -1,9 +1,11 @@
 // Small parts shared by the project, organisation, notification and administration screens:
-// the bottom sheet, the role badge and the section label.
+// the bottom sheet, the role badge and the row of a person that carries it, and the section label.
 import { ReactNode } from 'react';
 import { KeyboardAvoidingView, Modal, Platform, Pressable, StyleSheet, Text, View, type StyleProp, type TextStyle, type ViewStyle } from 'react-native';
 import { useSafeAreaInsets } from 'react-native-safe-area-context';
 import { useColors } from '../../lib/theme';
+import { useAuthStore } from '../../stores/auth';
+import Avatar from '../Avatar';
 
 export function Sheet({
   visible,
@@ -35,16 +37,7 @@ export function Sheet({
   );
 }
 
-export function RoleBadge({
-  role,
-  color,
-  onPress,
-  label,
-  text,
-  fontSize = 11,
-  letterSpacing = 0.3,
-  testID,
-}: {
+export interface RoleBadgeProps {
   role: string;
   color: string;
   onPress?: () => void;
@@ -53,7 +46,9 @@ export function RoleBadge({
   fontSize?: number;
   letterSpacing?: number;
   testID?: string;
-}) {
+}
+
+export function RoleBadge({ role, color, onPress, label, text, fontSize = 11, letterSpacing = 0.3, testID }: RoleBadgeProps) {
   const inner = (
     <Text style={{ color, fontSize, fontWeight: '700', letterSpacing }} numberOfLines={1}>
       {text ?? role}
@@ -70,6 +65,43 @@ export function RoleBadge({
     <Pressable style={style} onPress={onPress} accessibilityRole="button" accessibilityLabel={label} testID={testID}>
       {inner}
     </Pressable>
+  );
+}
+
+/** A member or account: avatar, name (followed by `me` on the user's own row), e-mail, role badge, then `children`. */
+export function PersonRow({
+  person,
+  me,
+  badge,
+  children,
+  style,
+  testID,
+}: {
+  person: { name: string; email: string; avatar_url?: string | null };
+  me?: string;
+  badge: RoleBadgeProps;
+  children?: ReactNode;
+  style?: StyleProp<ViewStyle>;
+  testID?: string;
+}) {
+  const c = useColors();
+  const token = useAuthStore((st) => st.token) ?? '';
+  const serverUrl = useAuthStore((st) => st.serverUrl) ?? '';
+  return (
+    <View style={[styles.person, style]} testID={testID}>
+      <Avatar name={person.name} avatarUrl={person.avatar_url} serverUrl={serverUrl} token={token} size={36} />
+      <View style={styles.personTexts}>
+        <Text style={{ fontSize: 14, fontWeight: '600', color: c.text }} numberOfLines={1}>
+          {person.name}
+          {me ? ' ' + me : ''}
+        </Text>
+        <Text style={{ fontSize: 12, color: c.textMuted }} numberOfLines={1}>
+          {person.email}
+        </Text>
+      </View>
+      <RoleBadge {...badge} />
+      {children}
+    </View>
   );
 }
 
@@ -95,6 +127,8 @@ const styles = StyleSheet.create({
   fill: { flex: 1, justifyContent: 'flex-end' },
   panel: { borderTopLeftRadius: 20, borderTopRightRadius: 20, padding: 24 },
   badge: { borderRadius: 6, borderWidth: 1, paddingHorizontal: 8, paddingVertical: 3 },
+  person: { flexDirection: 'row', alignItems: 'center', gap: 10, paddingVertical: 8 },
+  personTexts: { flex: 1, minWidth: 0 },
   label: { fontSize: 10, fontWeight: '700', letterSpacing: 2 },
 });
 
