@@ -2,7 +2,7 @@
 // project, and the owner's rename and delete; the add button creates a project.
 import { useCallback, useMemo, useRef, useState } from 'react';
 import { Feather, Ionicons } from '@expo/vector-icons';
-import { ActivityIndicator, FlatList, Pressable, StyleSheet, Text, TextInput, View } from 'react-native';
+import { ActivityIndicator, FlatList, Pressable, StyleSheet, Text, View } from 'react-native';
 import { useFocusEffect, useRouter } from 'expo-router';
 import { useSafeAreaInsets } from 'react-native-safe-area-context';
 import { useQuery, useQueryClient } from '@tanstack/react-query';
@@ -19,7 +19,8 @@ import { useAuthStore } from '../../stores/auth';
 import { useOrgStore } from '../../stores/org';
 import { usePrefsStore } from '../../stores/prefs';
 import { useProjectStore, type OwnerType } from '../../stores/project';
-import { JOIN_RUNNING, Sheet, sheetStyles } from './parts';
+import { JOIN_RUNNING } from './parts';
+import { ProjectSheet } from './ProjectSheet';
 
 /** The sheet's error line for a failed write: the membership message for a refusal, else the error's text. */
 export function writeErrorText(err: unknown, t: (k: string) => string): string {
@@ -319,27 +320,20 @@ export default function ProjectsScreen() {
         <Feather name="plus" size={26} color={c.white} />
       </Pressable>
 
-      <Sheet visible={createOpen} onClose={() => setCreateOpen(false)} testID="create-sheet">
-        <Text style={[sheetStyles.title, { color: c.textMuted }]}>{t('projects.createProject').toUpperCase()}</Text>
-        <TextInput
-          value={cName}
-          onChangeText={setCName}
-          placeholder={t('projects.projectName')}
-          placeholderTextColor={c.placeholder}
-          accessibilityLabel={t('a11y.projectName')}
-          autoFocus
-          style={[sheetStyles.field, { color: c.text, borderColor: c.brand }]}
-          testID="create-name"
-        />
-        <TextInput
-          value={cDesc}
-          onChangeText={setCDesc}
-          placeholder={t('projects.description')}
-          placeholderTextColor={c.placeholder}
-          multiline
-          style={[sheetStyles.field, { color: c.text, borderColor: c.brand, height: 64, marginTop: 10 }]}
-          testID="create-description"
-        />
+      <ProjectSheet
+        kind="create"
+        visible={createOpen}
+        onClose={() => setCreateOpen(false)}
+        title={t('projects.createProject').toUpperCase()}
+        name={cName}
+        onName={setCName}
+        description={cDesc}
+        onDescription={setCDesc}
+        error={cError}
+        saving={cSaving}
+        submitLabel={t('projects.create')}
+        onSubmit={create}
+      >
         <Text style={[styles.assign, { color: c.textMuted }]}>{t('projects.assignToOrg').toUpperCase()}</Text>
         <View style={styles.options} accessibilityRole="radiogroup">
           {[{ id: null as string | null, name: t('projects.personal_label') }, ...offered].map((o) => {
@@ -360,46 +354,22 @@ export default function ProjectsScreen() {
             );
           })}
         </View>
-        {cError ? (
-          <Text style={[sheetStyles.error, { color: c.brand }]} testID="create-error">
-            {cError}
-          </Text>
-        ) : null}
-        <Pressable onPress={create} disabled={cSaving} accessibilityRole="button" style={[sheetStyles.button, { backgroundColor: c.brand }]} testID="create-submit">
-          {cSaving ? <ActivityIndicator color={c.white} /> : <Text style={[sheetStyles.buttonText, { color: c.white }]}>{t('projects.create')}</Text>}
-        </Pressable>
-      </Sheet>
+      </ProjectSheet>
 
-      <Sheet visible={editing !== null} onClose={() => setEditing(null)} testID="edit-sheet">
-        <Text style={[sheetStyles.title, { color: c.textMuted }]}>{t('projects.editProject').toUpperCase()}</Text>
-        <TextInput
-          value={eName}
-          onChangeText={setEName}
-          placeholder={t('projects.projectName')}
-          placeholderTextColor={c.placeholder}
-          accessibilityLabel={t('a11y.projectName')}
-          autoFocus
-          style={[sheetStyles.field, { color: c.text, borderColor: c.brand }]}
-          testID="edit-name"
-        />
-        <TextInput
-          value={eDesc}
-          onChangeText={setEDesc}
-          placeholder={t('projects.description')}
-          placeholderTextColor={c.placeholder}
-          multiline
-          style={[sheetStyles.field, { color: c.text, borderColor: c.brand, height: 64, marginTop: 10 }]}
-          testID="edit-description"
-        />
-        {eError ? (
-          <Text style={[sheetStyles.error, { color: c.brand }]} testID="edit-error">
-            {eError}
-          </Text>
-        ) : null}
-        <Pressable onPress={saveEdit} disabled={eSaving} accessibilityRole="button" style={[sheetStyles.button, { backgroundColor: c.brand }]} testID="edit-submit">
-          {eSaving ? <ActivityIndicator color={c.white} /> : <Text style={[sheetStyles.buttonText, { color: c.white }]}>{t('common.save')}</Text>}
-        </Pressable>
-      </Sheet>
+      <ProjectSheet
+        kind="edit"
+        visible={editing !== null}
+        onClose={() => setEditing(null)}
+        title={t('projects.editProject').toUpperCase()}
+        name={eName}
+        onName={setEName}
+        description={eDesc}
+        onDescription={setEDesc}
+        error={eError}
+        saving={eSaving}
+        submitLabel={t('common.save')}
+        onSubmit={saveEdit}
+      />
     </View>
   );
 }

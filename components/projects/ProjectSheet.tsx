@@ -1,0 +1,75 @@
+// The sheet that creates or edits a project: its title, the name and description fields, what the
+// caller adds under them, the error line and the main button.
+import type { ReactNode } from 'react';
+import { ActivityIndicator, Pressable, Text, TextInput } from 'react-native';
+import { useTranslation } from 'react-i18next';
+import i18n from '../../i18n';
+import { useColors } from '../../lib/theme';
+import { Sheet, sheetStyles } from './parts';
+
+export function ProjectSheet({
+  kind,
+  visible,
+  onClose,
+  title,
+  name,
+  onName,
+  description,
+  onDescription,
+  error,
+  saving,
+  submitLabel,
+  onSubmit,
+  children,
+}: {
+  /** Prefix of the test ids: "create" or "edit". */
+  kind: string;
+  visible: boolean;
+  onClose: () => void;
+  title: string;
+  name: string;
+  onName: (text: string) => void;
+  description: string;
+  onDescription: (text: string) => void;
+  error: string;
+  saving: boolean;
+  submitLabel: string;
+  onSubmit: () => void;
+  children?: ReactNode;
+}) {
+  const c = useColors();
+  const { t } = useTranslation(undefined, { i18n });
+  return (
+    <Sheet visible={visible} onClose={onClose} testID={`${kind}-sheet`}>
+      <Text style={[sheetStyles.title, { color: c.textMuted }]}>{title}</Text>
+      <TextInput
+        value={name}
+        onChangeText={onName}
+        placeholder={t('projects.projectName')}
+        placeholderTextColor={c.placeholder}
+        accessibilityLabel={t('a11y.projectName')}
+        autoFocus
+        style={[sheetStyles.field, { color: c.text, borderColor: c.brand }]}
+        testID={`${kind}-name`}
+      />
+      <TextInput
+        value={description}
+        onChangeText={onDescription}
+        placeholder={t('projects.description')}
+        placeholderTextColor={c.placeholder}
+        multiline
+        style={[sheetStyles.field, { color: c.text, borderColor: c.brand, height: 64, marginTop: 10 }]}
+        testID={`${kind}-description`}
+      />
+      {children}
+      {error ? (
+        <Text style={[sheetStyles.error, { color: c.brand }]} testID={`${kind}-error`}>
+          {error}
+        </Text>
+      ) : null}
+      <Pressable onPress={onSubmit} disabled={saving} accessibilityRole="button" style={[sheetStyles.button, { backgroundColor: c.brand }]} testID={`${kind}-submit`}>
+        {saving ? <ActivityIndicator color={c.white} /> : <Text style={[sheetStyles.buttonText, { color: c.white }]}>{submitLabel}</Text>}
+      </Pressable>
+    </Sheet>
+  );
+}
