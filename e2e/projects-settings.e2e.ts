@@ -29,6 +29,30 @@ async function openSettings(projectName: string) {
 const userId = (email: string) => state.users.find((u) => u.email === email)!.id;
 
 describe('project settings', () => {
+  it('opens for an organisation project after that organisation\'s page was shown', async () => {
+    const site = projectNamed(state, 'Site web');
+    const bob = userId('bob@orvel.example');
+    const app = await openAs(b.browser, '/settings', { current: site });
+    const { page } = app;
+    await page.getByText('Organisations', { exact: true }).click();
+    await byTestId(page, `organisation-${site.owner_id}`).click();
+    await byTestId(page, `org-member-${bob}`).waitFor({ timeout: 15000 });
+    // Back to the profile, then to the board of the organisation's project and its settings.
+    for (const path of ['/organisations', '/settings']) {
+      await page.getByRole('button', { name: 'Back' }).locator('visible=true').click();
+      await waitForPath(page, path);
+    }
+    await page.getByRole('tab', { name: /tasks/i }).click();
+    await page.getByRole('button', { name: 'Project settings', exact: true }).click();
+    await byTestId(page, `member-${bob}`).waitFor({ timeout: 15000 });
+    await waitForRequests('GET', `/api/organisations/${site.owner_id}`, 2);
+    await page.waitForTimeout(300);
+    expect(await byTestId(page, 'project-settings').count()).toBe(1);
+    await byTestId(page, 'invite').click();
+    await page.getByText('All members are already in this project.').waitFor();
+    await app.close();
+  });
+
   it('adds a member by a trimmed, encoded address with the remembered role, changes the role and removes', async () => {
     const perso = projectNamed(state, 'Personnel');
     const bob = userId('bob@orvel.example');

@@ -62,10 +62,11 @@ export default function ProjectSettingsScreen() {
       return { members: asList<ProjectMember>(p?.members), readOnly: p?.read_only === true };
     },
   });
+  // The organisation screen keeps the same detail under this key: both keep the answer as it came.
   const orgDetail = useQuery({
     queryKey: ['organisation', serverUrl, ownerId],
     enabled: false,
-    queryFn: async () => asList<OrganisationMember>((await api<{ members?: unknown }>('GET', paths.organisation(ownerId!)))?.members),
+    queryFn: async () => await api<{ members?: unknown }>('GET', paths.organisation(ownerId!)),
   });
   const labelsQuery = useQuery({
     queryKey: ['labels', serverUrl, projectId],
@@ -87,7 +88,7 @@ export default function ProjectSettingsScreen() {
 
   const members = detail.data?.members ?? [];
   const readOnly = detail.data?.readOnly ?? false;
-  const orgMembers = orgProject ? orgDetail.data ?? [] : [];
+  const orgMembers = useMemo(() => (orgProject ? asList<OrganisationMember>(orgDetail.data?.members) : []), [orgProject, orgDetail.data]);
   const labels = labelsQuery.data ?? [];
   const candidates = useMemo(() => candidatesOf(orgMembers, members), [orgMembers, members]);
   const canInvite = peutUtiliser && !readOnly;
