@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <fcntl.h>
-#include <memory>
 #include <string>
 #include <unistd.h>
 
@@ -35,49 +34,12 @@ Saving* saving_of(WebKitDownload* download) {
     return static_cast<Saving*>(g_object_get_data(G_OBJECT(download), "orvel-saving"));
 }
 
-// A notice on its way: the page is asked which language it speaks before it shows.
-struct Telling {
-    Notice* notice;
-    DownloadOutcome outcome;
-    std::string name;
-    std::string folder;
-};
-
-void show_notice(const Telling& t, const std::string& language) {
-    gchar* folder = g_path_get_basename(t.folder.c_str());
-    std::string text = download_notice_text(language, t.outcome, t.name, folder);
-    g_free(folder);
-    t.notice->show(text.c_str());
-}
-
-void on_page_language(GObject* view, GAsyncResult* result, gpointer data) {
-    std::unique_ptr<Telling> t(static_cast<Telling*>(data));
-    GError* error = nullptr;
-    JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error);
-    std::string page;
-    if (value) {
-        if (jsc_value_is_string(value)) {
-            gchar* text = jsc_value_to_string(value);
-            page = text ? text : "";
-            g_free(text);
-        }
-        g_object_unref(value);
-    }
-    g_clear_error(&error);
-    show_notice(*t, notice_language(page, user_language()));
-}
-
-void tell(WebKitDownload* download, Saving* s, DownloadOutcome outcome) {
-    auto* t = new Telling{s->notice, outcome, s->name, s->folder};
+void tell(Saving* s, DownloadOutcome outcome) {
+    gchar* folder = g_path_get_basename(s->folder.c_str());
     // The interface may speak another language than the system: the notice speaks the page's.
-    WebKitWebView* view = webkit_download_get_web_view(download);
-    if (!view) {
-        show_notice(*t, user_language());
-        delete t;
-        return;
-    }
-    webkit_web_view_evaluate_javascript(view, "document.documentElement.lang", -1, nullptr, nullptr, nullptr,
-                                        on_page_language, t);
+    std::string text = download_notice_text(interface_language(), outcome, s->name, folder);
+    g_free(folder);
+    s->notice->show(text.c_str());
 }
 
 gboolean on_decide_destination(WebKitDownload* download, gchar* suggested, gpointer) {
@@ -120,12 +82,12 @@ void on_failed(WebKitDownload* download, GError* error, gpointer) {
     std::fprintf(stderr, "download of %s failed: %s\n", s->name.c_str(), error ? error->message : "unknown error");
     // What was reserved or half-written is of no use.
     if (!s->path.empty()) g_unlink(s->path.c_str());
-    tell(download, s, DownloadOutcome::Failed);
+    tell(s, DownloadOutcome::Failed);
 }
 
 void on_finished(WebKitDownload* download, gpointer) {
     Saving* s = saving_of(download);
-    if (!s->failed) tell(download, s, DownloadOutcome::Saved);
+    if (!s->failed) tell(s, DownloadOutcome::Saved);
 }
 
 void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer data) {

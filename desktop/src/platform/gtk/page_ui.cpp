@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "core/downloads.hpp"
 #include "core/page_ui.hpp"
 
 namespace orvel::gtk {
@@ -13,6 +14,32 @@ std::string user_language() {
 }
 
 namespace {
+
+constexpr const char* kLanguageChannel = "orvelPageLanguage";
+// Posts the page's lang at start and at every change of it.
+constexpr const char* kLanguageScript = R"js((() => {
+  const post = () => {
+    try {
+      window.webkit.messageHandlers.orvelPageLanguage.postMessage(String(document.documentElement.lang || ''));
+    } catch (e) {}
+  };
+  const watch = () => {
+    post();
+    new MutationObserver(post).observe(document.documentElement, { attributes: true, attributeFilter: ['lang'] });
+  };
+  if (document.documentElement) watch();
+  else document.addEventListener('DOMContentLoaded', watch, { once: true });
+})();)js";
+
+std::string page_language;
+
+void on_page_language(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer) {
+    JSCValue* value = webkit_javascript_result_get_js_value(result);
+    if (!value || !jsc_value_is_string(value)) return;
+    gchar* text = jsc_value_to_string(value);
+    page_language = page_language_tag(text ? text : "");
+    g_free(text);
+}
 
 MenuEntry entry_of(WebKitContextMenuItem* item) {
     if (webkit_context_menu_item_is_separator(item)) return MenuEntry::Other;
@@ -81,7 +108,7 @@ gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer d
     GtkWidget* entry = nullptr;
     if (type == WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM) {
         // The page cannot word this question (browsers ignore its text): the shell asks its own.
-        const CloseQuestion q = close_question(user_language());
+        const CloseQuestion q = close_question(interface_language());
         widget = gtk_message_dialog_new(window, kModal,
                                         GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE, "%s", q.message.c_str());
         gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(widget), "%s", q.detail.c_str());
@@ -90,10 +117,12 @@ gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer d
         gtk_dialog_set_default_response(GTK_DIALOG(widget), GTK_RESPONSE_CANCEL);
     } else {
         const bool alert = type == WEBKIT_SCRIPT_DIALOG_ALERT;
-        widget = gtk_message_dialog_new(window, kModal,
-                                        alert ? GTK_MESSAGE_INFO : GTK_MESSAGE_QUESTION,
-                                        alert ? GTK_BUTTONS_OK : GTK_BUTTONS_OK_CANCEL, "%s",
-                                        webkit_script_dialog_get_message(dialog));
+        widget = gtk_message_dialog_new(window, kModal, alert ? GTK_MESSAGE_INFO : GTK_MESSAGE_QUESTION,
+                                        GTK_BUTTONS_NONE, "%s", webkit_script_dialog_get_message(dialog));
+        // Worded in the page's language, not the system's: the question next to them is the page's.
+        const DialogButtons b = dialog_buttons(interface_language());
+        if (!alert) gtk_dialog_add_button(GTK_DIALOG(widget), b.cancel.c_str(), GTK_RESPONSE_CANCEL);
+        gtk_dialog_add_button(GTK_DIALOG(widget), b.ok.c_str(), GTK_RESPONSE_OK);
         gtk_dialog_set_default_response(GTK_DIALOG(widget), GTK_RESPONSE_OK);
         if (type == WEBKIT_SCRIPT_DIALOG_PROMPT) {
             entry = gtk_entry_new();
@@ -125,6 +154,18 @@ gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
 void on_view_close(WebKitWebView*, gpointer data) { gtk_widget_destroy(GTK_WIDGET(data)); }
 
 }  // namespace
+
+std::string interface_language() { return notice_language(page_language, user_language()); }
+
+void track_page_language(WebKitUserContentManager* content, const gchar* const* allow) {
+    WebKitUserScript* script = webkit_user_script_new(kLanguageScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
+    webkit_user_content_manager_add_script(content, script);
+    webkit_user_script_unref(script);
+    g_signal_connect(content, (std::string("script-message-received::") + kLanguageChannel).c_str(),
+                     G_CALLBACK(on_page_language), nullptr);
+    webkit_user_content_manager_register_script_message_handler(content, kLanguageChannel);
+}
 
 void trim_context_menus(WebKitWebView* view) {
     g_signal_connect(view, "context-menu", G_CALLBACK(on_context_menu), nullptr);

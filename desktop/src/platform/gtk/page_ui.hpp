@@ -11,6 +11,13 @@ namespace orvel::gtk {
 // The user's first language name ("fr_FR.UTF-8"), "en" when none is set.
 std::string user_language();
 
+// The language of the window's own texts: the one the interface's page says it speaks (its
+// `lang`, followed as it changes), else the user's.
+std::string interface_language();
+
+// Follows the `lang` of the interface's pages (those matching `allow`) for interface_language().
+void track_page_language(WebKitUserContentManager* content, const gchar* const* allow);
+
 // Only editing entries, and only over editable text or a selection.
 void trim_context_menus(WebKitWebView* view);
 
