@@ -143,11 +143,93 @@ gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer d
     return TRUE;
 }
 
+// The window's close: the page is asked whether it holds unsaved text, and the shell asks the
+// user. WebKit's own close request was not used for this: its before-unload answer was not
+// always kept, and a Cancel could still close the window.
+struct Closer {
+    GtkWindow* window;
+    WebKitWebView* view;
+    bool busy = false;      // a probe or a question is under way
+    guint deadline = 0;     // a page that does not answer cannot hold the window
+    unsigned round = 0;     // which close request a late probe answer belongs to
+};
+
+// Runs the page's own before-unload listeners on a synthetic event; one that refuses marks unsaved text.
+constexpr const char* kUnsavedProbe =
+    "(function () { var e = new Event('beforeunload', { cancelable: true }); window.dispatchEvent(e); "
+    "return e.defaultPrevented === true; })()";
+
+void close_now(Closer* c) {
+    if (c->deadline) g_source_remove(c->deadline);
+    c->deadline = 0;
+    gtk_widget_destroy(GTK_WIDGET(c->window));
+}
+
+void on_question(GtkDialog* dialog, gint response, gpointer data) {
+    auto* c = static_cast<Closer*>(data);
+    gtk_widget_destroy(GTK_WIDGET(dialog));
+    if (response == GTK_RESPONSE_OK) {
+        close_now(c);
+        return;
+    }
+    c->busy = false;
+}
+
+void ask(Closer* c) {
+    const CloseQuestion q = close_question(user_language());
+    GtkWidget* widget = gtk_message_dialog_new(c->window, kModal, GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE, "%s",
+                                               q.message.c_str());
+    gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(widget), "%s", q.detail.c_str());
+    gtk_dialog_add_button(GTK_DIALOG(widget), q.cancel.c_str(), GTK_RESPONSE_CANCEL);
+    gtk_dialog_add_button(GTK_DIALOG(widget), q.close.c_str(), GTK_RESPONSE_OK);
+    gtk_dialog_set_default_response(GTK_DIALOG(widget), GTK_RESPONSE_CANCEL);
+    const std::string title(kDialogTitle);
+    gtk_window_set_title(GTK_WINDOW(widget), title.c_str());
+    g_signal_connect(widget, "response", G_CALLBACK(on_question), c);
+    gtk_widget_show(widget);
+}
+
+struct Probe {
+    Closer* closer;
+    unsigned round;
+};
+
+void on_probe(GObject* source, GAsyncResult* result, gpointer data) {
+    auto* probe = static_cast<Probe*>(data);
+    Closer* c = probe->closer;
+    const bool current = probe->round == c->round && c->deadline != 0;
+    delete probe;
+    GError* error = nullptr;
+    JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
+    const bool unsaved = value && jsc_value_is_boolean(value) && jsc_value_to_boolean(value);
+    if (value) g_object_unref(value);
+    if (error) g_error_free(error);
+    if (!current) return;  // the deadline has already closed the window
+    g_source_remove(c->deadline);
+    c->deadline = 0;
+    if (unsaved)
+        ask(c);
+    else
+        close_now(c);
+}
+
+gboolean on_deadline(gpointer data) {
+    auto* c = static_cast<Closer*>(data);
+    c->deadline = 0;
+    gtk_widget_destroy(GTK_WIDGET(c->window));
+    return G_SOURCE_REMOVE;
+}
+
 gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
-    auto* view = WEBKIT_WEB_VIEW(data);
+    auto* c = static_cast<Closer*>(data);
+    if (c->busy) return TRUE;  // the question is already on screen
     // A page that no longer answers cannot agree: the window closes at once.
-    if (!webkit_web_view_get_is_web_process_responsive(view)) return FALSE;
-    webkit_web_view_try_close(view);
+    if (!webkit_web_view_get_is_web_process_responsive(c->view)) return FALSE;
+    c->busy = true;
+    ++c->round;
+    c->deadline = g_timeout_add(1000, on_deadline, c);
+    webkit_web_view_evaluate_javascript(c->view, kUnsavedProbe, -1, nullptr, nullptr, nullptr, on_probe,
+                                        new Probe{c, c->round});
     return TRUE;
 }
 
@@ -176,7 +258,10 @@ void show_script_dialogs(WebKitWebView* view, GtkWindow* window) {
 }
 
 void close_through_page(GtkWindow* window, WebKitWebView* view) {
-    g_signal_connect(window, "delete-event", G_CALLBACK(on_delete), view);
+    // Kept for the life of the process: a probe may answer after the window is gone.
+    auto* closer = new Closer{window, view};
+    g_signal_connect(window, "delete-event", G_CALLBACK(on_delete), closer);
+    // The page may still close itself.
     g_signal_connect(view, "close", G_CALLBACK(on_view_close), window);
 }
 

@@ -24,8 +24,8 @@ void trim_context_menus(WebKitWebView* view);
 // alert, confirm, prompt and the leave question as dialogs of `window` titled "Orvel".
 void show_script_dialogs(WebKitWebView* view, GtkWindow* window);
 
-// Closing the window asks the page first (its beforeunload handler may keep the window open);
-// the window is destroyed once the page agreed.
+// Closing the window asks the page first: when its beforeunload listeners refuse (unsaved text),
+// the user is asked, and Cancel keeps the window. A page that does not answer within 1 s is closed.
 void close_through_page(GtkWindow* window, WebKitWebView* view);
 
 }  // namespace orvel::gtk
