@@ -176,7 +176,7 @@ void on_question(GtkDialog* dialog, gint response, gpointer data) {
 }
 
 void ask(Closer* c) {
-    const CloseQuestion q = close_question(user_language());
+    const CloseQuestion q = close_question(interface_language());
     GtkWidget* widget = gtk_message_dialog_new(c->window, kModal, GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE, "%s",
                                                q.message.c_str());
     gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(widget), "%s", q.detail.c_str());
