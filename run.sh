@@ -101,7 +101,8 @@ for _ in $(seq 1 600); do
   grep -q 'listening at' "$STANDIN_LOG" && break
   if ! kill -0 "$STANDIN" 2>/dev/null; then
     cat "$STANDIN_LOG" >&2
-    [ -e "$STATE" ] && echo "run.sh: ./run.sh --fresh starts the demo from its seed" >&2
+    # Only a state file that cannot be read calls for starting again (a busy port does not).
+    grep -q 'is unusable' "$STANDIN_LOG" && echo "run.sh: ./run.sh --fresh starts the demo from its seed" >&2
     exit 1
   fi
   sleep 0.05

@@ -487,3 +487,43 @@ describe('mail links', () => {
     await expect.poll(() => app!.openedUrls()).toEqual(['mailto:p@example.org?subject=Devis&body=Bonjour&cc=q@example.org']);
   });
 });
+
+describe('text not yet saved', () => {
+  // What the shell's close request reads: a page holding typed text refuses to unload.
+  const refusesUnload = (page: Page) =>
+    page.evaluate(() => {
+      const e = new Event('beforeunload', { cancelable: true });
+      window.dispatchEvent(e);
+      return e.defaultPrevented;
+    });
+
+  it('holds the page while a comment, its edit or quick add holds typed text, and lets it go once sent', async () => {
+    app = await openBoard(b.browser, w, PERSO);
+    const page = app.page;
+    expect(await refusesUnload(page)).toBe(false);
+    await page.getByTestId('add-task').click();
+    await page.getByTestId('quick-add').locator('input').fill('Acheter du pain');
+    expect(await refusesUnload(page)).toBe(true);
+    await page.getByTestId('quick-add').locator('input').press('Enter');
+    await page.getByText('Acheter du pain').waitFor();
+    expect(await refusesUnload(page)).toBe(false);
+
+    await openCardTile(page, 'Acheter du pain');
+    await page.getByTestId('comment-draft').fill('Du complet');
+    expect(await refusesUnload(page)).toBe(true);
+    await page.getByTestId('comment-draft').fill('   ');
+    expect(await refusesUnload(page)).toBe(false);
+    await page.getByTestId('comment-draft').fill('Du complet');
+    await page.getByTestId('comment-send').click();
+    await page.getByTestId('card-comments').getByText('Du complet').waitFor();
+    await expect.poll(() => refusesUnload(page)).toBe(false);
+    // Editing it: unchanged text holds nothing, a change does.
+    await page.getByRole('button', { name: 'Edit comment' }).click();
+    expect(await refusesUnload(page)).toBe(false);
+    await page.getByTestId('comment-edit-field').fill('Du pain complet');
+    expect(await refusesUnload(page)).toBe(true);
+    await page.getByTestId('comment-save').click();
+    await page.getByTestId('card-comments').getByText('Du pain complet').waitFor();
+    await expect.poll(() => refusesUnload(page)).toBe(false);
+  });
+});

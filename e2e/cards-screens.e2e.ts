@@ -2,7 +2,7 @@
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
 import * as control from '../testing/standin/control';
-import { ALICE, openApp, type AppPage, type LaunchedBrowser, launchBrowser } from './support/browser';
+import { ALICE, openApp, type AppPage, type LaunchedBrowser, launchBrowser, waitForPath } from './support/browser';
 import { asAlice, base, clearRequests, freshWorld, projectRecord, projectStore, requests, waitForRequest, writes, type World } from './board-helpers';
 
 let b: LaunchedBrowser;
@@ -36,11 +36,15 @@ async function addCard(project: string, type: string, title: string, due?: numbe
   return card as { id: string; title: string };
 }
 
-async function open(path: string, project = PERSO, extra: { initScript?: string; signedIn?: boolean } = {}) {
+async function open(
+  path: string,
+  project = PERSO,
+  extra: { initScript?: string; signedIn?: boolean; launchUrls?: string[] } = {},
+) {
   app = await openApp(b.browser, {
     signedIn: extra.signedIn === false ? undefined : w.session,
     path,
-    shell: true,
+    shell: extra.launchUrls ? { launchUrls: extra.launchUrls } : true,
     storage: { 'orvel-project': projectRecord(w.project(project)) },
     initScript: extra.initScript,
   });
@@ -313,6 +317,41 @@ describe('card links', () => {
     await page.goto(page.url().replace(/\/login.*$/, '/'));
     await sheetOpen(page);
     expect(await page.getByTestId('card-title').innerText()).toBe('Menu cassé sur mobile');
+  });
+
+  it('opens the card of an orvel://card link that the shell hands over, each time one comes', async () => {
+    const cards = await asAlice(w, 'GET', `/api/columns/${w.column(SITE, 'gtd_urgent').id}/cards`);
+    const menu = cards.find((c: any) => c.title === 'Menu cassé sur mobile');
+    const page = await open('/calendar');
+    await waitForPath(page, '/calendar');
+    await app!.emitDeepLink([`orvel://card/${menu.id}`]);
+    await sheetOpen(page);
+    expect(await page.getByTestId('card-title').innerText()).toBe('Menu cassé sur mobile');
+    await page.getByTestId('card-close').click();
+    await page.waitForSelector('[data-testid="card-detail"]', { state: 'detached' });
+    await app!.emitDeepLink([`orvel://card/${menu.id}`]);
+    await sheetOpen(page);
+    expect(await page.locator('[data-testid="card-detail"]').count()).toBe(1);
+  });
+
+  it('keeps an orvel://card link handed over while signed out for the sign-in', async () => {
+    const page = await open('/login', PERSO, { signedIn: false });
+    await page.waitForURL(/\/login/);
+    await app!.emitDeepLink(['orvel://card/c-later']);
+    await page.waitForFunction(() => JSON.parse(localStorage.getItem('orvel-project') ?? '{}').state?.deepLinkCardId === 'c-later');
+    expect(new URL(page.url()).pathname).toBe('/login');
+  });
+
+  it('opens the card of the launch URL once: a reload of the window does not open it again', async () => {
+    const cards = await asAlice(w, 'GET', `/api/columns/${w.column(SITE, 'gtd_urgent').id}/cards`);
+    const menu = cards.find((c: any) => c.title === 'Menu cassé sur mobile');
+    const page = await open('/', PERSO, { launchUrls: [`orvel://card/${menu.id}`] });
+    await sheetOpen(page);
+    expect(await page.getByTestId('card-title').innerText()).toBe('Menu cassé sur mobile');
+    await page.reload();
+    await page.getByTestId('tasks-screen').waitFor();
+    await page.waitForTimeout(1000);
+    expect(await page.getByTestId('card-title').count()).toBe(0);
   });
 });
 

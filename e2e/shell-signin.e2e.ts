@@ -4,7 +4,7 @@ import { mkdtempSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { BOB, STANDIN_URL } from './support/browser';
+import { BOB, STANDIN_URL, sessionFor } from './support/browser';
 import { standin } from './support/standin';
 import {
   Profile,
@@ -155,6 +155,50 @@ describe.skipIf(!!SKIP)('the sign-in return in the real shell', () => {
     } finally {
       await stopShell(again);
       profile.close();
+    }
+  });
+
+  it('a card link handed to the signed-in window opens its card there', async () => {
+    // Bob's cards of the demo world; the suite's other cases start from the empty one.
+    await standin.reset('demo');
+    const bob = await sessionFor(BOB);
+    const get = async (path: string) =>
+      (await fetch(`${STANDIN_URL}${path}`, { headers: { Authorization: `Bearer ${bob.token}` } })).json();
+    let cardId = '';
+    for (const p of (await get('/api/projects')) as { id: string }[]) {
+      for (const c of ((await get(`/api/projects/${p.id}`)) as { columns?: { id: string }[] }).columns ?? []) {
+        const cards = (await get(`/api/columns/${c.id}/cards`)) as { id: string }[];
+        if (cards.length) cardId = cards[0].id;
+        if (cardId) break;
+      }
+      if (cardId) break;
+    }
+    expect(cardId, 'a card of Bob').not.toBe('');
+
+    const profile = new Profile();
+    const env = profile.env(x!.display);
+    const first = startShell(env);
+    try {
+      await pressSso(env, await reachSignIn(env, '6-card-sign-in'));
+      const opened = await until('the login page handed to the default handler', () => profile.openedUrls()[0]);
+      const back = await standin.loginPageReturn(opened, BOB);
+      expect(spawnSync(SHELL, [back], { env, encoding: 'utf8', timeout: 20000 }).status).toBe(0);
+      const board = await signedInScreen(env, '7-card-board');
+      // Where the sheet's red close pill will be, the board shows its project picker.
+      expect(pixel(board, 90, 23)).not.toBe(RED);
+
+      const before = await lastSeq();
+      const link = spawnSync(SHELL, [`orvel://card/${cardId}`], { env, encoding: 'utf8', timeout: 20000 });
+      expect(link.status, link.stderr).toBe(0);
+      expect(first.exitCode).toBeNull();
+      await until('the card asked for by the window', async () =>
+        (await bearerRequestsSince(before)).some((r) => r.pathname === `/api/cards/${cardId}`),
+      );
+      await until('the card sheet in the window', () => pixel(screenshot(env, shots, '8-card-sheet'), 90, 23) === RED, 15000);
+    } finally {
+      await stopShell(first);
+      profile.close();
+      await standin.reset('empty');
     }
   });
 

@@ -70,6 +70,13 @@ i18n.use(initReactI18next).init({
   react: { useSuspense: false },
 });
 
+// The page names the language of its texts: screen readers and the desktop shell's own notices follow it.
+function markPageLanguage(lng: string): void {
+  if (typeof document !== 'undefined' && lng) document.documentElement.lang = lng;
+}
+i18n.on('languageChanged', markPageLanguage);
+markPageLanguage(i18n.language);
+
 /**
  * The language saved on this device, or English when none is saved, the
  * saved value is not one of ours, or the storage cannot be read. Never rejects.

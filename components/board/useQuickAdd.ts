@@ -5,6 +5,7 @@ import type { TextInput } from 'react-native';
 import { isOutcomeUnknown } from '../../lib/api';
 import { codeCotisationDe } from '../../lib/refusal';
 import { paths, type Card } from '../../lib/records';
+import { useUnsavedText } from '../../lib/unsavedText';
 import type { BoardColumn } from '../../lib/board/columns';
 import type { ApiFn } from '../../lib/types';
 
@@ -25,6 +26,7 @@ export function useQuickAdd({ columns, api, reload, reloadColumn }: QuickAddDeps
   const [text, setText] = useState('');
   const [busy, setBusy] = useState(false);
   const field = useRef<TextInput>(null);
+  useUnsavedText(columnId !== null && text.trim() !== '');
 
   const open = useCallback((id: string) => {
     setText('');

@@ -7,6 +7,7 @@ import { confirmAsync } from '../../lib/dialogs';
 import { showToast } from '../../lib/toast';
 import { asList, paths, shownUserName, type Comment } from '../../lib/records';
 import { formatStamp, isRecord } from '../../lib/cards/comments';
+import { useUnsavedText } from '../../lib/unsavedText';
 import { sheetKeys } from './sheetQueries';
 import { sectionLabel, type SheetCtx } from './sheetContext';
 
@@ -17,6 +18,8 @@ export function useComments(ctx: SheetCtx) {
   const [draft, setDraft] = useState('');
   const [sending, setSending] = useState(false);
   const [editing, setEditing] = useState<{ id: string; text: string } | null>(null);
+  const edited = editing ? comments.find((x) => x.id === editing.id) : undefined;
+  useUnsavedText(draft.trim() !== '' || (editing !== null && editing.text.trim() !== (edited?.content ?? '').trim()));
   // The sheet reads its comments from the card's comments query: changes go there.
   const setComments = useCallback(
     (change: (list: Comment[]) => Comment[]) => {

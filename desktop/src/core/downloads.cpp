@@ -67,4 +67,9 @@ std::string download_notice_text(std::string_view language, DownloadOutcome outc
     return french ? "Le t\u00E9l\u00E9chargement de " + quoted + " a \u00E9chou\u00E9" : "Download of " + quoted + " failed";
 }
 
+std::string notice_language(std::string_view page, std::string_view system) {
+    const auto blank = page.find_first_not_of(" \t\r\n");
+    return std::string(blank == std::string_view::npos ? system : page);
+}
+
 }  // namespace orvel

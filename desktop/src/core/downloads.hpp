@@ -26,4 +26,8 @@ enum class DownloadOutcome { Saved, Failed };
 std::string download_notice_text(std::string_view language, DownloadOutcome outcome, std::string_view name,
                                  std::string_view folder);
 
+// The language of the window's own notices: the one the page says its texts are in (the page's
+// `lang`), else the system's.
+std::string notice_language(std::string_view page, std::string_view system);
+
 }  // namespace orvel

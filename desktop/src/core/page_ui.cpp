@@ -13,4 +13,16 @@ CloseQuestion close_question(std::string_view language) {
     return {"Close Orvel?", "Text you have not saved will be lost.", "_Cancel", "_Close"};
 }
 
+DialogButtons dialog_buttons(std::string_view language) {
+    if (language.starts_with("fr")) return {"_Annuler", "_OK"};
+    return {"_Cancel", "_OK"};
+}
+
+std::string page_language_tag(std::string_view lang) {
+    if (lang.empty() || lang.size() > 35) return {};
+    for (char c : lang)
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-')) return {};
+    return std::string(lang);
+}
+
 }  // namespace orvel

@@ -24,6 +24,17 @@ struct CloseQuestion {
 // In French when the user's language is French, else in English.
 CloseQuestion close_question(std::string_view language);
 
+// The buttons of the page's confirm and prompt dialogs (mnemonic labels), in the same languages.
+struct DialogButtons {
+    std::string cancel;
+    std::string ok;
+};
+DialogButtons dialog_buttons(std::string_view language);
+
+// The language a page says its texts are in (its `lang`), kept only when it looks like a language
+// tag: letters, digits and "-", at most 35 characters; anything else gives "".
+std::string page_language_tag(std::string_view lang);
+
 // The dialogs' title, whatever the page.
 inline constexpr std::string_view kDialogTitle = "Orvel";
 

@@ -520,6 +520,14 @@ def case_close_question(run):
     check(window_id(run.env) == win, "the window is still there")
     listener.send({"do": "editor"})
     equal(listener.wait("done")["out"]["text"], "draft", "the text is still in the editor")
+    # Asked again, and answered with the mouse this time: Cancel still keeps the window.
+    close_request(run, win)
+    dialog = answer_dialog(run, win, [])
+    dx, dy, dw, dh = geometry(run.env, dialog)
+    x("xdotool", "mousemove", str(dx + dw // 4), str(dy + dh - 12), "click", "1", env=run.env)
+    time.sleep(1.0)
+    check(shell.proc.poll() is None, "a second Cancel, with the mouse, keeps the shell running")
+    check(window_id(run.env) == win, "the window is still there after the second Cancel")
     close_request(run, win)
     dialog = answer_dialog(run, win, [])
     # The Close button: the right one of the two along the bottom.

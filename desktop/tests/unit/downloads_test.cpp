@@ -65,5 +65,14 @@ TEST(Downloads, NoticeTexts) {
               "Le t\u00E9l\u00E9chargement de \u201Ca.pdf\u201D a \u00E9chou\u00E9");
 }
 
+TEST(Downloads, NoticeLanguageIsThePagesWhenItSaysOne) {
+    EXPECT_EQ(notice_language("fr", "en_US.UTF-8"), "fr");
+    EXPECT_EQ(notice_language("en", "fr_FR.UTF-8"), "en");
+    EXPECT_EQ(notice_language("", "fr_FR.UTF-8"), "fr_FR.UTF-8");
+    EXPECT_EQ(notice_language("  ", "en"), "en");
+    EXPECT_EQ(download_notice_text(notice_language("fr", "en_US.UTF-8"), DownloadOutcome::Saved, "a.pdf", "x"),
+              "\u201Ca.pdf\u201D enregistr\u00E9 dans x");
+}
+
 }  // namespace
 }  // namespace orvel

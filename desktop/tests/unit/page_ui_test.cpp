@@ -26,5 +26,24 @@ TEST(PageUi, TheCloseQuestionInTheUsersLanguage) {
     EXPECT_EQ(close_question("de_DE").message, en.message);
 }
 
+TEST(PageUi, DialogButtonsInThePagesLanguage) {
+    EXPECT_EQ(dialog_buttons("fr").cancel, "_Annuler");
+    EXPECT_EQ(dialog_buttons("en").cancel, "_Cancel");
+    EXPECT_EQ(dialog_buttons("ko").cancel, "_Cancel");
+    EXPECT_EQ(dialog_buttons("fr").ok, "_OK");
+}
+
+TEST(PageUi, OnlyALanguageTagCountsAsThePagesLanguage) {
+    const struct {
+        std::string_view lang;
+        std::string tag;
+    } cases[] = {
+        {"fr", "fr"}, {"pt-BR", "pt-BR"}, {"", ""}, {"fr FR", ""}, {"fr\n", ""}, {"<b>", ""},
+        {std::string_view("0123456789012345678901234567890123"), "0123456789012345678901234567890123"},
+        {std::string_view("0123456789012345678901234567890123456"), ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(page_language_tag(c.lang), c.tag) << c.lang;
+}
+
 }  // namespace
 }  // namespace orvel

@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { attachmentKind, chipLabel, sizeText } from '../attachments';
 import { capitaliseWords, cardsByDay, dayKey, groupTitle, monthGroups, monthRows } from '../calendar';
-import { cardLinkId } from '../links';
+import { cardIdFromLink, cardLinkId } from '../links';
 import { labelChoices, matchCards, parseHistory, pushHistory } from '../search';
 import { chooseShareProject, cut, sharedFields, shareComment } from '../share';
 import { archivedTime } from '../archives';
@@ -167,6 +167,26 @@ describe('card links', () => {
     ['a b/c', 'a b/c'],
   ])('%j opens %j', (param, id) => {
     expect(cardLinkId(param as any)).toBe(id);
+  });
+
+  it.each([
+    [['orvel://card/c16'], 'c16'],
+    [['orvel://card/c16/'], 'c16'],
+    [['ORVEL://card/c%2016'], 'c 16'],
+    [['orvel://card/c16', 'orvel://card/c17'], 'c16'],
+    [['orvel://card/'], null],
+    [['orvel://card'], null],
+    [['orvel://card/a/b'], null],
+    [['orvel://card/a%2Fb'], null],
+    [['orvel://card/%E0'], null],
+    [['orvel://callback?token=t'], null],
+    [['orvel://cards/c16'], null],
+    [['https://orvel.example/card/c16'], null],
+    [['not a url'], null],
+    [[], null],
+    [null, null],
+  ])('the deep link %j opens the card %j', (urls, id) => {
+    expect(cardIdFromLink(urls)).toBe(id);
   });
 });
 

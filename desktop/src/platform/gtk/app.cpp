@@ -255,6 +255,7 @@ private:
             webkit_user_content_manager_add_script(content, script);
             webkit_user_script_unref(script);
         }
+        track_page_language(content, allow);
         std::string channel(kMessageChannel);
         webkit_user_content_manager_register_script_message_handler_with_reply(content, channel.c_str(), nullptr);
         g_signal_connect(content, ("script-message-with-reply-received::" + channel).c_str(),

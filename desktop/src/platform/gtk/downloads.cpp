@@ -36,7 +36,8 @@ Saving* saving_of(WebKitDownload* download) {
 
 void tell(Saving* s, DownloadOutcome outcome) {
     gchar* folder = g_path_get_basename(s->folder.c_str());
-    std::string text = download_notice_text(user_language(), outcome, s->name, folder);
+    // The interface may speak another language than the system: the notice speaks the page's.
+    std::string text = download_notice_text(interface_language(), outcome, s->name, folder);
     g_free(folder);
     s->notice->show(text.c_str());
 }

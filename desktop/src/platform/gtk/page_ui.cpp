@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "core/downloads.hpp"
 #include "core/page_ui.hpp"
 
 namespace orvel::gtk {
@@ -13,6 +14,32 @@ std::string user_language() {
 }
 
 namespace {
+
+constexpr const char* kLanguageChannel = "orvelPageLanguage";
+// Posts the page's lang at start and at every change of it.
+constexpr const char* kLanguageScript = R"js((() => {
+  const post = () => {
+    try {
+      window.webkit.messageHandlers.orvelPageLanguage.postMessage(String(document.documentElement.lang || ''));
+    } catch (e) {}
+  };
+  const watch = () => {
+    post();
+    new MutationObserver(post).observe(document.documentElement, { attributes: true, attributeFilter: ['lang'] });
+  };
+  if (document.documentElement) watch();
+  else document.addEventListener('DOMContentLoaded', watch, { once: true });
+})();)js";
+
+std::string page_language;
+
+void on_page_language(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer) {
+    JSCValue* value = webkit_javascript_result_get_js_value(result);
+    if (!value || !jsc_value_is_string(value)) return;
+    gchar* text = jsc_value_to_string(value);
+    page_language = page_language_tag(text ? text : "");
+    g_free(text);
+}
 
 MenuEntry entry_of(WebKitContextMenuItem* item) {
     if (webkit_context_menu_item_is_separator(item)) return MenuEntry::Other;
@@ -81,7 +108,7 @@ gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer d
     GtkWidget* entry = nullptr;
     if (type == WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM) {
         // The page cannot word this question (browsers ignore its text): the shell asks its own.
-        const CloseQuestion q = close_question(user_language());
+        const CloseQuestion q = close_question(interface_language());
         widget = gtk_message_dialog_new(window, kModal,
                                         GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE, "%s", q.message.c_str());
         gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(widget), "%s", q.detail.c_str());
@@ -90,10 +117,12 @@ gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer d
         gtk_dialog_set_default_response(GTK_DIALOG(widget), GTK_RESPONSE_CANCEL);
     } else {
         const bool alert = type == WEBKIT_SCRIPT_DIALOG_ALERT;
-        widget = gtk_message_dialog_new(window, kModal,
-                                        alert ? GTK_MESSAGE_INFO : GTK_MESSAGE_QUESTION,
-                                        alert ? GTK_BUTTONS_OK : GTK_BUTTONS_OK_CANCEL, "%s",
-                                        webkit_script_dialog_get_message(dialog));
+        widget = gtk_message_dialog_new(window, kModal, alert ? GTK_MESSAGE_INFO : GTK_MESSAGE_QUESTION,
+                                        GTK_BUTTONS_NONE, "%s", webkit_script_dialog_get_message(dialog));
+        // Worded in the page's language, not the system's: the question next to them is the page's.
+        const DialogButtons b = dialog_buttons(interface_language());
+        if (!alert) gtk_dialog_add_button(GTK_DIALOG(widget), b.cancel.c_str(), GTK_RESPONSE_CANCEL);
+        gtk_dialog_add_button(GTK_DIALOG(widget), b.ok.c_str(), GTK_RESPONSE_OK);
         gtk_dialog_set_default_response(GTK_DIALOG(widget), GTK_RESPONSE_OK);
         if (type == WEBKIT_SCRIPT_DIALOG_PROMPT) {
             entry = gtk_entry_new();
@@ -114,17 +143,111 @@ gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer d
     return TRUE;
 }
 
+// The window's close: the page is asked whether it holds unsaved text, and the shell asks the
+// user. WebKit's own close request was not used for this: its before-unload answer was not
+// always kept, and a Cancel could still close the window.
+struct Closer {
+    GtkWindow* window;
+    WebKitWebView* view;
+    bool busy = false;      // a probe or a question is under way
+    guint deadline = 0;     // a page that does not answer cannot hold the window
+    unsigned round = 0;     // which close request a late probe answer belongs to
+};
+
+// Runs the page's own before-unload listeners on a synthetic event; one that refuses marks unsaved text.
+constexpr const char* kUnsavedProbe =
+    "(function () { var e = new Event('beforeunload', { cancelable: true }); window.dispatchEvent(e); "
+    "return e.defaultPrevented === true; })()";
+
+void close_now(Closer* c) {
+    if (c->deadline) g_source_remove(c->deadline);
+    c->deadline = 0;
+    gtk_widget_destroy(GTK_WIDGET(c->window));
+}
+
+void on_question(GtkDialog* dialog, gint response, gpointer data) {
+    auto* c = static_cast<Closer*>(data);
+    gtk_widget_destroy(GTK_WIDGET(dialog));
+    if (response == GTK_RESPONSE_OK) {
+        close_now(c);
+        return;
+    }
+    c->busy = false;
+}
+
+void ask(Closer* c) {
+    const CloseQuestion q = close_question(interface_language());
+    GtkWidget* widget = gtk_message_dialog_new(c->window, kModal, GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE, "%s",
+                                               q.message.c_str());
+    gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(widget), "%s", q.detail.c_str());
+    gtk_dialog_add_button(GTK_DIALOG(widget), q.cancel.c_str(), GTK_RESPONSE_CANCEL);
+    gtk_dialog_add_button(GTK_DIALOG(widget), q.close.c_str(), GTK_RESPONSE_OK);
+    gtk_dialog_set_default_response(GTK_DIALOG(widget), GTK_RESPONSE_CANCEL);
+    const std::string title(kDialogTitle);
+    gtk_window_set_title(GTK_WINDOW(widget), title.c_str());
+    g_signal_connect(widget, "response", G_CALLBACK(on_question), c);
+    gtk_widget_show(widget);
+}
+
+struct Probe {
+    Closer* closer;
+    unsigned round;
+};
+
+void on_probe(GObject* source, GAsyncResult* result, gpointer data) {
+    auto* probe = static_cast<Probe*>(data);
+    Closer* c = probe->closer;
+    const bool current = probe->round == c->round && c->deadline != 0;
+    delete probe;
+    GError* error = nullptr;
+    JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
+    const bool unsaved = value && jsc_value_is_boolean(value) && jsc_value_to_boolean(value);
+    if (value) g_object_unref(value);
+    if (error) g_error_free(error);
+    if (!current) return;  // the deadline has already closed the window
+    g_source_remove(c->deadline);
+    c->deadline = 0;
+    if (unsaved)
+        ask(c);
+    else
+        close_now(c);
+}
+
+gboolean on_deadline(gpointer data) {
+    auto* c = static_cast<Closer*>(data);
+    c->deadline = 0;
+    gtk_widget_destroy(GTK_WIDGET(c->window));
+    return G_SOURCE_REMOVE;
+}
+
 gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
-    auto* view = WEBKIT_WEB_VIEW(data);
+    auto* c = static_cast<Closer*>(data);
+    if (c->busy) return TRUE;  // the question is already on screen
     // A page that no longer answers cannot agree: the window closes at once.
-    if (!webkit_web_view_get_is_web_process_responsive(view)) return FALSE;
-    webkit_web_view_try_close(view);
+    if (!webkit_web_view_get_is_web_process_responsive(c->view)) return FALSE;
+    c->busy = true;
+    ++c->round;
+    c->deadline = g_timeout_add(1000, on_deadline, c);
+    webkit_web_view_evaluate_javascript(c->view, kUnsavedProbe, -1, nullptr, nullptr, nullptr, on_probe,
+                                        new Probe{c, c->round});
     return TRUE;
 }
 
 void on_view_close(WebKitWebView*, gpointer data) { gtk_widget_destroy(GTK_WIDGET(data)); }
 
 }  // namespace
+
+std::string interface_language() { return notice_language(page_language, user_language()); }
+
+void track_page_language(WebKitUserContentManager* content, const gchar* const* allow) {
+    WebKitUserScript* script = webkit_user_script_new(kLanguageScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
+    webkit_user_content_manager_add_script(content, script);
+    webkit_user_script_unref(script);
+    g_signal_connect(content, (std::string("script-message-received::") + kLanguageChannel).c_str(),
+                     G_CALLBACK(on_page_language), nullptr);
+    webkit_user_content_manager_register_script_message_handler(content, kLanguageChannel);
+}
 
 void trim_context_menus(WebKitWebView* view) {
     g_signal_connect(view, "context-menu", G_CALLBACK(on_context_menu), nullptr);
@@ -135,7 +258,10 @@ void show_script_dialogs(WebKitWebView* view, GtkWindow* window) {
 }
 
 void close_through_page(GtkWindow* window, WebKitWebView* view) {
-    g_signal_connect(window, "delete-event", G_CALLBACK(on_delete), view);
+    // Kept for the life of the process: a probe may answer after the window is gone.
+    auto* closer = new Closer{window, view};
+    g_signal_connect(window, "delete-event", G_CALLBACK(on_delete), closer);
+    // The page may still close itself.
     g_signal_connect(view, "close", G_CALLBACK(on_view_close), window);
 }
 
