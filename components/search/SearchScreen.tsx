@@ -8,7 +8,7 @@ import { useSafeAreaInsets } from 'react-native-safe-area-context';
 import { useTranslation } from 'react-i18next';
 import i18n from '../../i18n';
 import { useColors } from '../../lib/theme';
-import { HISTORY_KEY, labelChoices, parseHistory, pushHistory, type SearchCard } from '../../lib/cards/search';
+import { HISTORY_KEY, labelChoices, parseHistory, prepareSearch, pushHistory, type SearchCard } from '../../lib/cards/search';
 import type { Project } from '../../lib/records';
 import { useAuthStore } from '../../stores/auth';
 import { CardDetail } from '../card-detail/CardDetail';
@@ -55,7 +55,10 @@ export default function SearchScreen() {
 
   const cards = data?.cards ?? EMPTY;
   const projects = data?.projects ?? NO_PROJECTS;
-  const labels = useMemo(() => labelChoices(cards), [cards]);
+  const labels = useMemo(() => {
+    prepareSearch(cards);
+    return labelChoices(cards);
+  }, [cards]);
   const filter = useMemo(() => ({ query, projectName, labelId }), [query, projectName, labelId]);
 
   const pressProject = useCallback((name: string | null) => setProjectName((n) => (name === null || n === name ? null : name)), []);

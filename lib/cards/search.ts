@@ -33,6 +33,11 @@ function lowerTexts(c: Searchable): { title: string; description: string } {
   return texts;
 }
 
+/** Works out the cards' lower-cased texts ahead of the first keystroke, once per load. */
+export function prepareSearch(cards: readonly Searchable[]): void {
+  for (const c of cards) lowerTexts(c);
+}
+
 /** The results, in load order; none while the search is not active. */
 export function matchCards<C extends Searchable>(cards: readonly C[], f: SearchFilter): C[] {
   if (!searchActive(f)) return [];
