@@ -2,6 +2,7 @@
 import { memo } from 'react';
 import { Pressable, StyleSheet, Text, View } from 'react-native';
 import type { Palette } from '../../lib/theme';
+import { themedStyles } from '../../lib/themedStyles';
 import type { Card } from '../../lib/records';
 import { CHIPS_PER_DAY, cellKey, monthRows } from '../../lib/cards/calendar';
 
@@ -23,13 +24,12 @@ export interface MonthGridProps {
 
 function MonthGridView({ year, month, byDay, todayKey, dayNames, colors: c, onOpen, onMore }: MonthGridProps) {
   const rows = monthRows(year, month);
-  const plainChip = { backgroundColor: CHIP_BG, color: CHIP_TEXT };
-  const overdueChip = { backgroundColor: CHIP_OVERDUE_BG, color: c.brand };
+  const tint = themed(c);
   return (
     <View style={styles.fill} testID="month-grid">
       <View style={styles.week}>
         {dayNames.map((d, i) => (
-          <Text key={i} style={[styles.dayName, { color: c.textMuted }]}>
+          <Text key={i} style={[styles.dayName, tint.muted]}>
             {d}
           </Text>
         ))}
@@ -37,24 +37,25 @@ function MonthGridView({ year, month, byDay, todayKey, dayNames, colors: c, onOp
       {rows.map((row, r) => (
         <View key={r} style={styles.row} testID="grid-row">
           {row.map((day, i) => {
-            if (day === null) return <View key={i} style={[styles.cell, { borderColor: c.divider }]} />;
+            if (day === null) return <View key={i} style={[styles.cell, tint.cell]} />;
             const key = cellKey(year, month, day);
-            const cards = byDay.get(key) ?? [];
+            const cards = byDay.get(key) ?? NO_CARDS;
             const today = key === todayKey;
             const overdue = key < todayKey && cards.length > 0;
             const more = cards.length - CHIPS_PER_DAY;
             return (
-              <View key={i} style={[styles.cell, { borderColor: c.divider }, today && { backgroundColor: c.dangerBg }]} testID={'day-' + key}>
-                <Text style={[styles.dayNumber, { color: today ? c.brand : c.textMuted }, today && { fontWeight: '800' }]}>{day}</Text>
-                {cards.slice(0, CHIPS_PER_DAY).map((card) => (
-                  // A pressable text: a month holds up to a hundred chips, redrawn at every month change.
+              <View key={i} style={[styles.cell, tint.cell, today && tint.todayCell]} testID={'day-' + key}>
+                <Text style={[styles.dayNumber, today ? tint.todayNumber : tint.muted]}>{day}</Text>
+                {cards.slice(0, CHIPS_PER_DAY).map((card, slot) => (
+                  // A pressable text: a month holds up to a hundred chips, redrawn at every month change,
+                  // each slot's chip in place rather than taken down and built again.
                   <Text
-                    key={card.id}
+                    key={slot}
                     onPress={() => onOpen(card)}
                     accessibilityRole="button"
                     accessibilityLabel={card.title}
                     numberOfLines={1}
-                    style={[styles.chip, styles.chipText, overdue ? overdueChip : plainChip]}
+                    style={[styles.chip, styles.chipText, overdue ? tint.overdueChip : styles.plainChip]}
                     testID={overdue ? 'chip-overdue' : 'chip'}
                   >
                     {card.title}
@@ -62,7 +63,7 @@ function MonthGridView({ year, month, byDay, todayKey, dayNames, colors: c, onOp
                 ))}
                 {more > 0 && (
                   <Pressable onPress={() => onMore(cards)} accessibilityRole="button" accessibilityLabel={`Show ${more} more cards`} testID={'more-' + key}>
-                    <Text style={[styles.more, { color: c.textMuted }]}>+{more}</Text>
+                    <Text style={[styles.more, tint.muted]}>+{more}</Text>
                   </Pressable>
                 )}
               </View>
@@ -86,4 +87,15 @@ const styles = StyleSheet.create({
   chip: { borderRadius: 3, paddingHorizontal: 3, paddingVertical: 1, marginBottom: 2, overflow: 'hidden' },
   chipText: { fontSize: 9, fontWeight: '600' },
   more: { fontSize: 9, fontWeight: '600' },
+  plainChip: { backgroundColor: CHIP_BG, color: CHIP_TEXT },
 });
+
+const themed = themedStyles((c) => ({
+  muted: { color: c.textMuted },
+  cell: { borderColor: c.divider },
+  todayCell: { backgroundColor: c.dangerBg },
+  todayNumber: { color: c.brand, fontWeight: '800' },
+  overdueChip: { backgroundColor: CHIP_OVERDUE_BG, color: c.brand },
+}));
+
+const NO_CARDS: Card[] = [];

@@ -18,13 +18,33 @@ export function searchActive(f: SearchFilter): boolean {
   return f.query.trim() !== '' || f.projectName !== null || f.labelId !== null;
 }
 
+type Searchable = Pick<SearchCard, 'title' | 'description' | 'project_name' | 'labels'>;
+
+// A card record is replaced, never changed, when it is edited: its lower-cased texts are worked out
+// once per record rather than at every keystroke.
+const lowered = new WeakMap<object, { title: string; description: string }>();
+
+function lowerTexts(c: Searchable): { title: string; description: string } {
+  let texts = lowered.get(c);
+  if (!texts) {
+    texts = { title: (c.title ?? '').toLowerCase(), description: (c.description ?? '').toLowerCase() };
+    lowered.set(c, texts);
+  }
+  return texts;
+}
+
+/** Works out the cards' lower-cased texts ahead of the first keystroke, once per load. */
+export function prepareSearch(cards: readonly Searchable[]): void {
+  for (const c of cards) lowerTexts(c);
+}
+
 /** The results, in load order; none while the search is not active. */
-export function matchCards<C extends Pick<SearchCard, 'title' | 'description' | 'project_name' | 'labels'>>(cards: readonly C[], f: SearchFilter): C[] {
+export function matchCards<C extends Searchable>(cards: readonly C[], f: SearchFilter): C[] {
   if (!searchActive(f)) return [];
   const q = f.query.trim().toLowerCase();
   return cards.filter(
     (c) =>
-      (q === '' || (c.title ?? '').toLowerCase().includes(q) || (c.description ?? '').toLowerCase().includes(q)) &&
+      (q === '' || lowerTexts(c).title.includes(q) || lowerTexts(c).description.includes(q)) &&
       (f.projectName === null || c.project_name === f.projectName) &&
       (f.labelId === null || (c.labels ?? []).some((l) => l.id === f.labelId)),
   );

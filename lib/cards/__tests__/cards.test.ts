@@ -125,6 +125,14 @@ describe('search', () => {
     expect(matchCards(cards, f(q, p, l)).map((c) => c.id)).toEqual(ids);
   });
 
+  it('matches an edited card by its new texts once its record is replaced', () => {
+    const before = [{ id: '1', title: 'Budget', description: 'old notes', project_name: 'A' }];
+    expect(matchCards(before, f('budget')).map((c) => c.id)).toEqual(['1']);
+    const after = before.map((c) => ({ ...c, title: 'Invoice', description: 'new notes' }));
+    expect(matchCards(after, f('budget'))).toEqual([]);
+    expect(matchCards(after, f('new')).map((c) => c.id)).toEqual(['1']);
+  });
+
   it('offers one label per id in order of first occurrence, the last record naming it', () => {
     const choices = labelChoices([
       { labels: [{ id: 'x', name: 'Old', color: '#111111' }, { id: 'y', name: 'Y', color: '#222222' }] },
