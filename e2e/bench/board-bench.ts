@@ -121,6 +121,9 @@ async function measure(
   if (opts.cpuSlowdown > 1) await cdp.send('Emulation.setCPUThrottlingRate', { rate: opts.cpuSlowdown });
   if (opts.tracePath) await browser.startTracing(page, { path: opts.tracePath, screenshots: false });
   await page.goto(`http://127.0.0.1:${APP_PORT}/tasks`);
+  // Playwright compiles its own page script at the first locator call: made here, while the board
+  // still waits for its columns, it is not timed as one of the board's frames during the paging.
+  await page.locator('body').count();
   try {
     await page.waitForFunction(() => (window as any).__bench?.renderedAt !== null, null, { timeout: 120000 });
   } catch (e) {
