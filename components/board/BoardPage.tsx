@@ -54,8 +54,9 @@ function BoardPageView({ column, cards, width, refreshing, onRefresh, colors: c,
             contentContainerStyle={styles.list}
             ItemSeparatorComponent={Separator}
             ListHeaderComponent={quickAdd as any}
+            // A screenful at first, then a few tiles per batch: each batch is a render of its own.
             initialNumToRender={8}
-            maxToRenderPerBatch={8}
+            maxToRenderPerBatch={2}
             windowSize={5}
             renderItem={renderItem}
           />

@@ -1,7 +1,9 @@
 // The pages of the board, side by side in a horizontal pager. Only the page shown and its two
 // neighbours are mounted: a page's list fills a window of several screens, and filling every page
-// at once made the first render of a large board take frames of 100 ms and more.
-import { forwardRef, type ReactNode } from 'react';
+// at once made the first render of a large board take frames of 100 ms and more. The neighbours
+// come after the first paint, and pages that a page change brings in are built in the background,
+// so that neither the board's first frame nor a tab press waits for a page nobody sees yet.
+import { forwardRef, startTransition, useDeferredValue, useEffect, useState, type ReactNode } from 'react';
 import { ScrollView, View, type NativeScrollEvent, type NativeSyntheticEvent } from 'react-native';
 import type { Palette } from '../../lib/theme';
 import type { Card } from '../../lib/records';
@@ -32,6 +34,20 @@ export function pageMounted(i: number, shown: number): boolean {
 }
 
 export const BoardPager = forwardRef<ScrollView, BoardPagerProps>(function BoardPager(p, ref) {
+  const center = useDeferredValue(p.pageIndex);
+  const [withNeighbours, setWithNeighbours] = useState(false);
+  useEffect(() => {
+    // A frame, then a task of its own: the shown page is on screen before its neighbours are built.
+    let timer: ReturnType<typeof setTimeout> | undefined;
+    const frame = requestAnimationFrame(() => {
+      timer = setTimeout(() => startTransition(() => setWithNeighbours(true)), 0);
+    });
+    return () => {
+      cancelAnimationFrame(frame);
+      if (timer) clearTimeout(timer);
+    };
+  }, []);
+  const mounted = (i: number) => (withNeighbours ? pageMounted(i, center) : i === center);
   return (
     <ScrollView
       ref={ref}
@@ -47,7 +63,7 @@ export const BoardPager = forwardRef<ScrollView, BoardPagerProps>(function Board
       testID="board-pages"
     >
       {p.pages.map((page, i) =>
-        pageMounted(i, p.pageIndex) ? (
+        mounted(i) ? (
           <BoardPage
             key={page.column.id}
             column={page.column}

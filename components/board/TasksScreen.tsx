@@ -1,6 +1,6 @@
 // The task board: the current project's cards in GTD columns, one page per column, and the card
 // sheet over them. This frame composes the project choice, the board's data, the pages and quick add.
-import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { useCallback, useDeferredValue, useEffect, useMemo, useRef, useState } from 'react';
 import { Feather } from '@expo/vector-icons';
 import { ActivityIndicator, Animated, Pressable, ScrollView, StyleSheet, Text, View, useWindowDimensions } from 'react-native';
 import { useRouter } from 'expo-router';
@@ -53,7 +53,12 @@ export default function TasksScreen() {
   const refreshKey = useProjectStore((s) => s.refreshKey);
 
   // ---- data ----------------------------------------------------------------------------------
-  const { board, loading, api, reload, reloadColumn, onCardUpdated, onCardDeleted, renameHeldColumn } = useBoard(serverUrl, token, userId, currentProjectId);
+  const { board: heldBoard, loading, api, reload, reloadColumn, onCardUpdated, onCardDeleted, renameHeldColumn } = useBoard(serverUrl, token, userId, currentProjectId);
+  // Drawn in the background, in slices between frames: a large board's first render would
+  // otherwise hold the page for a long frame. Until the slices of another project's board are
+  // done, the spinner shows, not the board left.
+  const drawnBoard = useDeferredValue(heldBoard);
+  const board = drawnBoard && drawnBoard.projectId === currentProjectId ? drawnBoard : null;
   useProjectChoice(api, !!serverUrl && !!token, t('tasks.preferredProjectDeleted'));
   const { refreshing, pullRefresh } = useBoardReloads(reload, refreshKey);
   const columns = useMemo(() => board?.columns ?? [], [board]);

@@ -1,7 +1,7 @@
 // The page shown and the page chosen. A tab press chooses its page at once; the scroll animation
 // that follows may rest for a moment on the pages it passes (a loaded machine drops its frames),
 // and those rests must not move the page index away from the one chosen.
-import { useCallback, useEffect, useRef, useState, type RefObject } from 'react';
+import { startTransition, useCallback, useEffect, useRef, useState, type RefObject } from 'react';
 import type { NativeScrollEvent, NativeSyntheticEvent, ScrollView } from 'react-native';
 import { pageAtOffset, tabStripOffset } from '../../lib/board/columns';
 
@@ -15,9 +15,11 @@ export function usePaging(width: number, pager: RefObject<ScrollView | null>, st
   const target = useRef<number | null>(null);
   const restTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
 
+  // The index is known at once; the board drawn for it (tabs, pages brought in) follows in the
+  // background, so that a press or a scroll coming to rest is not held by that render.
   const setPageIndex = useCallback((i: number) => {
     indexRef.current = i;
-    setPageIndexState(i);
+    startTransition(() => setPageIndexState(i));
   }, []);
 
   const scrollStrip = useCallback((i: number) => strip.current?.scrollTo({ x: tabStripOffset(i, width), animated: true }), [strip, width]);

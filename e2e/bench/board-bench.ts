@@ -3,7 +3,8 @@
 // times: from the last column answer of the load that is rendered to its first complete render, and
 // every frame from that answer through paging all pages (the longest, and how many exceed 50 ms).
 // Run by hand after a web build: npx tsx e2e/bench/board-bench.ts
-// (BENCH_RUNS runs per case, 5 by default; BENCH_TRACE=file.json records a Chromium trace of one run).
+// (BENCH_RUNS runs per case, 5 by default; BENCH_TRACE=file.json records a Chromium trace of one run,
+// the first of the large board at BENCH_TRACE_CPU's slowdown, 1 by default).
 import { startStandin } from '../../testing/standin/server';
 import { startSpaServer } from '../support/global-setup';
 import { ALICE, CHROMIUM_ARGS, authRecord, sessionFor } from '../support/browser';
@@ -120,6 +121,9 @@ async function measure(
   if (opts.cpuSlowdown > 1) await cdp.send('Emulation.setCPUThrottlingRate', { rate: opts.cpuSlowdown });
   if (opts.tracePath) await browser.startTracing(page, { path: opts.tracePath, screenshots: false });
   await page.goto(`http://127.0.0.1:${APP_PORT}/tasks`);
+  // Playwright compiles its own page script at the first locator call: made here, while the board
+  // still waits for its columns, it is not timed as one of the board's frames during the paging.
+  await page.locator('body').count();
   try {
     await page.waitForFunction(() => (window as any).__bench?.renderedAt !== null, null, { timeout: 120000 });
   } catch (e) {
@@ -193,13 +197,14 @@ async function main() {
     type Row = { render: number[]; loads: number[]; paging: number[]; maxFrame: number[]; over50: number[]; longestTask: number[] };
     const results: Record<string, Row> = {};
     const tracePath = process.env.BENCH_TRACE;
+    const traceCpu = Number(process.env.BENCH_TRACE_CPU || 1);
     for (const cpuSlowdown of [1, 4]) {
       for (const set of [small, large]) {
         const key = `${set.cards} cards, CPU ${cpuSlowdown}x`;
         const row: Row = (results[key] = { render: [], loads: [], paging: [], maxFrame: [], over50: [], longestTask: [] });
         for (let r = 0; r < RUNS; r++) {
-          // One trace, of the first unthrottled run of the large board, to check these figures against.
-          const trace = tracePath && cpuSlowdown === 1 && set === large && r === 0 ? tracePath : undefined;
+          // One trace, of the first run of the large board at the chosen slowdown, to check these figures against.
+          const trace = tracePath && cpuSlowdown === traceCpu && set === large && r === 0 ? tracePath : undefined;
           const m = await measure(browser, session, set.project, set.cards, set.pages, { cpuSlowdown, tracePath: trace });
           row.render.push(Math.round(m.render));
           row.loads.push(m.loads);
