@@ -1,4 +1,5 @@
 // Single-sign-on return: only a return that this installation asked for opens a session.
+import { firstAppLink } from './appLinks';
 
 export const SSO_APP_ID = 'orvel';
 export const SSO_REDIRECT_DESKTOP = 'orvel://callback';
@@ -15,15 +16,8 @@ export function ssoLoginAddress(loginUrl: string, redirectUri: string): string {
 
 /** The sign-in token of a deep link, or null when the link is not a sign-in return. */
 export function tokenFromLink(urls: readonly string[] | null | undefined): string | null {
-  const first = urls?.[0];
-  if (!first) return null;
-  let url: URL;
-  try {
-    url = new URL(first);
-  } catch {
-    return null;
-  }
-  if (url.protocol !== 'orvel:' || url.host !== 'callback') return null;
+  const url = firstAppLink(urls, 'callback');
+  if (!url) return null;
   if (url.pathname !== '' && url.pathname !== '/') return null;
   const token = url.searchParams.get('token');
   return token ? token : null;

@@ -1,4 +1,5 @@
 // The card id of a card link route, as the router hands it, and of a card link opened through the shell.
+import { firstAppLink } from '../appLinks';
 
 /** The id to open: the first value when the router gives several, none when empty. */
 export function cardLinkId(param: string | string[] | null | undefined): string | null {
@@ -8,15 +9,8 @@ export function cardLinkId(param: string | string[] | null | undefined): string 
 
 /** The card id of a deep link "orvel://card/{id}", or null when the first link is no card link. */
 export function cardIdFromLink(urls: readonly string[] | null | undefined): string | null {
-  const first = urls?.[0];
-  if (!first) return null;
-  let url: URL;
-  try {
-    url = new URL(first);
-  } catch {
-    return null;
-  }
-  if (url.protocol !== 'orvel:' || url.host !== 'card') return null;
+  const url = firstAppLink(urls, 'card');
+  if (!url) return null;
   const m = /^\/([^/]+)\/?$/.exec(url.pathname);
   if (!m) return null;
   let id: string;
