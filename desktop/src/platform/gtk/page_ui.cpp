@@ -101,6 +101,18 @@ void on_response(GtkDialog* widget, gint response, gpointer data) {
     gtk_widget_destroy(GTK_WIDGET(widget));
 }
 
+// "Close Orvel?" with Cancel (the default) and Close, in the interface's language; titled by the caller.
+GtkWidget* new_close_question(GtkWindow* window) {
+    const CloseQuestion q = close_question(interface_language());
+    GtkWidget* widget = gtk_message_dialog_new(window, kModal, GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE, "%s",
+                                               q.message.c_str());
+    gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(widget), "%s", q.detail.c_str());
+    gtk_dialog_add_button(GTK_DIALOG(widget), q.cancel.c_str(), GTK_RESPONSE_CANCEL);
+    gtk_dialog_add_button(GTK_DIALOG(widget), q.close.c_str(), GTK_RESPONSE_OK);
+    gtk_dialog_set_default_response(GTK_DIALOG(widget), GTK_RESPONSE_CANCEL);
+    return widget;
+}
+
 gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer data) {
     auto* window = GTK_WINDOW(data);
     const WebKitScriptDialogType type = webkit_script_dialog_get_dialog_type(dialog);
@@ -108,13 +120,7 @@ gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer d
     GtkWidget* entry = nullptr;
     if (type == WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM) {
         // The page cannot word this question (browsers ignore its text): the shell asks its own.
-        const CloseQuestion q = close_question(interface_language());
-        widget = gtk_message_dialog_new(window, kModal,
-                                        GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE, "%s", q.message.c_str());
-        gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(widget), "%s", q.detail.c_str());
-        gtk_dialog_add_button(GTK_DIALOG(widget), q.cancel.c_str(), GTK_RESPONSE_CANCEL);
-        gtk_dialog_add_button(GTK_DIALOG(widget), q.close.c_str(), GTK_RESPONSE_OK);
-        gtk_dialog_set_default_response(GTK_DIALOG(widget), GTK_RESPONSE_CANCEL);
+        widget = new_close_question(window);
     } else {
         const bool alert = type == WEBKIT_SCRIPT_DIALOG_ALERT;
         widget = gtk_message_dialog_new(window, kModal, alert ? GTK_MESSAGE_INFO : GTK_MESSAGE_QUESTION,
@@ -150,8 +156,7 @@ struct Closer {
     GtkWindow* window;
     WebKitWebView* view;
     bool busy = false;      // a probe or a question is under way
-    guint deadline = 0;     // a page that does not answer cannot hold the window
-    unsigned round = 0;     // which close request a late probe answer belongs to
+    guint deadline = 0;     // a page that does not answer cannot hold the window; 0 once it has fired
 };
 
 // Runs the page's own before-unload listeners on a synthetic event; one that refuses marks unsaved text.
@@ -176,29 +181,17 @@ void on_question(GtkDialog* dialog, gint response, gpointer data) {
 }
 
 void ask(Closer* c) {
-    const CloseQuestion q = close_question(interface_language());
-    GtkWidget* widget = gtk_message_dialog_new(c->window, kModal, GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE, "%s",
-                                               q.message.c_str());
-    gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(widget), "%s", q.detail.c_str());
-    gtk_dialog_add_button(GTK_DIALOG(widget), q.cancel.c_str(), GTK_RESPONSE_CANCEL);
-    gtk_dialog_add_button(GTK_DIALOG(widget), q.close.c_str(), GTK_RESPONSE_OK);
-    gtk_dialog_set_default_response(GTK_DIALOG(widget), GTK_RESPONSE_CANCEL);
+    GtkWidget* widget = new_close_question(c->window);
     const std::string title(kDialogTitle);
     gtk_window_set_title(GTK_WINDOW(widget), title.c_str());
     g_signal_connect(widget, "response", G_CALLBACK(on_question), c);
     gtk_widget_show(widget);
 }
 
-struct Probe {
-    Closer* closer;
-    unsigned round;
-};
-
 void on_probe(GObject* source, GAsyncResult* result, gpointer data) {
-    auto* probe = static_cast<Probe*>(data);
-    Closer* c = probe->closer;
-    const bool current = probe->round == c->round && c->deadline != 0;
-    delete probe;
+    auto* c = static_cast<Closer*>(data);
+    // No second probe starts while one runs (the close is busy), so only the deadline can overtake it.
+    const bool current = c->deadline != 0;
     GError* error = nullptr;
     JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
     const bool unsaved = value && jsc_value_is_boolean(value) && jsc_value_to_boolean(value);
@@ -215,8 +208,8 @@ void on_probe(GObject* source, GAsyncResult* result, gpointer data) {
 
 gboolean on_deadline(gpointer data) {
     auto* c = static_cast<Closer*>(data);
-    c->deadline = 0;
-    gtk_widget_destroy(GTK_WIDGET(c->window));
+    c->deadline = 0;  // this source ends with this call
+    close_now(c);
     return G_SOURCE_REMOVE;
 }
 
@@ -226,10 +219,8 @@ gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
     // A page that no longer answers cannot agree: the window closes at once.
     if (!webkit_web_view_get_is_web_process_responsive(c->view)) return FALSE;
     c->busy = true;
-    ++c->round;
     c->deadline = g_timeout_add(1000, on_deadline, c);
-    webkit_web_view_evaluate_javascript(c->view, kUnsavedProbe, -1, nullptr, nullptr, nullptr, on_probe,
-                                        new Probe{c, c->round});
+    webkit_web_view_evaluate_javascript(c->view, kUnsavedProbe, -1, nullptr, nullptr, nullptr, on_probe, c);
     return TRUE;
 }
 
