@@ -75,3 +75,6 @@ const styles = StyleSheet.create({
   emptyPage: { padding: 20, flexGrow: 1 },
   list: { padding: 16, paddingTop: 12 },
 });
+
+/** The text styles of an empty page, for laying their fonts out before the first page. */
+export const emptyPageTextStyles = [styles.emptyTitle];

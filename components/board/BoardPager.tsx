@@ -1,9 +1,10 @@
 // The pages of the board, side by side in a horizontal pager. Only the page shown and its two
 // neighbours are mounted: a page's list fills a window of several screens, and filling every page
 // at once made the first render of a large board take frames of 100 ms and more. The neighbours
-// come after the first paint, and pages that a page change brings in are built in the background,
-// so that neither the board's first frame nor a tab press waits for a page nobody sees yet.
-import { forwardRef, startTransition, useDeferredValue, useEffect, useState, type ReactNode } from 'react';
+// come after the first paint, and pages that a page change brings in are built after the frame that
+// shows the change, so that neither the board's first frame nor a tab press waits for a page nobody
+// sees yet.
+import { forwardRef, startTransition, useEffect, useState, type ReactNode } from 'react';
 import { ScrollView, View, type NativeScrollEvent, type NativeSyntheticEvent } from 'react-native';
 import type { Palette } from '../../lib/theme';
 import type { Card } from '../../lib/records';
@@ -33,21 +34,27 @@ export function pageMounted(i: number, shown: number): boolean {
   return Math.abs(i - shown) <= 1;
 }
 
+/** Runs a state change after the next frame, in a task and a transition of its own. */
+function afterNextFrame(change: () => void): () => void {
+  let timer: ReturnType<typeof setTimeout> | undefined;
+  const frame = requestAnimationFrame(() => {
+    timer = setTimeout(() => startTransition(change), 0);
+  });
+  return () => {
+    cancelAnimationFrame(frame);
+    if (timer) clearTimeout(timer);
+  };
+}
+
 export const BoardPager = forwardRef<ScrollView, BoardPagerProps>(function BoardPager(p, ref) {
-  const center = useDeferredValue(p.pageIndex);
+  // The page the neighbours are built around. It follows the page shown a frame later: the press
+  // that changes the page draws its tabs first, and the pages it brings in and lets go come in a
+  // commit of their own.
+  const [center, setCenter] = useState(p.pageIndex);
   const [withNeighbours, setWithNeighbours] = useState(false);
-  useEffect(() => {
-    // A frame, then a task of its own: the shown page is on screen before its neighbours are built.
-    let timer: ReturnType<typeof setTimeout> | undefined;
-    const frame = requestAnimationFrame(() => {
-      timer = setTimeout(() => startTransition(() => setWithNeighbours(true)), 0);
-    });
-    return () => {
-      cancelAnimationFrame(frame);
-      if (timer) clearTimeout(timer);
-    };
-  }, []);
-  const mounted = (i: number) => (withNeighbours ? pageMounted(i, center) : i === center);
+  useEffect(() => afterNextFrame(() => setWithNeighbours(true)), []);
+  useEffect(() => (center === p.pageIndex ? undefined : afterNextFrame(() => setCenter(p.pageIndex))), [center, p.pageIndex]);
+  const mounted = (i: number) => i === p.pageIndex || (withNeighbours && pageMounted(i, center));
   return (
     <ScrollView
       ref={ref}

@@ -59,21 +59,21 @@ function CardTileView({ card, colors: c, serverUrl, token, dimmed, onOpen }: Car
           <View style={styles.left}>
             {hasDue && (
               <View style={[styles.due, { backgroundColor: c.dangerBg, borderColor: c.border }]}>
-                <Text style={{ fontSize: 11, fontWeight: '600', color: c.brand }}>{formatDueShort(card.due_date as number)}</Text>
+                <Text style={[styles.dueText, { color: c.brand }]}>{formatDueShort(card.due_date as number)}</Text>
               </View>
             )}
             {!!card.stopwatch_started_at && <StopwatchBadge total={card.stopwatch_total} startedAt={card.stopwatch_started_at} />}
             {comments > 0 && (
               <View style={styles.bubble}>
                 <Feather name="message-circle" size={10} color={c.textMuted} />
-                <Text style={{ fontSize: 10, color: c.textMuted }}>{comments}</Text>
+                <Text style={[styles.bubbleText, { color: c.textMuted }]}>{comments}</Text>
               </View>
             )}
           </View>
           <View style={styles.labels}>
             {labels.map((l) => (
               <View key={l.id} style={[styles.chip, { borderColor: l.color + '66', backgroundColor: l.color + '22' }]}>
-                <Text style={{ color: l.color, fontSize: 10, fontWeight: '700', letterSpacing: 0.4 }}>{l.name}</Text>
+                <Text style={[styles.chipText, { color: l.color }]}>{l.name}</Text>
               </View>
             ))}
           </View>
@@ -99,4 +99,10 @@ const styles = StyleSheet.create({
   bubble: { flexDirection: 'row', alignItems: 'center', gap: 3 },
   labels: { flex: 1, flexDirection: 'row', flexWrap: 'wrap', justifyContent: 'flex-end', gap: 4 },
   chip: { borderRadius: 5, borderWidth: 1, paddingHorizontal: 6, paddingVertical: 2 },
+  dueText: { fontSize: 11, fontWeight: '600' },
+  bubbleText: { fontSize: 10 },
+  chipText: { fontSize: 10, fontWeight: '700', letterSpacing: 0.4 },
 });
+
+/** The text styles a tile draws, for laying their fonts out before the first tiles. */
+export const tileTextStyles = [styles.title, styles.desc, styles.count, styles.dueText, styles.bubbleText, styles.chipText];

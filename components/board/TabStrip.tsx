@@ -40,12 +40,12 @@ const Tab = memo(function Tab({ i, id, type, name, count, active, colors: c, onP
     >
       <View style={styles.row}>
         <Feather name={columnIcon(type) as any} size={11} color={active ? c.text : c.textDim} />
-        <Text style={[styles.name, { color: active ? c.text : c.textDim, fontWeight: active ? '800' : '600' }]} numberOfLines={1}>
+        <Text style={[styles.name, active ? styles.nameActive : styles.nameIdle, { color: active ? c.text : c.textDim }]} numberOfLines={1}>
           {name.toUpperCase()}
         </Text>
         {count > 0 && (
           <View style={[styles.count, { backgroundColor: active ? c.dangerBg : c.surfaceAlt }]}>
-            <Text style={{ fontSize: 9, fontWeight: '700', color: active ? c.brand : c.textDim }} testID="tab-count">
+            <Text style={[styles.countText, { color: active ? c.brand : c.textDim }]} testID="tab-count">
               {count}
             </Text>
           </View>
@@ -92,7 +92,17 @@ const styles = StyleSheet.create({
   // The line box leaves room above the capitals for their accents ("ÉTÉ"), which a one-line
   // label would otherwise clip.
   name: { fontSize: 10, lineHeight: 15, letterSpacing: 1.5, flexShrink: 1 },
+  nameActive: { fontWeight: '800' },
+  nameIdle: { fontWeight: '600' },
   count: { borderRadius: 8, paddingHorizontal: 5, paddingVertical: 1 },
+  countText: { fontSize: 9, fontWeight: '700' },
   dot: { width: 3, height: 3, borderRadius: 1.5, marginTop: 5 },
   dotActive: { width: 5, height: 5, borderRadius: 2.5, marginTop: 4 },
 });
+
+/** The text styles the strip draws, for laying their fonts out before the first tabs. */
+export const tabTextStyles = [
+  [styles.name, styles.nameActive],
+  [styles.name, styles.nameIdle],
+  styles.countText,
+];

@@ -22,18 +22,23 @@ import { useProjectStore } from '../../stores/project';
 import ReadOnlyBanner from '../ReadOnlyBanner';
 import { errorText } from '../card-detail/CardDetail';
 import { BoardHeader } from './BoardHeader';
+import { emptyPageTextStyles } from './BoardPage';
 import { BoardPager } from './BoardPager';
 import { BoardSheet } from './BoardSheet';
 import { AiTaskButton, useAiTaskDrafting } from './AiTaskButton';
 import { FilterSheet } from './FilterSheet';
 import { QuickAddRow } from './QuickAddRow';
 import { RenameDialog } from './RenameDialog';
-import { TabStrip } from './TabStrip';
+import { TabStrip, tabTextStyles } from './TabStrip';
+import { TextPrimer } from './TextPrimer';
+import { tileTextStyles } from './CardTile';
 import { useBoard } from './useBoard';
 import { useBoardReloads } from './useBoardReloads';
 import { usePaging } from './usePaging';
 import { useProjectChoice } from './useProjectChoice';
 import { useQuickAdd } from './useQuickAdd';
+
+const BOARD_TEXT_STYLES = [...tileTextStyles, ...tabTextStyles, ...emptyPageTextStyles];
 
 export default function TasksScreen() {
   const c = useColors();
@@ -238,7 +243,12 @@ export default function TasksScreen() {
       );
     }
     if (!board) {
-      return <View style={styles.center}>{loading && <ActivityIndicator color={c.brand} accessibilityLabel={t('a11y.loadingEllipsis')} />}</View>;
+      return (
+        <View style={styles.center}>
+          {loading && <ActivityIndicator color={c.brand} accessibilityLabel={t('a11y.loadingEllipsis')} />}
+          <TextPrimer styles={BOARD_TEXT_STYLES} />
+        </View>
+      );
     }
     return (
       <BoardPager

@@ -3,14 +3,15 @@
 // times: from the last column answer of the load that is rendered to its first complete render, and
 // every frame from that answer through paging all pages (the longest, and how many exceed 50 ms).
 // Run by hand after a web build: npx tsx e2e/bench/board-bench.ts
-// (BENCH_RUNS runs per case, 5 by default; BENCH_TRACE=file.json records a Chromium trace of one run,
-// the first of the large board at BENCH_TRACE_CPU's slowdown, 1 by default).
+// (BENCH_RUNS runs per case, 5 by default; BENCH_CPU the slowdowns, 1,4 by default; BENCH_TRACE=file.json records a Chromium trace of one run,
+// the first of the large board at BENCH_TRACE_CPU's slowdown, 1 by default; BENCH_PROFILE=file.cpuprofile a
+// JavaScript profile of that same run, which e2e/bench/profile-summary.ts reads).
 import { startStandin } from '../../testing/standin/server';
 import { startSpaServer } from '../support/global-setup';
 import { ALICE, CHROMIUM_ARGS, authRecord, sessionFor } from '../support/browser';
 import { chromium } from 'playwright-core';
 import { resolve } from 'node:path';
-import { mkdtempSync, rmSync } from 'node:fs';
+import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 
@@ -58,7 +59,9 @@ async function seedProject(token: string, name: string, cards: number) {
 }
 
 // Runs in the page from its first script: marks the first render whose tab counts add up to the
-// expected total, and records every animation frame and long task from the start. Kept as text so
+// expected total, and records every animation frame and long task from the start. It reads the
+// counts' text without laying the page out (innerText would force a layout inside the render it
+// times). Kept as text so
 // that no helper of the script's compiler leaks into the page.
 const WATCH_RENDER = `
 (function (total) {
@@ -67,7 +70,7 @@ const WATCH_RENDER = `
   function check() {
     if (w.__bench.renderedAt !== null || w.__bench.pending) return;
     var sum = 0;
-    document.querySelectorAll('[data-testid="tab-count"]').forEach(function (e) { sum += Number(e.innerText) || 0; });
+    document.querySelectorAll('[data-testid="tab-count"]').forEach(function (e) { sum += Number(e.textContent) || 0; });
     if (sum === total && document.querySelector('[data-testid^="tile-"]')) {
       w.__bench.pending = true;
       requestAnimationFrame(function () { w.__bench.renderedAt = performance.now(); });
@@ -82,6 +85,22 @@ const WATCH_RENDER = `
     }).observe({ type: 'longtask', buffered: true });
   } catch (e) {}
 })`;
+
+/**
+ * Presses a tab as a person does: the pointer comes to rest on it, then the button goes down and
+ * up 80 ms later. Playwright's click sends its eleven events at once, and a busy page takes them all
+ * in one task, which no hand makes; BENCH_CLICK=1 presses with it all the same.
+ */
+async function press(page: import('playwright-core').Page, target: import('playwright-core').Locator) {
+  if (process.env.BENCH_CLICK === '1') return target.click();
+  const box = await target.boundingBox();
+  if (!box) throw new Error('tab not on screen');
+  await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+  await page.waitForTimeout(150);
+  await page.mouse.down();
+  await page.waitForTimeout(80);
+  await page.mouse.up();
+}
 
 interface Measure {
   /** From the last column answer of the load that was rendered to its first complete render. */
@@ -101,7 +120,7 @@ async function measure(
   project: any,
   total: number,
   pages: number,
-  opts: { cpuSlowdown: number; tracePath?: string },
+  opts: { cpuSlowdown: number; tracePath?: string; profilePath?: string },
 ): Promise<Measure> {
   const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
   await context.addInitScript(
@@ -120,6 +139,11 @@ async function measure(
   const cdp = await context.newCDPSession(page);
   if (opts.cpuSlowdown > 1) await cdp.send('Emulation.setCPUThrottlingRate', { rate: opts.cpuSlowdown });
   if (opts.tracePath) await browser.startTracing(page, { path: opts.tracePath, screenshots: false });
+  if (opts.profilePath) {
+    await cdp.send('Profiler.enable');
+    await cdp.send('Profiler.setSamplingInterval', { interval: 200 });
+    await cdp.send('Profiler.start');
+  }
   await page.goto(`http://127.0.0.1:${APP_PORT}/tasks`);
   // Playwright compiles its own page script at the first locator call: made here, while the board
   // still waits for its columns, it is not timed as one of the board's frames during the paging.
@@ -152,7 +176,7 @@ async function measure(
   const tabs = page.locator('[role="tab"][data-testid^="tab-"]');
   const t0 = Date.now();
   for (let i = 0; i < pages; i++) {
-    await tabs.nth(i).click();
+    await press(page, tabs.nth(i));
     await page.waitForTimeout(450);
   }
   const pagingMs = Date.now() - t0;
@@ -165,6 +189,7 @@ async function measure(
     return { gaps, long };
   }, timing.lastAnswer);
   if (opts.tracePath) await browser.stopTracing();
+  if (opts.profilePath) writeFileSync(opts.profilePath, JSON.stringify((await cdp.send('Profiler.stop')).profile));
   await context.close();
   return {
     render: timing.done - timing.lastAnswer,
@@ -198,14 +223,17 @@ async function main() {
     const results: Record<string, Row> = {};
     const tracePath = process.env.BENCH_TRACE;
     const traceCpu = Number(process.env.BENCH_TRACE_CPU || 1);
-    for (const cpuSlowdown of [1, 4]) {
+    const jsProfile = process.env.BENCH_PROFILE;
+    const slowdowns = (process.env.BENCH_CPU || '1,4').split(',').map(Number);
+    for (const cpuSlowdown of slowdowns) {
       for (const set of [small, large]) {
         const key = `${set.cards} cards, CPU ${cpuSlowdown}x`;
         const row: Row = (results[key] = { render: [], loads: [], paging: [], maxFrame: [], over50: [], longestTask: [] });
         for (let r = 0; r < RUNS; r++) {
           // One trace, of the first run of the large board at the chosen slowdown, to check these figures against.
           const trace = tracePath && cpuSlowdown === traceCpu && set === large && r === 0 ? tracePath : undefined;
-          const m = await measure(browser, session, set.project, set.cards, set.pages, { cpuSlowdown, tracePath: trace });
+          const profilePath = jsProfile && cpuSlowdown === traceCpu && set === large && r === 0 ? jsProfile : undefined;
+          const m = await measure(browser, session, set.project, set.cards, set.pages, { cpuSlowdown, tracePath: trace, profilePath });
           row.render.push(Math.round(m.render));
           row.loads.push(m.loads);
           row.paging.push(m.pagingMs);
@@ -223,7 +251,7 @@ async function main() {
           `frames over 50 ms ${v.over50.join('/')}, longest task ${v.longestTask.join('/')} ms`,
       );
     }
-    for (const cpu of [1, 4]) {
+    for (const cpu of slowdowns) {
       const ratio = median(results[`2000 cards, CPU ${cpu}x`].render) / Math.max(1, median(results[`200 cards, CPU ${cpu}x`].render));
       console.log(`render ratio 2000/200 at CPU ${cpu}x: ${ratio.toFixed(2)}`);
     }

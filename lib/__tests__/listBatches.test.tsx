@@ -1,0 +1,58 @@
+import { describe, expect, it, vi } from 'vitest';
+import { act } from '@testing-library/react';
+import Batchinator from '../listBatches';
+
+// React's startTransition, watched: how deep inside one the current code runs.
+let transitionDepth = 0;
+vi.mock('react', async (original) => {
+  const react = await original<typeof import('react')>();
+  const startTransition = (run: () => void) => {
+    transitionDepth++;
+    try {
+      react.startTransition(run);
+    } finally {
+      transitionDepth--;
+    }
+  };
+  return { ...react, default: { ...react, startTransition }, startTransition };
+});
+
+const settle = (ms = 80) => act(() => new Promise((ok) => setTimeout(ok, ms)));
+
+describe('list batches', () => {
+  it('runs once for many schedules, after its delay', async () => {
+    let runs = 0;
+    const batch = new Batchinator(() => runs++, 20);
+    batch.schedule();
+    batch.schedule();
+    batch.schedule();
+    expect(runs).toBe(0);
+    await settle();
+    expect(runs).toBe(1);
+    batch.schedule();
+    await settle();
+    expect(runs).toBe(2);
+  });
+
+  it('runs a pending batch at once when disposed, and drops it when aborted', async () => {
+    let runs = 0;
+    const batch = new Batchinator(() => runs++, 20);
+    batch.schedule();
+    batch.dispose();
+    expect(runs).toBe(1);
+    batch.schedule();
+    batch.dispose({ abort: true });
+    await settle();
+    expect(runs).toBe(1);
+  });
+
+  it('runs the batch inside a transition, so React draws its rows in slices', async () => {
+    let inside = false;
+    const batch = new Batchinator(() => {
+      inside = transitionDepth > 0;
+    }, 0);
+    batch.schedule();
+    await settle(40);
+    expect(inside).toBe(true);
+  });
+});
