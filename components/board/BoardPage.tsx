@@ -54,8 +54,9 @@ function BoardPageView({ column, cards, width, refreshing, onRefresh, colors: c,
             contentContainerStyle={styles.list}
             ItemSeparatorComponent={Separator}
             ListHeaderComponent={quickAdd as any}
-            // A screenful at first, then a few tiles per batch: each batch is a render of its own.
-            initialNumToRender={8}
+            // A few tiles at first, so that the first frame of a page stays short; the list fills
+            // its window in batches of a few tiles, each a render of its own between frames.
+            initialNumToRender={5}
             maxToRenderPerBatch={2}
             windowSize={5}
             renderItem={renderItem}

@@ -73,7 +73,7 @@ function CardTileView({ card, colors: c, serverUrl, token, dimmed, onOpen }: Car
           <View style={styles.labels}>
             {labels.map((l) => (
               <View key={l.id} style={[styles.chip, { borderColor: l.color + '66', backgroundColor: l.color + '22' }]}>
-                <Text style={[styles.chipText, { color: l.color }]}>{l.name}</Text>
+                <Text style={{ color: l.color, ...CHIP_TEXT }}>{l.name}</Text>
               </View>
             ))}
           </View>
@@ -101,8 +101,10 @@ const styles = StyleSheet.create({
   chip: { borderRadius: 5, borderWidth: 1, paddingHorizontal: 6, paddingVertical: 2 },
   dueText: { fontSize: 11, fontWeight: '600' },
   bubbleText: { fontSize: 10 },
-  chipText: { fontSize: 10, fontWeight: '700', letterSpacing: 0.4 },
 });
 
+// Drawn inline with the label's own colour, as one style.
+const CHIP_TEXT = { fontSize: 10, fontWeight: '700', letterSpacing: 0.4 } as const;
+
 /** The text styles a tile draws, for laying their fonts out before the first tiles. */
-export const tileTextStyles = [styles.title, styles.desc, styles.count, styles.dueText, styles.bubbleText, styles.chipText];
+export const tileTextStyles = [styles.title, styles.desc, styles.count, styles.dueText, styles.bubbleText, CHIP_TEXT];
