@@ -3,7 +3,7 @@
 // a fresh layout of the whole page, and a list filling its rows paid for one layout per row. Here
 // the resize observer's callback, which runs right after the browser's layout, reads every
 // resized view at once, and the events go out together in one task.
-import { useLayoutEffect } from 'react';
+import { startTransition, useLayoutEffect } from 'react';
 
 /** The property of a node that holds its view's current onLayout handler. */
 const HANDLER = '__reactLayoutHandler';
@@ -82,6 +82,12 @@ function deliver() {
   timer = null;
   const batch = pending;
   pending = new Map();
+  // What the views change in answer to their layout is drawn in the background, in slices: a list
+  // filling its window from these events must not hold the frames.
+  startTransition(() => deliverBatch(batch));
+}
+
+function deliverBatch(batch: Map<Measured, Layout>) {
   for (const [node, layout] of batch) {
     // The view may have gone, or changed its handler, since it was measured.
     const handler = node[HANDLER];

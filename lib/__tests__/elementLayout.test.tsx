@@ -3,6 +3,21 @@ import { render } from '@testing-library/react';
 import { useRef } from 'react';
 import useElementLayout, { measureResized, type LayoutEvent } from '../elementLayout';
 
+// React's startTransition, watched: how deep inside one the current code runs.
+let transitionDepth = 0;
+vi.mock('react', async (original) => {
+  const react = await original<typeof import('react')>();
+  const startTransition = (run: () => void) => {
+    transitionDepth++;
+    try {
+      react.startTransition(run);
+    } finally {
+      transitionDepth--;
+    }
+  };
+  return { ...react, default: { ...react, startTransition }, startTransition };
+});
+
 type Box = { left?: number; top?: number; width?: number; height?: number; scrollLeft?: number; scrollTop?: number };
 
 /** Gives an element the offsets a browser's layout would, and counts how often they are read. */
@@ -66,6 +81,14 @@ describe('measured layouts', () => {
     expect(events.map((e) => e.length)).toEqual([1, 1, 1]);
     expect(events[2][0].nativeEvent.layout).toEqual({ x: 0, y: 190, width: 300, height: 100, left: 100, top: 250 });
     expect(events[1][0].nativeEvent.target).toBe(rows[1]);
+  });
+
+  it('delivers inside a transition, so that what the views change in answer is drawn in slices', () => {
+    let inside: boolean | null = null;
+    (rows[0] as any).__reactLayoutHandler = () => (inside = transitionDepth > 0);
+    measureResized([rows[0]]);
+    vi.runAllTimers();
+    expect(inside).toBe(true);
   });
 
   it('reads the shared ancestors once a pass, not once a view', () => {
