@@ -2,21 +2,9 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { render } from '@testing-library/react';
 import { useRef } from 'react';
 import useElementLayout, { measureResized, type LayoutEvent } from '../elementLayout';
+import { inTransition } from './transitionWatch';
 
-// React's startTransition, watched: how deep inside one the current code runs.
-let transitionDepth = 0;
-vi.mock('react', async (original) => {
-  const react = await original<typeof import('react')>();
-  const startTransition = (run: () => void) => {
-    transitionDepth++;
-    try {
-      react.startTransition(run);
-    } finally {
-      transitionDepth--;
-    }
-  };
-  return { ...react, default: { ...react, startTransition }, startTransition };
-});
+vi.mock('react', async (original) => (await import('./transitionWatch')).watched(await original()));
 
 type Box = { left?: number; top?: number; width?: number; height?: number; scrollLeft?: number; scrollTop?: number };
 
@@ -85,7 +73,7 @@ describe('measured layouts', () => {
 
   it('delivers inside a transition, so that what the views change in answer is drawn in slices', () => {
     let inside: boolean | null = null;
-    (rows[0] as any).__reactLayoutHandler = () => (inside = transitionDepth > 0);
+    (rows[0] as any).__reactLayoutHandler = () => (inside = inTransition());
     measureResized([rows[0]]);
     vi.runAllTimers();
     expect(inside).toBe(true);

@@ -1,21 +1,9 @@
 import { describe, expect, it, vi } from 'vitest';
 import { act } from '@testing-library/react';
 import Batchinator from '../listBatches';
+import { inTransition } from './transitionWatch';
 
-// React's startTransition, watched: how deep inside one the current code runs.
-let transitionDepth = 0;
-vi.mock('react', async (original) => {
-  const react = await original<typeof import('react')>();
-  const startTransition = (run: () => void) => {
-    transitionDepth++;
-    try {
-      react.startTransition(run);
-    } finally {
-      transitionDepth--;
-    }
-  };
-  return { ...react, default: { ...react, startTransition }, startTransition };
-});
+vi.mock('react', async (original) => (await import('./transitionWatch')).watched(await original()));
 
 const settle = (ms = 80) => act(() => new Promise((ok) => setTimeout(ok, ms)));
 
@@ -49,7 +37,7 @@ describe('list batches', () => {
   it('runs the batch inside a transition, so React draws its rows in slices', async () => {
     let inside = false;
     const batch = new Batchinator(() => {
-      inside = transitionDepth > 0;
+      inside = inTransition();
     }, 0);
     batch.schedule();
     await settle(40);
