@@ -51,7 +51,7 @@ function placedIn(parent: HTMLElement | null, pass: Pass): Offset {
 }
 
 /** A node's box in the window, from its offsets, as the web view's measuring does it. */
-export function rectOf(node: HTMLElement, pass: Pass = newPass()): Rect {
+function rectOf(node: HTMLElement, pass: Pass): Rect {
   const known = pass.rects.get(node);
   if (known) return known;
   const up = placedIn(node.offsetParent as HTMLElement | null, pass);
@@ -66,7 +66,7 @@ export function rectOf(node: HTMLElement, pass: Pass = newPass()): Rect {
 }
 
 /** A node's layout relative to its parent, as onLayout reports it. */
-export function layoutOf(node: HTMLElement, pass: Pass = newPass()): Layout | null {
+function layoutOf(node: HTMLElement, pass: Pass): Layout | null {
   const parent = node.parentNode as HTMLElement | null;
   if (!parent || !node.isConnected || !parent.isConnected) return null;
   const own = rectOf(node, pass);

@@ -61,8 +61,7 @@ async function seedProject(token: string, name: string, cards: number) {
 // Runs in the page from its first script: marks the first render whose tab counts add up to the
 // expected total, and records every animation frame and long task from the start. It reads the
 // counts' text without laying the page out (innerText would force a layout inside the render it
-// times). Kept as text so
-// that no helper of the script's compiler leaks into the page.
+// times). Kept as text so that no helper of the script's compiler leaks into the page.
 const WATCH_RENDER = `
 (function (total) {
   var w = window;
