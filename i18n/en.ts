@@ -339,6 +339,7 @@ const en = {
     add: 'Add',
     loading: 'Loading...',
     me: 'Me',
+    maybeNotSaved: 'The server did not confirm this change; it may not have been saved. Check again in a moment.',
   },
   cardDetail: {
     shareButton: 'Share',

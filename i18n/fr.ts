@@ -341,6 +341,7 @@ const fr: Dictionary = {
     add: 'Ajouter',
     loading: 'Chargement…',
     me: 'Moi',
+    maybeNotSaved: 'Le serveur n’a pas confirmé cette modification ; elle n’a peut-être pas été enregistrée. Vérifie dans un instant.',
   },
   cardDetail: {
     shareButton: 'Partager',

@@ -326,6 +326,7 @@ const ko: Dictionary = {
     add: '추가',
     loading: '불러오는 중...',
     me: '나',
+    maybeNotSaved: '서버가 이 변경을 확인하지 않았습니다. 저장되지 않았을 수 있습니다. 잠시 후 다시 확인하세요.',
   },
   cardDetail: {
     shareButton: '공유',

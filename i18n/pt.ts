@@ -342,6 +342,7 @@ const pt: Dictionary = {
     add: 'Adicionar',
     loading: 'A carregar...',
     me: 'Eu',
+    maybeNotSaved: 'O servidor não confirmou esta alteração; talvez não tenha sido salva. Verifique de novo em instantes.',
   },
   cardDetail: {
     shareButton: 'Partilhar',
