@@ -1,4 +1,4 @@
-// The 508 leaf paths of every dictionary, group by group, in dictionary order.
+// The 509 leaf paths of every dictionary, group by group, in dictionary order.
 // Kept apart from the dictionaries so that they are checked against this list,
 // not only against each other.
 export const LEAF_PATHS: readonly string[] = [
@@ -304,6 +304,7 @@ export const LEAF_PATHS: readonly string[] = [
   'common.add',
   'common.loading',
   'common.me',
+  'common.maybeNotSaved',
   // cardDetail
   'cardDetail.shareButton',
   'cardDetail.shareCopied',
