@@ -10,8 +10,9 @@ import { launchBrowser, type AppPage, type LaunchedBrowser } from './support/bro
 import { asAlice, base, freshWorld, longPress, openBoard, type World } from './board-helpers';
 import { ENGINE_TEXT, MAYBE_NOT_SAVED, NETWORK_ERROR, until, watchReports, type Reports } from './write-reports';
 
-const SEED = Number(process.env.ORVEL_CHAOS_SEED || 20261217);
-const ACTIONS = 26;
+// A seed whose run meets every kind of fault and every action; another may be given to explore.
+const SEED = Number(process.env.ORVEL_CHAOS_SEED || 1217);
+const ACTIONS = 24;
 const PERSO = 'Personnel';
 
 /** mulberry32: small, fast and the same on every machine. */
@@ -47,6 +48,19 @@ function faultOf(kind: FaultKind, ms: number): Omit<control.FaultSpec, 'path' | 
     default:
       return null;
   }
+}
+
+/** Share of the actions that meet a fault. */
+const FAULT_SHARE = 0.55;
+
+type Action = 'add' | 'move' | 'rename' | 'archive' | 'restore';
+/** The action for a draw `r`: add 35 %, move 20 %, rename 15 %, archive 15 %, restore 15 %; an add where the other cannot be done. */
+export function chooseAction(r: number, added: number, onBoard: number, archived: number): Action {
+  if (added < 3 || r < 0.35) return 'add';
+  if (r < 0.55) return onBoard ? 'move' : 'add';
+  if (r < 0.7) return 'rename';
+  if (r < 0.85) return onBoard ? 'archive' : 'add';
+  return archived ? 'restore' : onBoard ? 'archive' : 'add';
 }
 
 let b: LaunchedBrowser;
@@ -87,8 +101,9 @@ describe('writes under chaos', () => {
     const trash = w.column(PERSO, 'gtd_trash').id;
     const renamable = ['gtd_next', 'gtd_someday', 'gtd_waiting'].map((t) => w.column(PERSO, t).id);
     const moveTargets = [
-      { id: w.column(PERSO, 'gtd_next').id, name: 'NEXT' },
-      { id: w.column(PERSO, 'gtd_waiting').id, name: 'WAITING' },
+      // Columns that no rename of this run touches, so that their shown names stay.
+      { id: w.column(PERSO, 'gtd_urgent').id, name: 'URGENT' },
+      { id: w.column(PERSO, 'gtd_done').id, name: 'DONE' },
     ];
     app = await openBoard(b.browser, w, PERSO);
     const page: Page = app.page;
@@ -99,6 +114,7 @@ describe('writes under chaos', () => {
     const added: string[] = [];
     const where = new Map<string, string>(); // title -> column id expected
     let n = 0;
+    let lastNoticeAt = 0;
 
     const cardsOf = async (columnId: string) => asAlice<Array<{ id: string; title: string; column_id: string }>>(w, 'GET', `/api/columns/${columnId}/cards`);
     const serverCard = async (title: string) => {
@@ -115,9 +131,8 @@ describe('writes under chaos', () => {
     for (let i = 0; i < ACTIONS; i++) {
       const onBoard = added.filter((t) => where.get(t) !== trash);
       const inArchive = added.filter((t) => where.get(t) === trash);
-      const r = random();
-      const action = added.length < 3 || r < 0.4 ? 'add' : r < 0.6 && onBoard.length ? 'move' : r < 0.75 ? 'rename' : r < 0.87 && onBoard.length ? 'archive' : inArchive.length ? 'restore' : 'add';
-      const kind: FaultKind = random() < 0.5 ? 'none' : pick(['500', '502 after', 'HTML 200 after', 'drop after', 'held after', 'delay'] as const);
+      const action = chooseAction(random(), added.length, onBoard.length, inArchive.length);
+      const kind: FaultKind = random() < FAULT_SHARE ? pick(['500', '502 after', 'HTML 200 after', 'drop after', 'held after', 'delay'] as const) : 'none';
       const ms = 3000 + Math.floor(random() * 9000);
       fig.actions++;
       fig.byAction[action] = (fig.byAction[action] ?? 0) + 1;
@@ -136,6 +151,10 @@ describe('writes under chaos', () => {
         for (let attempt = 0; ; attempt++) {
           await until('the quick add to end', async () => (await page.getByTestId('quick-add-busy').count()) === 0 && (await page.getByTestId('quick-add').count() === 0 || (await reports.toasts()).length > 0), 40000);
           if ((await page.getByTestId('quick-add').count()) === 0 || attempt === 2) break;
+          // As the notice asks, the user checks again in a moment: past the longest hold (12 s from the send,
+          // which is at least 5 s before the notice) a card held in transit has landed, and the press finds it.
+          const gone = await page.getByTestId('quick-add').waitFor({ state: 'detached', timeout: 8000 }).then(() => true, () => false);
+          if (gone) break;
           fig.retries++;
           await page.getByLabel('New task title').press('Enter');
           await page.waitForTimeout(200);
@@ -175,7 +194,7 @@ describe('writes under chaos', () => {
         await page.waitForSelector('[data-testid="card-detail"] [data-testid="card-title"]');
         if (spec) await control.addFault(base, { method: 'PATCH', path: `/api/cards/${card.id}`, ...spec });
         if (action === 'archive') {
-          await page.getByRole('button', { name: 'Archive' }).click();
+          await page.getByTestId('card-detail').getByRole('button', { name: 'Archive', exact: true }).click();
         } else {
           await page.getByTestId('card-move').click();
           await page.getByTestId('move-sheet').getByText((target as { name: string }).name, { exact: true }).click();
@@ -189,7 +208,7 @@ describe('writes under chaos', () => {
       } else {
         const title = pick(inArchive);
         const [card] = await serverCard(title);
-        await page.getByRole('button', { name: 'Archives' }).click();
+        await page.getByRole('button', { name: 'Archives', exact: true }).click();
         const restore = page.getByRole('button', { name: 'Restore ' + title, exact: true });
         await restore.waitFor({ timeout: 15000 });
         if (spec && card) await control.addFault(base, { method: 'PATCH', path: `/api/cards/${card.id}`, ...spec });
@@ -205,14 +224,17 @@ describe('writes under chaos', () => {
       const seen = [...(await reports.toasts()), ...reports.dialogs];
       const failures = seen.filter(FAILURE);
       fig.notices += failures.length ? 1 : 0;
+      if (failures.length) lastNoticeAt = Date.now();
       if (failures.length && APPLIED_FIRST.includes(kind)) fig.wrongReports++;
       fig.engineTexts += seen.filter((t) => ENGINE_TEXT.test(t)).length;
       if (failures.length && APPLIED_FIRST.includes(kind)) console.log(`  wrong report: #${i} ${action} under ${kind}: ${failures.join(' | ')}`);
       await control.clearFaults(base);
+      console.log(`  #${i} ${action} under ${kind}${kind === 'held after' || kind === 'delay' ? ` ${ms} ms` : ''}: ${failures.length ? failures.join(' | ') : 'no failure report'} (${Math.round((Date.now() - started) / 1000)} s)`);
     }
 
-    // Late writes land and late reads run; then the server is the judge.
-    await page.waitForTimeout(16000);
+    // Writes held in transit land and the late reads after a notice run (the last at 15 s); then the
+    // server is the judge.
+    await page.waitForTimeout(Math.max(1000, lastNoticeAt + 16000 - Date.now()));
     for (const title of added) {
       const copies = (await serverCard(title)).length;
       if (copies > 1) fig.duplicated += copies - 1;
