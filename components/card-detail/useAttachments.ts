@@ -7,6 +7,7 @@ import { paths, type Attachment } from '../../lib/records';
 import { DEFAULT_MEDIA_TYPE } from '../../lib/cards/attachments';
 import { downloadAttachment, fetchAttachmentUrl } from './attachmentFiles';
 import type { SheetCtx } from './sheetContext';
+import { useBusy } from './useBusy';
 
 export function useAttachments(ctx: SheetCtx) {
   const { detail, updateDetail, api, readOnly, serverUrl, token, t, onCardUpdated } = ctx;
@@ -53,12 +54,18 @@ export function useAttachments(ctx: SheetCtx) {
     [cardId, readOnly, serverUrl, t, updateDetail],
   );
 
-  const deleteAttachment = useCallback(
-    async (a: Attachment) => {
+  const busy = useBusy();
+  const deleteAttachment = (a: Attachment) =>
+    busy.run('delete:' + a.id, async () => {
       const yes = await confirmAsync(t('common.delete'), t('cardDetail.confirmDeleteAttachmentMsg'), { confirmLabel: t('common.delete') });
       if (!yes || !cardId) return;
       try {
-        await api('DELETE', paths.attachment(a.id));
+        const r = await ctx.write(
+          () => api('DELETE', paths.attachment(a.id)),
+          ctx.cardShows((d) => !(d.attachments ?? []).some((x) => x.id === a.id)),
+        );
+        // Read back: the reload shows the attachments and the cover, and tells the host.
+        if (r.outcome !== 'done') return;
       } catch {
         return;
       }
@@ -69,9 +76,7 @@ export function useAttachments(ctx: SheetCtx) {
       });
       // The server cleared the cover with it: so do the sheet and the host's tile.
       if (wasCover) onCardUpdated({ id: cardId, cover_attachment_id: null });
-    },
-    [api, cardId, onCardUpdated, t, updateDetail],
-  );
+    });
 
   const download = useCallback(
     async (a: Attachment) => {
@@ -111,6 +116,7 @@ export function useAttachments(ctx: SheetCtx) {
     closeVideo: () => setVideo(null),
     uploadAttachment,
     deleteAttachment,
+    isBusy: busy.isBusy,
     download,
     openVideo,
   };
