@@ -558,7 +558,7 @@ describe('a card whose detail does not load', () => {
     if (SHOTS) await app.page.screenshot({ path: `${SHOTS}/issue19-4-failed-load-description-kept.png` });
     await app.page.getByTestId('description-box').click();
     expect(await app.page.getByTestId('description-field').inputValue()).toBe(card.description);
-    await app.page.getByTestId('description-field').press('End');
+    await app.page.getByTestId('description-field').press('Control+End');
     await app.page.keyboard.type('\n- ajout');
     await control.clearFaults(base);
     await clearRequests();
