@@ -1,6 +1,6 @@
 // The attachments' actions: upload, delete (clearing the cover it was), downloads and viewers.
 import { useCallback, useEffect, useRef, useState } from 'react';
-import { uploadFile } from '../../lib/api';
+import { isOutcomeUnknown, uploadFile } from '../../lib/api';
 import { confirmAsync, notify } from '../../lib/dialogs';
 import { showToast } from '../../lib/toast';
 import { paths, type Attachment } from '../../lib/records';
@@ -38,6 +38,7 @@ export function useAttachments(ctx: SheetCtx) {
         return;
       }
       if (!cardId) return;
+      const before = new Set((detail?.attachments ?? []).map((x) => x.id));
       setUploading(true);
       try {
         const form = new FormData();
@@ -45,13 +46,18 @@ export function useAttachments(ctx: SheetCtx) {
         const made = await uploadFile<Attachment>(serverUrl, paths.cardAttachments(cardId), form);
         if (made && typeof made === 'object') updateDetail((d) => (d.id === cardId ? { ...d, attachments: [...(d.attachments ?? []), made] } : d));
       } catch (e) {
+        if (isOutcomeUnknown(e)) {
+          // The file may have been stored: the card, read back, shows it (or the user is told).
+          await ctx.settle(ctx.cardShows((d) => (d.attachments ?? []).some((x) => !before.has(x.id) && x.filename === name)));
+          return;
+        }
         const message = e instanceof Error ? e.message : '';
         notify(t('common.error'), message || t('cardDetail.uploadFailed'));
       } finally {
         setUploading(false);
       }
     },
-    [cardId, readOnly, serverUrl, t, updateDetail],
+    [cardId, ctx, detail, readOnly, serverUrl, t, updateDetail],
   );
 
   const busy = useBusy();
