@@ -347,6 +347,10 @@ const pt: Dictionary = {
   cardDetail: {
     shareButton: 'Partilhar',
     shareCopied: 'Ligação do cartão copiada',
+    shareCopyFailedTitle: 'Não foi possível copiar a ligação',
+    shareCopyFailedBody: 'Copie-a daqui:',
+    unsentCloseTitle: 'Fechar sem guardar?',
+    unsentCloseBody: 'O texto que não guardou será perdido.',
     moveButton: 'Mover',
     doneButton: 'Marcar como feito',
     archiveButton: 'Arquivar',

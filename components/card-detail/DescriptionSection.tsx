@@ -4,7 +4,7 @@ import { MaterialCommunityIcons } from '@expo/vector-icons';
 import { Platform, Pressable, ScrollView, StyleSheet, Text, TextInput, View } from 'react-native';
 import { applyToolbar, TOOLBAR_BUTTONS, type Selection } from '../../lib/board/markdownToolbar';
 import { useKeyboardLayer } from '../../lib/keyboardLayers';
-import { useUnsavedText } from '../../lib/unsavedText';
+import { escapeAsks, useUnsentText } from './unsentText';
 import { selectingText } from './desktop';
 import FormButtons from './FormButtons';
 import { SheetButton } from './SheetButton';
@@ -20,19 +20,32 @@ export function useDescriptionEditor(ctx: SheetCtx) {
   const [pendingSelection, setPendingSelection] = useState<Selection | undefined>(undefined);
   const field = useRef<TextInput>(null);
   const busy = useBusy();
+  // The text the editor started from: what the user saw, the loaded detail's or else the tile's.
+  const start = useRef('');
+  const textRef = useRef(text);
+  textRef.current = text;
   useStt();
-  useUnsavedText(editing && text.trim() !== (ctx.detail?.description ?? '').trim());
-  useKeyboardLayer(editing, () => setEditing(false));
+  const dirty = editing && text.trim() !== start.current.trim();
+  useUnsentText(ctx, dirty);
+  useKeyboardLayer(editing, escapeAsks(ctx, () => dirty, () => setEditing(false)));
 
+  const known = knownDescription(ctx);
   const open = () => {
-    setText(ctx.detail?.description ?? '');
+    // Until the description is known, no editor: a save from an empty one would replace a text never seen.
+    if (known === null) return;
+    start.current = known;
+    setText(known);
     lastSelection.current = { start: 0, end: 0 };
     setPendingSelection(undefined);
     setEditing(true);
   };
   const save = () =>
     busy.run('save', async () => {
-      if (await ctx.saveCardFields({ description: text.trim() })) setEditing(false);
+      const sent = text.trim();
+      const late = () => {
+        if (textRef.current.trim() === sent) setEditing(false);
+      };
+      if (await ctx.saveCardFields({ description: sent }, late)) setEditing(false);
     });
   const toolbarPress = (index: number) => {
     const edit = applyToolbar(TOOLBAR_BUTTONS[index], text, lastSelection.current);
@@ -46,17 +59,23 @@ export function useDescriptionEditor(ctx: SheetCtx) {
     if (pendingSelection) setPendingSelection(undefined);
   };
   return {
-    editing, text, setText, field, pendingSelection, selectionChanged, open, save, saving: busy.isBusy('save'),
+    known, editing, text, setText, field, pendingSelection, selectionChanged, open, save, saving: busy.isBusy('save'),
     cancel: () => setEditing(false), toolbarPress,
   };
 }
 
 export type DescriptionEditor = ReturnType<typeof useDescriptionEditor>;
 
+/** The description as the sheet knows it: the detail's once loaded, else the tile's; null when neither has one. */
+export function knownDescription(ctx: Pick<SheetCtx, 'detail' | 'card'>): string | null {
+  if (ctx.detail) return ctx.detail.description ?? '';
+  return ctx.card.description === undefined ? null : ctx.card.description ?? '';
+}
+
 /** `aiButton` is drawn after Cancel in the editor's button row (the AI improvement). */
 export function DescriptionSection({ ctx, editor, aiButton }: { ctx: SheetCtx; editor: DescriptionEditor; aiButton?: ReactNode }) {
   const { colors: c, t, readOnly } = ctx;
-  const description = ctx.detail?.description ?? '';
+  const description = editor.known ?? '';
   return (
     <>
       <Text style={[sectionLabel, { color: c.textMuted, marginTop: 6 }]}>{t('cardDetail.descriptionLabel')}</Text>
@@ -95,13 +114,13 @@ export function DescriptionSection({ ctx, editor, aiButton }: { ctx: SheetCtx; e
         </View>
       ) : (
         <Pressable
-          disabled={readOnly}
+          disabled={readOnly || editor.known === null}
           onPress={(e) => {
             if (pressOnLink((e?.nativeEvent as any)?.target)) return;
             if (selectingText((e as any)?.currentTarget ?? (e?.nativeEvent as any)?.target)) return;
             editor.open();
           }}
-          accessibilityHint={readOnly ? undefined : 'Tap to edit description'}
+          accessibilityHint={readOnly || editor.known === null ? undefined : 'Tap to edit description'}
           testID="description-box"
         >
           {description ? (
@@ -112,7 +131,7 @@ export function DescriptionSection({ ctx, editor, aiButton }: { ctx: SheetCtx; e
                 <Text style={{ color: c.text, fontSize: 13, lineHeight: 19 }}>{description}</Text>
               )}
             </View>
-          ) : (
+          ) : editor.known === null ? null : (
             <Text style={{ color: c.textDim, fontStyle: 'italic', fontSize: 13, marginTop: 10 }}>{t('cardDetail.descriptionEmpty')}</Text>
           )}
         </Pressable>

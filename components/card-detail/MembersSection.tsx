@@ -15,10 +15,13 @@ export function memberOps(ctx: SheetCtx) {
     const has = d.members.some((x) => x.id === m.id);
     const ep = cardEndpoints(ctx.api);
     try {
-      if (has) await ep.removeCardMember(d.id, m.id);
-      else await ep.addCardMember(d.id, m.id);
-    } catch (e) {
-      await ctx.reloadIfUnknown(e);
+      const r = await ctx.write(
+        () => (has ? ep.removeCardMember(d.id, m.id) : ep.addCardMember(d.id, m.id)),
+        ctx.cardShows((x) => x.members.some((y) => y.id === m.id) !== has),
+      );
+      // Read back: the reload shows the card's members.
+      if (r.outcome !== 'done') return;
+    } catch {
       return;
     }
     ctx.updateDetail((x) => ({

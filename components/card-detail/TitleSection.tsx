@@ -1,8 +1,8 @@
 // The card's title, and its editor (a pasted or typed line break saves at once, without it).
-import { useState } from 'react';
+import { useRef, useState } from 'react';
 import { Pressable, StyleSheet, Text, TextInput, View } from 'react-native';
 import { useKeyboardLayer } from '../../lib/keyboardLayers';
-import { useUnsavedText } from '../../lib/unsavedText';
+import { escapeAsks, useUnsentText } from './unsentText';
 import { selectingText } from './desktop';
 import FormButtons from './FormButtons';
 import { useBusy } from './useBusy';
@@ -13,15 +13,21 @@ export function useTitleEditor(ctx: SheetCtx) {
   const [text, setText] = useState('');
   const shown = ctx.detail?.title ?? ctx.card.title;
   const busy = useBusy();
-  useUnsavedText(editing && text.trim() !== shown.trim());
-  useKeyboardLayer(editing, () => setEditing(false));
+  const textRef = useRef(text);
+  textRef.current = text;
+  const dirty = editing && text.trim() !== shown.trim();
+  useUnsentText(ctx, dirty);
+  useKeyboardLayer(editing, escapeAsks(ctx, () => dirty, () => setEditing(false)));
 
   const save = async (value: string) => {
     const trimmed = value.trim();
     if (!trimmed) return;
-    // A failed save keeps the editor open with what was typed.
+    // A failed save keeps the editor open with what was typed; a late read that finds it closes it.
+    const late = () => {
+      if (textRef.current.trim() === trimmed) setEditing(false);
+    };
     await busy.run('save', async () => {
-      if (await ctx.saveCardFields({ title: trimmed })) setEditing(false);
+      if (await ctx.saveCardFields({ title: trimmed }, late)) setEditing(false);
     });
   };
   const change = (value: string) => {

@@ -1,4 +1,4 @@
-// The 509 leaf paths of every dictionary, group by group, in dictionary order.
+// The 513 leaf paths of every dictionary, group by group, in dictionary order.
 // Kept apart from the dictionaries so that they are checked against this list,
 // not only against each other.
 export const LEAF_PATHS: readonly string[] = [
@@ -308,6 +308,10 @@ export const LEAF_PATHS: readonly string[] = [
   // cardDetail
   'cardDetail.shareButton',
   'cardDetail.shareCopied',
+  'cardDetail.shareCopyFailedTitle',
+  'cardDetail.shareCopyFailedBody',
+  'cardDetail.unsentCloseTitle',
+  'cardDetail.unsentCloseBody',
   'cardDetail.moveButton',
   'cardDetail.doneButton',
   'cardDetail.archiveButton',
