@@ -601,6 +601,8 @@ const en = {
     enableBiometrics: 'Enable biometric unlock',
     dictate: 'Dictate',
     closeFr: 'Close',
+    backdrop: 'Close sheet',
+    titleField: 'Card title',
   },
   telechargement: {
     retour: '← Back',

@@ -1,4 +1,4 @@
-// The 509 leaf paths of every dictionary, group by group, in dictionary order.
+// The 511 leaf paths of every dictionary, group by group, in dictionary order.
 // Kept apart from the dictionaries so that they are checked against this list,
 // not only against each other.
 export const LEAF_PATHS: readonly string[] = [
@@ -510,6 +510,8 @@ export const LEAF_PATHS: readonly string[] = [
   'a11y.enableBiometrics',
   'a11y.dictate',
   'a11y.closeFr',
+  'a11y.backdrop',
+  'a11y.titleField',
   // telechargement
   'telechargement.retour',
   'telechargement.titre',
