@@ -176,17 +176,20 @@ describe('the download page', () => {
     expect(look.family.toLowerCase()).toContain('feather');
     expect(look.loaded).toBe(true);
     expect(look.text.codePointAt(0)).toBeGreaterThanOrEqual(0xe000);
+    // The page's timers run on a clock the test moves, so a slow machine cannot shorten the 2000 ms.
+    await app.page.clock.install();
     await line(2).click();
     expect(await app.page.evaluate(() => navigator.clipboard.readText())).toBe(
       `echo "deb [arch=amd64 signed-by=/etc/apt/keyrings/marrowvale.gpg] ${PACKAGES} stable main" | sudo tee /etc/apt/sources.list.d/marrowvale.list`,
     );
     expect(await marks()).toEqual(['⧉', '✓', '⧉']);
-    await app.page.waitForTimeout(1000);
+    await app.page.clock.runFor(1000);
     await line(3).click();
     expect(await app.page.evaluate(() => navigator.clipboard.readText())).toBe('sudo apt update && sudo apt install orvel');
     expect(await marks()).toEqual(['⧉', '⧉', '✓']);
-    await app.page.waitForTimeout(1500);
+    await app.page.clock.runFor(1500);
     expect(await marks()).toEqual(['⧉', '⧉', '✓']);
+    await app.page.clock.runFor(600);
     await expect.poll(marks, { timeout: 2000 }).toEqual(['⧉', '⧉', '⧉']);
     await line(1).click();
     expect(await app.page.evaluate(() => navigator.clipboard.readText())).toBe(
