@@ -605,6 +605,8 @@ const en = {
     enableBiometrics: 'Enable biometric unlock',
     dictate: 'Dictate',
     closeFr: 'Close',
+    backdrop: 'Close sheet',
+    titleField: 'Card title',
   },
   telechargement: {
     retour: '← Back',

@@ -607,6 +607,8 @@ const fr: Dictionary = {
     enableBiometrics: 'Activer le déverrouillage biométrique',
     dictate: 'Dicter',
     closeFr: 'Fermer',
+    backdrop: 'Fermer le panneau',
+    titleField: 'Titre de la carte',
   },
   telechargement: {
     retour: '← Retour',

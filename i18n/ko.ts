@@ -591,6 +591,8 @@ const ko: Dictionary = {
     enableBiometrics: '생체 인증 사용',
     dictate: '받아쓰기',
     closeFr: '닫기',
+    backdrop: '시트 닫기',
+    titleField: '카드 제목',
   },
   telechargement: {
     retour: '← 뒤로',

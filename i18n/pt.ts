@@ -608,6 +608,8 @@ const pt: Dictionary = {
     enableBiometrics: 'Ativar o desbloqueio biométrico',
     dictate: 'Ditar',
     closeFr: 'Fechar',
+    backdrop: 'Fechar o painel',
+    titleField: 'Título do cartão',
   },
   telechargement: {
     retour: '← Voltar',

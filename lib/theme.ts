@@ -92,3 +92,26 @@ export function useIsDark(): boolean {
 export function useColors(): Palette {
   return useIsDark() ? darkColors : lightColors;
 }
+
+/** Relative luminance of a six-digit colour ("#RRGGBB"), as the contrast rules of WCAG define it. */
+function luminance(hex: string): number {
+  const channel = (i: number) => {
+    const v = parseInt(hex.slice(1 + 2 * i, 3 + 2 * i), 16) / 255;
+    return v <= 0.03928 ? v / 12.92 : ((v + 0.055) / 1.055) ** 2.4;
+  };
+  return 0.2126 * channel(0) + 0.7152 * channel(1) + 0.0722 * channel(2);
+}
+
+/** The contrast ratio of two six-digit colours, from 1 to 21. */
+export function contrastRatio(a: string, b: string): number {
+  const [hi, lo] = [luminance(a), luminance(b)].sort((x, y) => y - x);
+  return (hi + 0.05) / (lo + 0.05);
+}
+
+/** Text contrast that a label must reach on its background. */
+export const LABEL_CONTRAST = 4.5;
+
+/** The preferred colour for a label on `background` when it is readable there, else the alternative. */
+export function readableOn(background: string, preferred: string, alternative: string): string {
+  return contrastRatio(preferred, background) >= LABEL_CONTRAST ? preferred : alternative;
+}

@@ -4,6 +4,7 @@ import { useKeyboardLayer } from '../../lib/keyboardLayers';
 import { SHEET_SURFACE_PROPS } from './desktop';
 import { Modal, Platform, Pressable, ScrollView, StyleSheet, Text, View, useWindowDimensions } from 'react-native';
 import { useColors } from '../../lib/theme';
+import i18n from '../../i18n';
 
 export interface BottomSheetProps {
   visible: boolean;
@@ -34,7 +35,7 @@ export function BottomSheet({ visible, title, onClose, bottomInset = 0, tall, tr
         <Pressable
           style={[StyleSheet.absoluteFill, { backgroundColor: transparentBackdrop ? 'transparent' : c.overlay }]}
           onPress={onClose}
-          accessibilityLabel="backdrop"
+          accessibilityLabel={i18n.t('a11y.backdrop')}
           testID={testID ? testID + '-backdrop' : undefined}
         />
         <View

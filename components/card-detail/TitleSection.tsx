@@ -57,7 +57,7 @@ export function TitleSection({ ctx, editor }: { ctx: SheetCtx; editor: TitleEdit
           value={editor.text}
           onChangeText={editor.change}
           style={[styles.field, { borderColor: c.brand, color: c.text }]}
-          accessibilityLabel="title"
+          accessibilityLabel={t('a11y.titleField')}
           testID="title-field"
         />
         <FormButtons style={styles.buttons} confirmLabel={t('common.save')} busy={editor.saving} onConfirm={() => void editor.save()} onCancel={editor.cancel} />

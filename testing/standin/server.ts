@@ -122,7 +122,10 @@ export class Standin {
   ai = new AiEngine(() => this.m.now());
   faults: Fault[] = [];
   log: LoggedRequest[] = [];
-  announcements: unknown = defaultAnnouncements();
+  /** The feed a test put in place of the world's own (`undefined`: the world's own). */
+  announcements: unknown = undefined;
+  /** Whether the world is kept in a state file across restarts; the feed's note says what becomes of the data. */
+  keepsState = false;
   manifest: unknown = null;
   seedName: SeedName;
   private faultSeq = 0;
@@ -147,9 +150,19 @@ export class Standin {
     this.ai.reset();
     this.faults = [];
     this.log = [];
-    this.announcements = defaultAnnouncements();
+    this.announcements = undefined;
     this.manifest = null;
     seed(this.m, seedName);
+  }
+
+  /**
+   * The announcements feed. A device marks what it finds at its first look as seen, so the world's note is published
+   * after the feed's first read, as a real announcement comes after the devices that will show it.
+   */
+  feed(): unknown {
+    if (this.announcements !== undefined) return this.announcements;
+    this.m.feedReads += 1;
+    return worldAnnouncements(this.m.feedReads > 1, this.keepsState);
   }
 
   async handle(req: http.IncomingMessage, res: http.ServerResponse) {
@@ -255,7 +268,7 @@ export class Standin {
     if (p === '/sso/login' && method === 'GET') return this.ssoLogin(url);
     if (p === '/web/env.js' && method === 'GET')
       return textReply(200, `window.__ORVEL_SERVER_URL__ = ${JSON.stringify(this.baseUrl)};\n`, 'application/javascript');
-    if (p === '/web/announcements.json' && method === 'GET') return json(200, this.announcements);
+    if (p === '/web/announcements.json' && method === 'GET') return json(200, this.feed());
     if ((p === '/download/orvel/latest.json' || p === '/download/latest.json') && method === 'GET')
       return json(200, this.manifest ?? defaultManifest(this.baseUrl));
     if (p.startsWith('/avatars/') && method === 'GET') {
@@ -625,17 +638,26 @@ function errorReply(e: unknown): Reply {
   return textReply(500, 'Erreur interne du serveur de démonstration');
 }
 
-function defaultAnnouncements() {
-  return [
-    {
-      id: 'standin-welcome',
-      title: 'Bienvenue sur le serveur de démonstration',
-      body: "Ce serveur local remplace le vrai service pour les essais. Les données sont effacées à chaque redémarrage.",
-      type: 'info',
-      date: '2026-01-01',
-      icon: '👋',
-    },
-  ];
+/** The world's own feed: its welcome from the start, the note on its data once the feed has been read. */
+export function worldAnnouncements(notePublished: boolean, keepsState: boolean) {
+  const welcome = {
+    id: 'standin-welcome',
+    title: 'Bienvenue sur le serveur de démonstration',
+    body: 'Ce serveur local remplace le vrai service pour les essais et la démonstration.',
+    type: 'info',
+    date: '2026-01-01',
+    icon: '👋',
+  };
+  const note = {
+    id: 'standin-data',
+    title: 'Vos données de démonstration',
+    body: keepsState
+      ? "Le serveur de démonstration garde vos données d'un lancement à l'autre ; « ./run.sh --fresh » repart des données de démonstration."
+      : "Les données de ce serveur restent en mémoire et disparaissent quand il s'arrête.",
+    type: 'info',
+    date: '2026-01-02',
+  };
+  return notePublished ? [note, welcome] : [welcome];
 }
 
 export function defaultManifest(baseUrl: string) {
@@ -677,6 +699,7 @@ export async function startStandin({
   if (stateFile) {
     const kept = readStateFile(stateFile);
     if (kept) standin.m = kept;
+    standin.keepsState = true;
     writer = new StateWriter(stateFile, () => standin.m);
     writer.init();
     standin.onChange = () => writer!.changed();
