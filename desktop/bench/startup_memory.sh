@@ -14,6 +14,7 @@ RUNS=${3:-5}
 MINIBROWSER=/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser
 CHROMIUM=${ORVEL_BENCH_CHROMIUM:-/usr/bin/chromium}
 SETTLE=${ORVEL_BENCH_SETTLE:-6}   # seconds after the start before memory is read
+TIMEOUT=${ORVEL_BENCH_TIMEOUT:-15000}   # ms to wait for each stage of a start
 
 if [ -z "${DISPLAY:-}" ]; then
   exec xvfb-run -a -s "-screen 0 1600x1000x24" "$0" "$@"
@@ -67,10 +68,12 @@ measure() { # name round command...
   [ "$name" = chromium ] && args+=("--user-data-dir=$home/chromium" "--app=$URL")
   local out
   out=$(HOME="$home" XDG_DATA_HOME="$home/data" XDG_CACHE_HOME="$home/cache" XDG_CONFIG_HOME="$home/config" \
-        XDG_RUNTIME_DIR="$home/run" FIRSTPAINT_SHOTS="$shots" "$WORK/firstpaint" 640 500 15000 "${args[@]}") || true
+        XDG_RUNTIME_DIR="$home/run" FIRSTPAINT_SHOTS="$shots" "$WORK/firstpaint" 640 500 "$TIMEOUT" "${args[@]}") || true
   local pid red icon changed
   pid=$(sed -n 's/^pid=//p' <<<"$out"); red=$(sed -n 's/^red_ms=//p' <<<"$out")
   icon=$(sed -n 's/^icon_ms=//p' <<<"$out"); changed=$(sed -n 's/^changed_ms=//p' <<<"$out")
+  local icon_cpu changed_cpu
+  icon_cpu=$(sed -n 's/^icon_cpu_ms=//p' <<<"$out"); changed_cpu=$(sed -n 's/^changed_cpu_ms=//p' <<<"$out")
   if [ "$name" = minibrowser ]; then
     # The same page area as the shell's 1280x800 client area: MiniBrowser opens at 1024x768 with a
     # toolbar of about 48 px, and the web process's memory grows with the page area.
@@ -83,7 +86,7 @@ measure() { # name round command...
   mem=$(tree_memory "$pid")
   kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true
   sleep 0.5
-  echo "$name $red $icon $changed $mem"
+  echo "$name ${red:--1} ${icon:--1} ${changed:--1} $mem ${icon_cpu:--1} ${changed_cpu:--1}"
 }
 
 median() { sort -n | awk '{a[NR]=$1} END {print (NR % 2) ? a[(NR+1)/2] : (a[NR/2] + a[NR/2+1]) / 2}'; }
@@ -95,7 +98,7 @@ URL="http://127.0.0.1:$PORT/"
 CHROMIUM_ARGS=(--test-type --no-sandbox --no-first-run --no-default-browser-check --disable-background-networking
   --disable-component-update --disable-sync --disable-quic --password-store=basic
   --window-position=0,0 --window-size=1280,800)
-echo "name red_ms icon_ms interface_ms rss_kB pss_kB processes"
+echo "name red_ms icon_ms interface_ms rss_kB pss_kB processes icon_cpu_ms interface_cpu_ms"
 : >"$WORK/runs"
 for r in $(seq "$RUNS"); do
   measure orvel "$r" "$SHELL_BIN" | tee -a "$WORK/runs"
@@ -114,7 +117,10 @@ row() { # label column unit
 row "start to first red paint" 2 " ms"
 row "start to gate icon drawn" 3 " ms"
 row "start to interface drawn" 4 " ms"
+row "CPU time to gate icon, all proc." 8 " ms"
+row "CPU time to interface, all proc." 9 " ms"
 row "resident memory (RSS), all processes" 5 " kB"
 row "proportional memory (PSS), all proc." 6 " kB"
 echo "(targets: gate icon at most 0.8x Chromium, interface at most 0.95x Chromium, PSS at most 1.0x"
-echo " MiniBrowser; RSS counts the pages shared between processes once per process; -1: not seen in 15 s)"
+echo " MiniBrowser; RSS counts the pages shared between processes once per process; -1: not seen in time;"
+echo " the CPU times change little with the machine's load, the wall-clock times a lot)"
