@@ -89,7 +89,7 @@ measure() { # name round command...
   echo "$name ${red:--1} ${icon:--1} ${changed:--1} $mem ${icon_cpu:--1} ${changed_cpu:--1}"
 }
 
-median() { sort -n | awk '{a[NR]=$1} END {print (NR % 2) ? a[(NR+1)/2] : (a[NR/2] + a[NR/2+1]) / 2}'; }
+median() { sort -n | awk '{a[NR]=$1} END {print !NR ? -1 : (NR % 2) ? a[(NR+1)/2] : (a[NR/2] + a[NR/2+1]) / 2}'; }
 
 : >"$WORK/runs"
 URL="http://127.0.0.1:$PORT/"
@@ -106,7 +106,8 @@ for r in $(seq "$RUNS"); do
   measure chromium "$r" "$CHROMIUM" "${CHROMIUM_ARGS[@]}" | tee -a "$WORK/runs"
 done
 
-col() { awk -v n="$1" -v c="$2" '$1 == n {print $c}' "$WORK/runs" | median; }
+# A stage not seen in a start (-1) leaves that start out of the stage's median.
+col() { awk -v n="$1" -v c="$2" '$1 == n && $c >= 0 {print $c}' "$WORK/runs" | median; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf (a > 0 && b > 0 ? "%.2fx" : "n/a"), a / b}'; }
 printf '\n%-36s %11s %13s %11s %10s %10s\n' "median of $RUNS rounds" orvel MiniBrowser Chromium "/MiniBr." "/Chromium"
 row() { # label column unit
