@@ -6,6 +6,7 @@ import { SafeAreaProvider } from 'react-native-safe-area-context';
 import { QueryClientProvider } from '@tanstack/react-query';
 import i18n from '../i18n';
 import { useStartGate } from '../lib/startGate';
+import { useRouteNeighbours } from '../lib/routePreload';
 import { useColors } from '../lib/theme';
 import { iconTransparent } from '../lib/appConfig';
 import { init as initCrashReporting } from '../lib/crash';
@@ -65,6 +66,7 @@ function ReadyTree() {
 
 export default function RootLayout() {
   const opened = useStartGate();
+  useRouteNeighbours(opened);
   if (!opened) return <GateScreen />;
   return (
     <ErrorBoundary>
