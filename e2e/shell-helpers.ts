@@ -4,7 +4,8 @@ import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, wr
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 
-export const SHELL = resolve(process.env.ORVEL_SHELL_BINARY || 'desktop/build/orvel');
+// The test shell that e2e/support/shell-build.ts built over this file's stand-in (or one given).
+export const SHELL = resolve(process.env.ORVEL_SHELL_BINARY || process.env.ORVEL_E2E_SHELL || 'desktop/build/orvel_e2e');
 const TOOLS = ['/usr/bin/Xvfb', '/usr/bin/xdotool', '/usr/bin/import'];
 
 /** Why a shell suite cannot run here, or null; `hint` follows the missing-shell message. */
