@@ -176,9 +176,10 @@ describe.skipIf(!!SHELL_SKIP)('the real shell window', () => {
       const row = await until('the issued token row', () => runOf(screenshot(env, SHOTS, 'road-7-token'), 1100, 100, 250, '#242422', 20));
       await click(env, 1238, row, 800);
       screenshot(env, SHOTS, 'road-8-copied');
-      if (!readClipboard) console.warn('no clipboard reader could be built: the copy is not checked');
-      if (readClipboard) {
-        const copied = readClipboard(env);
+      // The reader needs a C compiler and GTK's headers, which the shell's own build needs too.
+      expect(readClipboard, 'a clipboard reader built with cc and GTK').not.toBeNull();
+      {
+        const copied = readClipboard!(env);
         expect(copied, 'the clipboard').toBeTruthy();
         // The copied text is the token: the stand-in's ingest endpoint accepts it.
         const res = await fetch(`${STANDIN_URL}/api/ingest`, {

@@ -10,8 +10,6 @@ import threading
 import time
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
-LISTENER_PORT = 18796  # the fixture page reports here
-
 SCHEMES = ("http", "https", "mailto", "tel")
 
 REMOTE_PAGE = b"""<!DOCTYPE html><html><body><script>
@@ -31,7 +29,7 @@ REMOTE_PAGE = b"""<!DOCTYPE html><html><body><script>
 
 
 class Listener:
-    """Loopback HTTP listener: collects (kind, data) reports from the page."""
+    """Loopback HTTP listener on a free port: collects (kind, data) reports from the page."""
 
     def __init__(self):
         self.reports = queue.Queue()
@@ -75,7 +73,8 @@ class Listener:
                 reports.put((kind, data))
                 self._headers()
 
-        self.server = ThreadingHTTPServer(("127.0.0.1", LISTENER_PORT), Handler)
+        self.server = ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        self.port = self.server.server_address[1]
         self.thread = threading.Thread(target=self.server.serve_forever, daemon=True)
         self.thread.start()
 
