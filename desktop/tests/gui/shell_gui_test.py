@@ -353,6 +353,19 @@ def case_downloads(run):
     wait_notice(run, win, False)
 
 
+def case_downloads_fresh_account(run):
+    """With no download folder configured, downloads go to ~/Downloads, made when missing."""
+    listener = run.listen()
+    home = os.path.join(run.profile.root, "home")
+    os.makedirs(home)
+    run.env["HOME"] = home
+    run.start()
+    listener.wait("ready")
+    listener.send({"do": "download", "name": "report.pdf", "seed": 1})
+    wait_for_file(os.path.join(home, "Downloads", "report.pdf"), len(pdf_bytes(1)))
+    check(not os.path.exists(os.path.join(home, "report.pdf")), "nothing saved in the home folder itself")
+
+
 def case_download_failure(run):
     """A download that cannot be saved leaves no file and says so in the window."""
     listener = run.listen()
