@@ -8,11 +8,11 @@ const SHELL_FILES = ['e2e/shell-signin.e2e.ts', 'e2e/settings-shell.e2e.ts'];
 const workers = Math.max(1, Math.min(4, Math.floor(availableParallelism() / 2)));
 
 const common = {
-  environment: 'node',
+  environment: 'node' as const,
   globalSetup: ['e2e/support/global-setup.ts'],
   testTimeout: 90000,
   hookTimeout: 120000,
-} as const;
+};
 
 export default defineConfig({
   test: {

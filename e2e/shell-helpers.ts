@@ -20,7 +20,11 @@ export const SHELL_SKIP = shellSkip();
 
 export const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
 
-export async function until<T>(what: string, probe: () => T | Promise<T>, timeout = 15000): Promise<NonNullable<T>> {
+// The bounds of the waits below are what only a hang reaches: on a busy machine the window's first page and each
+// start of a shell process take tens of seconds.
+export const SHELL_WAIT = 90000;
+
+export async function until<T>(what: string, probe: () => T | Promise<T>, timeout = SHELL_WAIT): Promise<NonNullable<T>> {
   const deadline = Date.now() + timeout;
   for (;;) {
     const value = await probe();
@@ -74,7 +78,7 @@ export class Profile {
 }
 
 export function run(cmd: string, args: string[], env: NodeJS.ProcessEnv) {
-  return spawnSync(cmd, args, { env, encoding: 'utf8', timeout: 20000 });
+  return spawnSync(cmd, args, { env, encoding: 'utf8', timeout: 60000 });
 }
 
 /** Starts Xvfb on a free display and returns it with a stop function. */
