@@ -81,18 +81,16 @@ export function run(cmd: string, args: string[], env: NodeJS.ProcessEnv) {
   return spawnSync(cmd, args, { env, encoding: 'utf8', timeout: 60000 });
 }
 
-/** Starts Xvfb on a free display and returns it with a stop function. */
+/** Starts Xvfb on a display it chose free itself (-displayfd), and returns it with a stop function. */
 export async function startX(): Promise<{ display: string; stop: () => void }> {
-  let display = '';
-  for (let n = 200; n < 260; n++) {
-    if (!existsSync(`/tmp/.X${n}-lock`) && !existsSync(`/tmp/.X11-unix/X${n}`)) {
-      display = `:${n}`;
-      break;
-    }
-  }
-  const xvfb = spawn('Xvfb', [display, '-screen', '0', '1600x1000x24', '-nolisten', 'tcp'], { stdio: 'ignore' });
-  await until('the X server', () => existsSync(`/tmp/.X11-unix/X${display.slice(1)}`), 10000);
-  return { display, stop: () => void xvfb.kill('SIGTERM') };
+  const xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1600x1000x24', '-nolisten', 'tcp'], {
+    stdio: ['ignore', 'ignore', 'ignore', 'pipe'],
+  });
+  let told = '';
+  xvfb.stdio[3]!.on('data', (chunk: Buffer) => (told += chunk.toString()));
+  const n = await until('the X server', () => (/^\d+\n/.test(told) ? told.trim() : xvfb.exitCode !== null ? 'failed' : null), 30000);
+  if (n === 'failed') throw new Error('Xvfb did not start');
+  return { display: `:${n}`, stop: () => void xvfb.kill('SIGTERM') };
 }
 
 export function startShell(env: NodeJS.ProcessEnv, args: string[] = []): ChildProcess {
