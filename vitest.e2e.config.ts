@@ -34,6 +34,7 @@ export default defineConfig({
           name: 'shell',
           include: SHELL_FILES,
           setupFiles: ['e2e/support/per-file.ts', 'e2e/support/shell-build.ts'],
+          env: { ORVEL_E2E_STANDIN_APART: '1' },
           fileParallelism: false,
           sequence: { groupOrder: 1 },
         },
