@@ -239,7 +239,8 @@ export async function openApp(browser: Browser, options: OpenOptions = {}): Prom
 }
 
 /** Waits until the red start-up gate has given way to the interface. */
-export async function waitForGate(page: Page, timeout = 20000): Promise<void> {
+// The bound is what only a hang reaches: a page's first start takes tens of seconds on a busy machine.
+export async function waitForGate(page: Page, timeout = 60000): Promise<void> {
   await page.waitForSelector('[data-testid="ready-tree"]', { state: 'attached', timeout });
 }
 
