@@ -97,12 +97,19 @@ export function startShell(env: NodeJS.ProcessEnv, args: string[] = []): ChildPr
   return spawn(SHELL, args, { env, stdio: 'ignore' });
 }
 
+/**
+ * Ends a shell and waits until it has gone. A later start on the same profile would otherwise hand its URL to the
+ * instance still ending and exit without a window; and a shell killed before it flushed loses its storage.
+ */
 export async function stopShell(child: ChildProcess) {
   if (child.exitCode !== null || child.signalCode !== null) return;
   const ended = new Promise((r) => child.once('exit', r));
   child.kill('SIGTERM');
-  await Promise.race([ended, sleep(5000)]);
-  if (child.exitCode === null && child.signalCode === null) child.kill('SIGKILL');
+  await Promise.race([ended, sleep(30000)]);
+  if (child.exitCode === null && child.signalCode === null) {
+    child.kill('SIGKILL');
+    await ended;
+  }
 }
 
 export async function windowId(env: NodeJS.ProcessEnv): Promise<string> {
