@@ -711,6 +711,9 @@ export async function startStandin({
       res.end('Erreur interne du serveur de démonstration');
     });
   });
+  // An idle connection is kept far longer than a client keeps it: a test whose event loop was blocked for a few
+  // seconds (screenshots, X tools) would otherwise send on a connection the stand-in had just closed.
+  server.keepAliveTimeout = 120_000;
   await new Promise<void>((resolve, reject) => {
     server.once('error', reject);
     server.listen(port, '127.0.0.1', () => {
