@@ -72,8 +72,9 @@ export default function setup() {
     throw new Error('dist/ is missing: run `source scripts/test-settings.sh && npm run build:web` first');
   }
   const index = readFileSync(join(DIST, 'index.html'), 'utf8');
-  const bundle = /src="\/(_expo\/static\/js\/web\/[^"]+\.js)"/.exec(index)?.[1];
-  if (bundle && !readFileSync(join(DIST, bundle), 'utf8').includes(STANDIN_SENTINEL)) {
+  // The page loads its script in several pieces: the compiled-in addresses sit in one of them.
+  const scripts = [...index.matchAll(/src="\/(_expo\/static\/js\/web\/[^"]+\.js)"/g)].map((m) => m[1]);
+  if (scripts.length > 0 && !scripts.some((f) => readFileSync(join(DIST, f), 'utf8').includes(STANDIN_SENTINEL))) {
     throw new Error('dist/ is not the test build: run `source scripts/test-settings.sh && npm run build:web` first');
   }
 }
