@@ -355,15 +355,15 @@ describe('writes whose outcome is unknown', () => {
   const since = async (seq: number, method: string, path: string) =>
     (await requests({ method, path })).filter((r) => r.seq > seq);
 
-  it('reloads the card after a save that timed out, shows it made, and is busy meanwhile', async () => {
+  it('sends a save that timed out once more, shows it made, and is busy meanwhile', async () => {
     app = await openBoard(b.browser, w, PERSO);
     const page = app.page;
     const card = await cardByTitle(PERSO, 'Appeler le plombier');
     await openCardTile(page, 'Appeler le plombier');
     await clearRequests();
-    // The server takes 6 s (past the 5 s limit) and then applies the save; the reload comes after it.
+    // The server takes 6 s (past the 5 s limit) and then applies the save; a PATCH may arrive twice, so the
+    // call function sends it again after its wait.
     await control.addFault(base, { method: 'PATCH', path: `/api/cards/${card.id}`, delayMs: 6000 });
-    await control.addFault(base, { method: 'GET', path: `/api/cards/${card.id}`, delayMs: 2000 });
     await page.getByTestId('card-title').click();
     await page.getByTestId('title-field').fill('Plombier rappelé');
     const save = page.getByRole('button', { name: 'Save', exact: true });
@@ -371,12 +371,11 @@ describe('writes whose outcome is unknown', () => {
     await expect.poll(() => save.getAttribute('aria-busy')).toBe('true');
     // A second press while the write waits sends nothing more.
     await save.click({ force: true });
-    const patch = await waitForRequest('PATCH', `/api/cards/${card.id}`);
-    const reload = await waitForRequest('GET', `/api/cards/${card.id}`, 12000);
-    expect(reload.seq).toBeGreaterThan(patch.seq);
-    await page.getByTestId('card-title').waitFor({ timeout: 12000 });
+    await waitForRequest('PATCH', `/api/cards/${card.id}`);
+    await page.getByTestId('card-title').waitFor({ timeout: 15000 });
     expect(await page.getByTestId('card-title').innerText()).toBe('Plombier rappelé');
-    expect(await requests({ method: 'PATCH', path: `/api/cards/${card.id}` })).toHaveLength(1);
+    expect(await requests({ method: 'PATCH', path: `/api/cards/${card.id}` })).toHaveLength(2);
+    expect((await cardByTitle(PERSO, 'Plombier rappelé')).id).toBe(card.id);
     // The tile is told too.
     await page.getByTestId('card-close').click();
     await page.waitForSelector('[data-testid="card-detail"]', { state: 'detached' });

@@ -290,7 +290,9 @@ export function makeApi(
             const fresh = await refreshShared(serverUrl);
             if (currentSession().id !== session) return null;
             if (fresh === 'transient') {
-              // The server refused this request, so nothing was made; the session stays for the next call.
+              // The server refused this attempt, so it made nothing; the session stays for the next call. Only
+              // an earlier attempt of a write may have been applied.
+              if (mayHaveActed && !isRead) throw markOutcomeUnknown(new Error(TEXTE_ERREUR_RESEAU));
               toastUnlessSilent(silent, TEXTE_ERREUR_RESEAU);
               throw new Error(TEXTE_ERREUR_RESEAU);
             }

@@ -131,6 +131,11 @@ const rows: Row[] = [
     toasts: [RESEAU], outcome: { rejects: RESEAU }, unknown: false, loggedOut: false,
   },
   {
+    name: 'PUT 500, then 401 and a refresh answered 500: the first attempt may have been applied',
+    method: 'PUT', api: [e500(), e401, ok], refresh: [e500()], times: [0, 1000], refreshes: 1,
+    toasts: [], outcome: { rejects: RESEAU }, unknown: true, loggedOut: false,
+  },
+  {
     name: 'silent: a transient refresh failure shows no toast',
     options: { silent: true }, api: [e401], refresh: ['network'], times: [0], refreshes: 1,
     toasts: [], outcome: { rejects: RESEAU }, loggedOut: false,
