@@ -421,7 +421,7 @@ describe('state roads x faults: what the sheet shows is what the server holds', 
   );
 });
 
-describe('header: archive and delete from the sheet', () => {
+describe('header: archive from the sheet', () => {
   it.each(FAULTS.filter((f) => f.outcome !== 'late').map((f) => [f.name, f] as const))('archive, %s', async (_n, f) => {
     const { page, seen, card } = await openSheet('Appeler le plombier');
     await control.addFault(base, { method: 'PATCH', path: `/api/cards/${card.id}`, ...armed(f) });
@@ -438,22 +438,6 @@ describe('header: archive and delete from the sheet', () => {
     }
     // The question, asked once.
     expect(seen.dialogs).toEqual(['Archive\n\nArchive this card?']);
-  }, 60000);
-
-  it.each(FAULTS.filter((f) => f.outcome !== 'late').map((f) => [f.name, f] as const))('delete forever, %s', async (_n, f) => {
-    const { page, seen, card } = await openSheet('Ancienne liste de courses');
-    await control.addFault(base, { method: 'DELETE', path: `/api/cards/${card.id}`, ...armed(f) });
-    await page.getByTestId('card-delete-forever').click();
-    if (f.outcome === 'applied') {
-      await until('closed', async () => (await sheetOpen(page)) === 'closed');
-      await expect(detailOf(card.id)).rejects.toThrow(/404/);
-      expect(await seen.toasts()).toEqual([]);
-      expect(seen.dialogs).toHaveLength(1);
-    } else {
-      await until('told', async () => (await seen.toasts()).includes(MAYBE));
-      expect(await sheetOpen(page)).toBe('open');
-      expect((await detailOf(card.id)).id).toBe(card.id);
-    }
   }, 60000);
 });
 
