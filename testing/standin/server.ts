@@ -29,10 +29,21 @@ export interface Fault {
    * chunks (the body ends when the connection closes), "chunked" in several chunks. Default: one chunk.
    */
   framing?: Framing;
+  /**
+   * The request is handled as usual first (the world changes), then its answer is replaced by the rest of
+   * the fault: a status or an HTML page, held back by the delay, dropped, or left unfinished.
+   */
+  after?: boolean;
+  /** End the connection without an answer: "close" (an orderly end) or "reset" (a TCP reset). */
+  drop?: Drop;
+  /** Send the head and the start of the body, and never finish the body. */
+  stall?: boolean;
 }
 
 export type Framing = 'length' | 'none' | 'chunked';
 const FRAMINGS: readonly Framing[] = ['length', 'none', 'chunked'];
+export type Drop = 'close' | 'reset';
+const DROPS: readonly Drop[] = ['close', 'reset'];
 
 export interface LoggedRequest {
   seq: number;
@@ -119,6 +130,8 @@ export class Standin {
   baseUrl = '';
   /** Told after every handled request, which may have changed the world. */
   onChange: (() => void) | null = null;
+  /** Closes the server's idle kept-alive connections. */
+  closeIdle: (() => void) | null = null;
 
   constructor(seedName: SeedName) {
     this.seedName = seedName;
@@ -150,21 +163,21 @@ export class Standin {
     if (!isControl && method !== 'OPTIONS') {
       entry = this.logRequest(req, method, url, raw);
     }
+    let fault: Fault | undefined;
     try {
       if (method === 'OPTIONS') {
         // Chromium asks loopback servers for private-network consent on some pages; grant it.
         reply = { status: 204, headers: { 'Access-Control-Allow-Private-Network': 'true' } };
       } else {
-        const fault = isControl ? undefined : this.takeFault(method, url.pathname);
-        if (fault?.delayMs) await sleep(fault.delayMs);
-        if (fault?.status !== undefined) {
-          reply = fault.html
-            ? textReply(fault.status, fault.body ?? '<!DOCTYPE html><html><body><h1>502 Bad Gateway</h1></body></html>', 'text/html')
-            : textReply(fault.status, fault.body ?? `Panne simulée (${fault.status})`, looksJson(fault.body) ? 'application/json' : 'text/plain');
-        } else if (fault?.html) {
-          reply = textReply(200, fault.body ?? '<!DOCTYPE html><html><body>Portail captif</body></html>', 'text/html');
+        fault = isControl ? undefined : this.takeFault(method, url.pathname);
+        if (fault?.after) {
+          reply = await this.dispatchSafely(req, method, url, raw);
+          if (fault.delayMs) await sleep(fault.delayMs);
+          reply = faultReply(fault) ?? reply;
         } else {
-          reply = await this.dispatch(req, method, url, raw);
+          if (fault?.delayMs) await sleep(fault.delayMs);
+          // A connection dropped before the handler runs: nothing is answered and nothing changes.
+          reply = fault?.drop ? { status: 0 } : (faultReply(fault) ?? (await this.dispatch(req, method, url, raw)));
         }
         if (fault?.contentType !== undefined) reply = { ...reply, headers: { ...(reply.headers ?? {}), 'Content-Type': fault.contentType } };
         framing = fault?.framing;
@@ -172,9 +185,24 @@ export class Standin {
     } catch (e) {
       reply = errorReply(e);
     }
-    if (entry) entry.status = reply.status;
-    sendReply(res, reply, framing);
+    if (fault?.drop) {
+      dropConnection(res, fault.drop);
+    } else {
+      if (entry) entry.status = reply.status;
+      // A client whose kept-alive connection closes before any answer sends the request again itself; while a
+      // dropped connection is armed, no connection is kept, so a second request is always the page's own.
+      if (this.faults.some((f) => f.drop)) reply = { ...reply, headers: { ...(reply.headers ?? {}), Connection: 'close' } };
+      sendReply(res, reply, framing, fault?.stall === true);
+    }
     if (method !== 'OPTIONS') this.onChange?.();
+  }
+
+  private async dispatchSafely(req: http.IncomingMessage, method: string, url: URL, raw: Buffer): Promise<Reply> {
+    try {
+      return await this.dispatch(req, method, url, raw);
+    } catch (e) {
+      return errorReply(e);
+    }
   }
 
   private logRequest(req: http.IncomingMessage, method: string, url: URL, raw: Buffer): LoggedRequest {
@@ -425,8 +453,12 @@ export class Standin {
           times: typeof body.times === 'number' ? body.times : 1,
           contentType: typeof body.contentType === 'string' ? body.contentType : undefined,
           framing: FRAMINGS.includes(body.framing as Framing) ? (body.framing as Framing) : undefined,
+          after: body.after === true,
+          drop: DROPS.includes(body.drop as Drop) ? (body.drop as Drop) : undefined,
+          stall: body.stall === true,
         };
         this.faults.push(f);
+        if (f.drop) this.closeIdle?.();
         return json(200, f);
       }
       case 'GET /__control/faults':
@@ -529,13 +561,37 @@ function looksJson(text: string | undefined): boolean {
   }
 }
 
-function sendReply(res: http.ServerResponse, reply: Reply, framing: Framing | undefined) {
+/** The fault's own answer, when it names one (a status, or an HTML page with status 200). */
+function faultReply(fault: Fault | undefined): Reply | undefined {
+  if (fault?.status !== undefined) {
+    return fault.html
+      ? textReply(fault.status, fault.body ?? '<!DOCTYPE html><html><body><h1>502 Bad Gateway</h1></body></html>', 'text/html')
+      : textReply(fault.status, fault.body ?? `Panne simulée (${fault.status})`, looksJson(fault.body) ? 'application/json' : 'text/plain');
+  }
+  if (fault?.html) return textReply(200, fault.body ?? '<!DOCTYPE html><html><body>Portail captif</body></html>', 'text/html');
+  return undefined;
+}
+
+function dropConnection(res: http.ServerResponse, how: Drop) {
+  const socket = res.socket;
+  if (!socket) return;
+  if (how === 'reset') socket.resetAndDestroy();
+  else socket.destroy();
+}
+
+function sendReply(res: http.ServerResponse, reply: Reply, framing: Framing | undefined, stall = false) {
   const headers: Record<string, string> = { ...CORS_HEADERS, ...(reply.headers ?? {}) };
   const body = reply.body === undefined ? undefined : Buffer.isBuffer(reply.body) ? reply.body : Buffer.from(reply.body);
   if (framing === 'length') headers['Content-Length'] = String(body?.length ?? 0);
   // Without a length and without chunks, the end of the connection ends the body.
   if (framing === 'none') res.useChunkedEncodingByDefault = false;
   res.writeHead(reply.status, headers);
+  if (stall) {
+    // The head and the first half of the body go out; the rest never does.
+    if (body && body.length > 1) res.write(body.subarray(0, Math.floor(body.length / 2)));
+    else res.flushHeaders();
+    return;
+  }
   if (framing === 'chunked' && body && body.length > 1) {
     const half = Math.floor(body.length / 2);
     res.write(body.subarray(0, half));
@@ -641,6 +697,7 @@ export async function startStandin({
   });
   const addr = server.address() as AddressInfo;
   standin.baseUrl = `http://127.0.0.1:${addr.port}`;
+  standin.closeIdle = () => server.closeIdleConnections();
   return {
     url: standin.baseUrl,
     standin,
