@@ -272,7 +272,8 @@ function NotificationRowImpl({
               swiped.current = false;
               return;
             }
-            if (!invitation) onMarkRead(item);
+            // Rows act in the active view only.
+            if (!invitation && !showArchived) onMarkRead(item);
           }}
           onLongPress={() => {
             if (swiped.current) return;

@@ -18,7 +18,10 @@ import { useOrgStore } from '../../stores/org';
 import Avatar from '../Avatar';
 import MentionReservee from '../MentionReservee';
 import { JOIN_RUNNING, RoleBadge, Sheet, sheetStyles } from '../projects/parts';
-import { writeErrorText } from '../projects/ProjectsScreen';
+import { writeErrorText } from '../projects/projectWrites';
+import { readBack, sendOrReadBack } from '../../lib/settingsWrites';
+import { createPendingWrites } from '../../lib/writeOutcome';
+import { showToast } from '../../stores/toast';
 
 export default function OrganisationsScreen() {
   const c = useColors();
@@ -54,6 +57,9 @@ export default function OrganisationsScreen() {
   const [saving, setSaving] = useState(false);
   const [error, setError] = useState('');
   const savingRef = useRef(false);
+  const pending = useRef(createPendingWrites()).current;
+  const openRef = useRef(false);
+  openRef.current = open;
 
   const openCreate = () => {
     setName('');
@@ -71,12 +77,37 @@ export default function OrganisationsScreen() {
     if (savingRef.current) return;
     savingRef.current = true;
     setSaving(true);
-    try {
-      await api('POST', paths.organisations(), projectBody(name, description));
+    const wanted = name.trim();
+    const before = new Set((query.data ?? orgs).map((o) => o.id));
+    const shows = readBack(
+      async () => {
+        const list = await api('GET', paths.organisations(), undefined, { silent: true });
+        return list === null ? null : asList<Organisation>(list);
+      },
+      (list) => list.some((o) => !before.has(o.id) && o.name === wanted),
+    );
+    const made = () => {
+      pending.clear('create');
       setOpen(false);
       setName('');
       setDescription('');
       void refetch();
+    };
+    try {
+      // Pressing Create again after an unanswered creation first looks for the organisation it may have made.
+      if (await pending.foundOnRetry('create')) return made();
+      const outcome = await sendOrReadBack({
+        send: () => api('POST', paths.organisations(), projectBody(name, description)),
+        check: shows,
+        onLateApplied: () => {
+          pending.clear('create');
+          if (openRef.current) made();
+          else void refetch();
+        },
+        say: showToast,
+      });
+      if (outcome === 'notShown') pending.mark('create', shows);
+      else made();
     } catch (err) {
       setError(writeErrorText(err, t));
     } finally {
