@@ -7,7 +7,8 @@ import { useTranslation } from 'react-i18next';
 import { useSafeAreaInsets } from 'react-native-safe-area-context';
 import { iconTransparent } from '../lib/appConfig';
 import { markOnboardingDone } from '../lib/onboarding';
-import { readableOn, useColors } from '../lib/theme';
+import { readableOn } from '../lib/theme';
+import { useColors } from '../session/theme';
 
 type SlideType = 'text' | 'steps' | 'columns';
 type FeatherName = React.ComponentProps<typeof Feather>['name'];

@@ -1,11 +1,11 @@
-// The two palettes and the hooks that pick one from the theme preference and the system scheme.
-import { useColorScheme } from 'react-native';
-import { usePrefsStore } from '../stores/prefs';
+// The two palettes and the rule that picks one from the theme preference and the system scheme.
 
 export type ThemeMode = 'light' | 'dark' | 'system';
 
 export interface Palette {
   brand: string;
+  /** The brand red as a text colour on the theme's surfaces: the brand itself where it reads at 4.5:1. */
+  brandText: string;
   bg: string;
   surface: string;
   surfaceAlt: string;
@@ -27,6 +27,7 @@ export interface Palette {
 
 export const lightColors: Palette = {
   brand: '#A00000',
+  brandText: '#A00000',
   bg: '#FAFAF8',
   surface: '#FFFFFF',
   surfaceAlt: '#F5F5F0',
@@ -48,6 +49,7 @@ export const lightColors: Palette = {
 
 export const darkColors: Palette = {
   brand: '#D33A3A',
+  brandText: '#E86A6A',
   bg: '#0F0F0E',
   surface: '#1A1A18',
   surfaceAlt: '#242422',
@@ -75,22 +77,6 @@ export function schemeEffectif(mode: string, systeme: string | null | undefined)
 
 export function paletteDe(scheme: string): Palette {
   return scheme === 'dark' ? darkColors : lightColors;
-}
-
-/** The theme preference as stored ("system" when absent); other values are returned unchanged. */
-export function useThemeMode(): string {
-  const theme = usePrefsStore((s: { prefs: { theme?: string | null } }) => s.prefs?.theme);
-  return theme ?? 'system';
-}
-
-export function useIsDark(): boolean {
-  const mode = useThemeMode();
-  const systeme = useColorScheme();
-  return schemeEffectif(mode, systeme) === 'dark';
-}
-
-export function useColors(): Palette {
-  return useIsDark() ? darkColors : lightColors;
 }
 
 /** Relative luminance of a six-digit colour ("#RRGGBB"), as the contrast rules of WCAG define it. */

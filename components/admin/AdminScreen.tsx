@@ -14,7 +14,7 @@ import { copyText } from '../../lib/clipboard';
 import { confirmAsync, notify } from '../../lib/dialogs';
 import { toggledServerRole, userRoleColor } from '../../lib/projects/rules';
 import { asList, paths } from '../../lib/records';
-import { useColors } from '../../lib/theme';
+import { useColors } from '../../session/theme';
 import type { User } from '../../lib/types';
 import { readBack, sendOrReadBack } from '../../lib/settingsWrites';
 import { useAuthStore } from '../../stores/auth';

@@ -9,8 +9,8 @@ import i18n from '../../i18n';
 import { bandeauLectureSeule } from '../../lib/cotisation';
 import { confirmAsync, notify } from '../../lib/dialogs';
 import { codeCotisationDe } from '../../lib/refusal';
-import { useColors } from '../../lib/theme';
-import { showToast } from '../../lib/toast';
+import { useColors } from '../../session/theme';
+import { showToast } from '../../stores/toast';
 import { useBusyKeys } from '../../lib/useBusyKeys';
 import { shownErrorMessage } from '../../lib/board/errors';
 import type { Card } from '../../lib/records';
@@ -110,7 +110,7 @@ export default function ArchivesScreen() {
               style={[styles.restore, { backgroundColor: c.dangerBg, borderColor: c.border, opacity: rowBusy ? 0.5 : 1 }]}
             >
               <Feather name="rotate-ccw" size={13} color={c.brand} />
-              <Text style={{ color: c.brand, fontSize: 12, fontWeight: '600' }}>{t('archives.restore')}</Text>
+              <Text style={{ color: c.brandText, fontSize: 12, fontWeight: '600' }}>{t('archives.restore')}</Text>
             </Pressable>
             <Pressable
               onPress={() => void onDelete(item)}

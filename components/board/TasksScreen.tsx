@@ -8,7 +8,7 @@ import { useSafeAreaInsets } from 'react-native-safe-area-context';
 import { useTranslation } from 'react-i18next';
 import i18n from '../../i18n';
 import { bandeauLectureSeule } from '../../lib/cotisation';
-import { useColors } from '../../lib/theme';
+import { useColors } from '../../session/theme';
 import { useReducedMotion } from '../../lib/useReducedMotion';
 import { shownColumnName } from '../../lib/records';
 import { buildPages, RENAME_HINT_KEYS } from '../../lib/board/columns';

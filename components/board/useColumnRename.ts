@@ -5,7 +5,7 @@ import i18n from '../../i18n';
 import { notify } from '../../lib/dialogs';
 import { codeCotisationDe } from '../../lib/refusal';
 import { asList, paths, shownColumnName, type Column, type Project } from '../../lib/records';
-import { showToast } from '../../lib/toast';
+import { showToast } from '../../stores/toast';
 import { useBusyKeys } from '../../lib/useBusyKeys';
 import { writeAndSettle } from '../../lib/writeOutcome';
 import { shownErrorText } from '../../lib/board/errors';

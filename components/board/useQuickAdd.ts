@@ -7,7 +7,7 @@ import type { TextInput } from 'react-native';
 import i18n from '../../i18n';
 import { codeCotisationDe } from '../../lib/refusal';
 import { paths, type Card } from '../../lib/records';
-import { showToast } from '../../lib/toast';
+import { showToast } from '../../stores/toast';
 import { useUnsavedText } from '../../lib/unsavedText';
 import { createPendingWrites, writeAndSettle } from '../../lib/writeOutcome';
 import type { BoardColumn } from '../../lib/board/columns';

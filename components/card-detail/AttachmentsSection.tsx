@@ -60,7 +60,7 @@ export function AttachmentsSection({ ctx }: { ctx: SheetCtx }) {
             <ActivityIndicator size="small" color={c.brand} accessibilityLabel={t('a11y.uploading')} />
           ) : (
             <Pressable onPress={() => input.current?.click()} accessibilityRole="button" accessibilityLabel={t('a11y.addAttachment')} testID="add-attachment">
-              <Text style={{ fontSize: 20, fontWeight: '300', color: c.brand }}>+</Text>
+              <Text style={{ fontSize: 20, fontWeight: '300', color: c.brandText }}>+</Text>
             </Pressable>
           ))}
         {Platform.OS === 'web' && <input ref={input} type="file" style={{ display: 'none' }} onChange={onPicked} data-testid="attachment-input" />}

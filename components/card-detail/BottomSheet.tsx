@@ -3,7 +3,7 @@ import { ReactNode, useRef } from 'react';
 import { useKeyboardLayer } from '../../lib/keyboardLayers';
 import { SHEET_SURFACE_PROPS } from './desktop';
 import { Modal, Platform, Pressable, ScrollView, StyleSheet, Text, View, useWindowDimensions } from 'react-native';
-import { useColors } from '../../lib/theme';
+import { useColors } from '../../session/theme';
 import i18n from '../../i18n';
 
 export interface BottomSheetProps {

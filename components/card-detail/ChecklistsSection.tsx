@@ -4,7 +4,7 @@ import { useRef, useState, type ReactNode } from 'react';
 import { Ionicons } from '@expo/vector-icons';
 import { Pressable, StyleSheet, Text, TextInput, View } from 'react-native';
 import { confirmAsync } from '../../lib/dialogs';
-import { showToast } from '../../lib/toast';
+import { showToast } from '../../stores/toast';
 import { cardEndpoints, type CardDetailRecord, type Checklist, type ChecklistItem } from '../../lib/records';
 import { checklistCounts, checklistOps, progressPercent } from '../../lib/board/checklists';
 import { sectionLabel, type SheetCtx } from './sheetContext';
@@ -345,7 +345,7 @@ export function ChecklistsSection({ ctx, aiButton }: { ctx: SheetCtx; aiButton?:
                   accessibilityRole="button"
                   style={[styles.pill, { borderColor: c.brand }]}
                 >
-                  <Text style={{ fontSize: 13, fontWeight: '700', color: c.brand }}>{t('cardDetail.addElement')}</Text>
+                  <Text style={{ fontSize: 13, fontWeight: '700', color: c.brandText }}>{t('cardDetail.addElement')}</Text>
                 </Pressable>
               )
             )}
@@ -387,7 +387,7 @@ export function ChecklistsSection({ ctx, aiButton }: { ctx: SheetCtx; aiButton?:
               accessibilityRole="button"
               style={[styles.pill, { borderColor: c.brand }]}
             >
-              <Text style={{ fontSize: 13, fontWeight: '700', color: c.brand }}>{t('cardDetail.addChecklist')}</Text>
+              <Text style={{ fontSize: 13, fontWeight: '700', color: c.brandText }}>{t('cardDetail.addChecklist')}</Text>
             </Pressable>
             {aiButton}
           </View>

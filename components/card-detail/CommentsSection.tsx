@@ -4,7 +4,7 @@ import { useQueryClient } from '@tanstack/react-query';
 import { Ionicons } from '@expo/vector-icons';
 import { ActivityIndicator, Pressable, StyleSheet, Text, TextInput, View } from 'react-native';
 import { confirmAsync } from '../../lib/dialogs';
-import { showToast } from '../../lib/toast';
+import { showToast } from '../../stores/toast';
 import { asList, paths, shownUserName, type Comment } from '../../lib/records';
 import { formatStamp, isRecord } from '../../lib/cards/comments';
 import { useUnsentText } from './unsentText';
@@ -163,7 +163,7 @@ export function CommentsSection({ ctx }: { ctx: SheetCtx }) {
                     <Text style={{ fontSize: 12, fontWeight: '600', color: c.textMuted }}>{t('common.cancel')}</Text>
                   </Pressable>
                   <Pressable onPress={() => void s.saveEdit()} disabled={s.saving} aria-busy={s.saving || undefined} accessibilityRole="button" testID="comment-save">
-                    <Text style={{ fontSize: 12, fontWeight: '700', color: c.brand }}>{t('common.save')}</Text>
+                    <Text style={{ fontSize: 12, fontWeight: '700', color: c.brandText }}>{t('common.save')}</Text>
                   </Pressable>
                 </View>
               </View>

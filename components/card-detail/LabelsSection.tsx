@@ -196,7 +196,7 @@ export function LabelsSheet({ ctx, labels: state }: { ctx: SheetCtx; labels: Lab
       ))}
       {!formOpen ? (
         <SheetRow onPress={() => setFormOpen(true)}>
-          <Text style={[rowText, { color: c.brand, fontWeight: '700' }]}>{t('cardDetail.newLabel')}</Text>
+          <Text style={[rowText, { color: c.brandText, fontWeight: '700' }]}>{t('cardDetail.newLabel')}</Text>
         </SheetRow>
       ) : (
         <View style={[styles.form, { borderTopColor: c.divider }]}>

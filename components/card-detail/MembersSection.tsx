@@ -64,7 +64,7 @@ export function MembersList({ ctx, members: state }: { ctx: SheetCtx; members: M
         <Text style={[sectionLabel, { color: c.textMuted }]}>{t('cardDetail.membersLabel')}</Text>
         {!readOnly && (
           <SheetButton onPress={onOpenSheet} label={t('a11y.addMember')}>
-            <Text style={{ fontSize: 20, fontWeight: '300', color: c.brand }}>+</Text>
+            <Text style={{ fontSize: 20, fontWeight: '300', color: c.brandText }}>+</Text>
           </SheetButton>
         )}
       </View>
@@ -101,7 +101,7 @@ export function MembersSheet({ ctx, members: state }: { ctx: SheetCtx; members: 
         <SheetRow key={m.id} onPress={() => void state.toggle(m)} busy={state.isBusy(m.id)} label={m.name}>
           <Avatar name={m.name} avatarUrl={m.avatar_url} serverUrl={ctx.serverUrl} token={ctx.token} size={30} />
           <Text style={[rowText, { color: c.text }]}>{m.name}</Text>
-          {onCard.has(m.id) && <Text style={{ color: c.brand, fontSize: 16, fontWeight: '700' }}>v</Text>}
+          {onCard.has(m.id) && <Text style={{ color: c.brandText, fontSize: 16, fontWeight: '700' }}>v</Text>}
         </SheetRow>
       ))}
     </BottomSheet>

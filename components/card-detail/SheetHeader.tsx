@@ -6,7 +6,7 @@ import { copyText } from '../../lib/clipboard';
 import { confirmAsync, notify } from '../../lib/dialogs';
 import { proposerCopie } from '../../lib/links';
 import { PUBLIC_WEB } from '../../lib/settings';
-import { showToast } from '../../lib/toast';
+import { showToast } from '../../stores/toast';
 import { cardEndpoints, firstColumnOfType, shownColumnName, type CardDetailRecord } from '../../lib/records';
 import { moveTargets } from '../../lib/board/columns';
 import { BottomSheet, SheetRow, rowText } from './BottomSheet';
@@ -160,7 +160,7 @@ export function SheetHeader({ ctx, topInset }: { ctx: SheetCtx; topInset: number
             style={[styles.small, { backgroundColor: c.dangerBg }]}
             testID="card-delete-forever"
           >
-            <Text style={{ fontSize: 12, fontWeight: '700', color: c.brand }}>{t('cardDetail.deleteForeverButton')}</Text>
+            <Text style={{ fontSize: 12, fontWeight: '700', color: c.brandText }}>{t('cardDetail.deleteForeverButton')}</Text>
           </Pressable>
         ) : (
           <SheetButton

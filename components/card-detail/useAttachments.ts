@@ -2,7 +2,7 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { isOutcomeUnknown, uploadFile } from '../../lib/api';
 import { confirmAsync, notify } from '../../lib/dialogs';
-import { showToast } from '../../lib/toast';
+import { showToast } from '../../stores/toast';
 import { paths, type Attachment } from '../../lib/records';
 import { DEFAULT_MEDIA_TYPE } from '../../lib/cards/attachments';
 import { downloadAttachment, fetchAttachmentUrl } from './attachmentFiles';

@@ -8,8 +8,8 @@ import { makeApi } from '../../lib/api';
 import { checklistCounts } from '../../lib/board/checklists';
 import { estProprietaireDuProjet, garderLectureSeule } from '../../lib/cotisation';
 import { notify } from '../../lib/dialogs';
-import { useColors } from '../../lib/theme';
-import { showToast } from '../../lib/toast';
+import { useColors } from '../../session/theme';
+import { showToast } from '../../stores/toast';
 import { createPendingWrites, settleUnknownWrite, writeAndSettle, type ReadBack, type WriteResult } from '../../lib/writeOutcome';
 import { useAuthStore } from '../../stores/auth';
 import {

@@ -26,7 +26,7 @@ import {
   type NotificationLists,
 } from '../../lib/notifications';
 import { asList, firstColumnOfType, paths, projectColumns, type Card, type Notification, type Project, type Translate } from '../../lib/records';
-import { useColors, useIsDark } from '../../lib/theme';
+import { useColors, useIsDark } from '../../session/theme';
 import { useReducedMotion } from '../../lib/useReducedMotion';
 import { useAuthStore } from '../../stores/auth';
 import { useNotifStore } from '../../stores/notif';
@@ -299,7 +299,7 @@ export default function NotificationsScreen() {
         <View style={[styles.subHeader, { borderBottomColor: c.border }]}>
           {anyUnread ? (
             <Pressable onPress={markAllRead} accessibilityRole="button" testID="mark-all-read">
-              <Text style={{ fontSize: 13, fontWeight: '700', color: c.brand }}>{t('notifications.markAllRead')}</Text>
+              <Text style={{ fontSize: 13, fontWeight: '700', color: c.brandText }}>{t('notifications.markAllRead')}</Text>
             </Pressable>
           ) : (
             <View />

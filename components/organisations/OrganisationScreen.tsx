@@ -8,11 +8,11 @@ import { useQuery } from '@tanstack/react-query';
 import { useTranslation } from 'react-i18next';
 import i18n from '../../i18n';
 import { makeApi } from '../../lib/api';
-import { useCotisation } from '../../lib/cotisation';
+import { useCotisation } from '../../session/cotisation';
 import { chooseAsync, confirmAsync, notify } from '../../lib/dialogs';
 import { ORG_ROLE_COLORS, invitationAddress, orgMemberActions, orgRights, orgRoleOptions, roleColor } from '../../lib/projects/rules';
 import { asList, paths } from '../../lib/records';
-import { useColors } from '../../lib/theme';
+import { useColors } from '../../session/theme';
 import type { Organisation, OrganisationMember } from '../../lib/types';
 import { useAuthStore } from '../../stores/auth';
 import MentionReservee from '../MentionReservee';
@@ -208,7 +208,7 @@ export default function OrganisationScreen() {
                       style={[styles.remove, { backgroundColor: c.dangerBg }]}
                       testID={`org-member-remove-${m.id}`}
                     >
-                      <Text style={{ fontSize: 12, fontWeight: '700', color: c.brand }}>✕</Text>
+                      <Text style={{ fontSize: 12, fontWeight: '700', color: c.brandText }}>✕</Text>
                     </Pressable>
                   ) : null}
                 </PersonRow>
@@ -254,7 +254,7 @@ export default function OrganisationScreen() {
               <>
                 <Divider />
                 <Pressable onPress={() => void deleteOrg()} accessibilityRole="button" style={[styles.delete, { borderColor: c.brand + '44' }]} testID="delete-organisation">
-                  <Text style={{ fontSize: 14, fontWeight: '700', color: c.brand }}>Supprimer l'organisation</Text>
+                  <Text style={{ fontSize: 14, fontWeight: '700', color: c.brandText }}>Supprimer l'organisation</Text>
                 </Pressable>
               </>
             ) : null}

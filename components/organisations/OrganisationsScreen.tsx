@@ -8,10 +8,10 @@ import { useQuery } from '@tanstack/react-query';
 import { useTranslation } from 'react-i18next';
 import i18n from '../../i18n';
 import { makeApi } from '../../lib/api';
-import { useCotisation } from '../../lib/cotisation';
+import { useCotisation } from '../../session/cotisation';
 import { orgListRoleColors, projectBody, roleColor } from '../../lib/projects/rules';
 import { asList, paths } from '../../lib/records';
-import { useColors } from '../../lib/theme';
+import { useColors } from '../../session/theme';
 import type { Organisation } from '../../lib/types';
 import { useAuthStore } from '../../stores/auth';
 import { useOrgStore } from '../../stores/org';
@@ -214,7 +214,7 @@ export default function OrganisationsScreen() {
           testID="org-description"
         />
         {error ? (
-          <Text style={[sheetStyles.error, { color: c.brand }]} testID="org-error">
+          <Text style={[sheetStyles.error, { color: c.brandText }]} testID="org-error">
             {error}
           </Text>
         ) : null}

@@ -7,7 +7,7 @@ import { useSafeAreaInsets } from 'react-native-safe-area-context';
 import { useTranslation } from 'react-i18next';
 import i18n from '../../i18n';
 import { paths } from '../../lib/records';
-import { useColors } from '../../lib/theme';
+import { useColors } from '../../session/theme';
 import AiConfigSection from '../ai/AiConfigSection';
 import ReadOnlyBanner from '../ReadOnlyBanner';
 import { Divider } from './parts';

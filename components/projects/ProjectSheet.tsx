@@ -4,7 +4,7 @@ import type { ReactNode } from 'react';
 import { ActivityIndicator, Pressable, Text, TextInput } from 'react-native';
 import { useTranslation } from 'react-i18next';
 import i18n from '../../i18n';
-import { useColors } from '../../lib/theme';
+import { useColors } from '../../session/theme';
 import { Sheet, sheetStyles } from './parts';
 
 export function ProjectSheet({
@@ -63,7 +63,7 @@ export function ProjectSheet({
       />
       {children}
       {error ? (
-        <Text style={[sheetStyles.error, { color: c.brand }]} testID={`${kind}-error`}>
+        <Text style={[sheetStyles.error, { color: c.brandText }]} testID={`${kind}-error`}>
           {error}
         </Text>
       ) : null}

@@ -15,7 +15,7 @@ import { creatableIn, groupProjects, projectBody, type ProjectGroup, type Projec
 import { asList, paths, type Project } from '../../lib/records';
 import { readBack, sendOrReadBack } from '../../lib/settingsWrites';
 import type { Organisation } from '../../lib/types';
-import { useColors } from '../../lib/theme';
+import { useColors } from '../../session/theme';
 import { createPendingWrites } from '../../lib/writeOutcome';
 import { useAuthStore } from '../../stores/auth';
 import { useOrgStore } from '../../stores/org';

@@ -1,7 +1,5 @@
 import { describe, expect, it, vi } from 'vitest';
 
-vi.mock('../../stores/prefs', () => ({ usePrefsStore: () => undefined }));
-
 import { contrastRatio, darkColors, lightColors, paletteDe, readableOn, schemeEffectif } from '../theme';
 
 describe('effective scheme', () => {
@@ -19,8 +17,8 @@ describe('effective scheme', () => {
 });
 
 describe('palettes', () => {
-  it('have the same eighteen roles, white alike and brand equal to danger', () => {
-    expect(Object.keys(lightColors)).toHaveLength(18);
+  it('have the same nineteen roles, white alike and brand equal to danger', () => {
+    expect(Object.keys(lightColors)).toHaveLength(19);
     expect(Object.keys(darkColors)).toEqual(Object.keys(lightColors));
     for (const p of [lightColors, darkColors]) {
       expect(p.white).toBe('#FFFFFF');
@@ -44,5 +42,15 @@ describe('label contrast', () => {
     expect(readableOn(lightColors.text, lightColors.white, lightColors.bg)).toBe('#FFFFFF');
     expect(readableOn(darkColors.text, darkColors.white, darkColors.bg)).toBe('#0F0F0E');
     expect(readableOn(darkColors.brand, darkColors.white, darkColors.bg)).toBe('#FFFFFF');
+  });
+});
+
+describe('brand as a text colour', () => {
+  it.each([
+    ['light', lightColors],
+    ['dark', darkColors],
+  ] as const)('reads at 4.5:1 on every %s surface, and is the brand itself where the brand already does', (_, p) => {
+    for (const bg of [p.bg, p.surface, p.surfaceAlt]) expect(contrastRatio(p.brandText, bg)).toBeGreaterThanOrEqual(4.5);
+    if ([p.bg, p.surface, p.surfaceAlt].every((bg) => contrastRatio(p.brand, bg) >= 4.5)) expect(p.brandText).toBe(p.brand);
   });
 });

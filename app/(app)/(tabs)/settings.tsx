@@ -13,7 +13,7 @@ import { signalerBug } from '../../../lib/crash';
 import { confirmAsync, notify } from '../../../lib/dialogs';
 import { pickImage, requestMediaLibraryPermission } from '../../../lib/imagePicker';
 import { ouvrirLien } from '../../../lib/links';
-import { endSession } from '../../../lib/endSession';
+import { endSession } from '../../../session/endSession';
 import {
   avatarFileName,
   avatarMimeType,
@@ -22,9 +22,9 @@ import {
   PRIVACY_URL,
   PUBLIC_WEB_HOST,
 } from '../../../lib/settingsRules';
-import { useColors, useThemeMode } from '../../../lib/theme';
+import { useColors, useThemeMode } from '../../../session/theme';
 import type { User } from '../../../lib/types';
-import { useCotisationAuFocus } from '../../../lib/useCotisationAuFocus';
+import { useCotisationAuFocus } from '../../../session/useCotisationAuFocus';
 import { readBack, sendOrReadBack } from '../../../lib/settingsWrites';
 import { settleUnknownWrite } from '../../../lib/writeOutcome';
 import { useAuthStore } from '../../../stores/auth';

@@ -10,7 +10,8 @@ import { sendOrReadBack } from '../../../lib/settingsWrites';
 import { showToast } from '../../../stores/toast';
 import { copyText } from '../../../lib/clipboard';
 import { notify } from '../../../lib/dialogs';
-import { useColors, type Palette } from '../../../lib/theme';
+import { type Palette } from '../../../lib/theme';
+import { useColors } from '../../../session/theme';
 import type { IssuedToken, TokenStatus } from '../../../lib/types';
 import { useAuthStore } from '../../../stores/auth';
 

@@ -7,9 +7,9 @@ import EcranReglage from '../../../components/EcranReglage';
 import LigneReglage from '../../../components/LigneReglage';
 import SectionReglages from '../../../components/SectionReglages';
 import { LANGUAGES } from '../../../i18n';
-import { chooseLanguage } from '../../../lib/languageChoice';
+import { chooseLanguage } from '../../../session/languageChoice';
 import { baseLanguage } from '../../../lib/settingsRules';
-import { useColors } from '../../../lib/theme';
+import { useColors } from '../../../session/theme';
 import { useAuthStore } from '../../../stores/auth';
 
 export default function ReglageLangue() {

@@ -10,7 +10,7 @@ import { isOutcomeUnknown, makeApi } from '../../../lib/api';
 import { notify } from '../../../lib/dialogs';
 import { ouvrirLien } from '../../../lib/links';
 import { passwordProblem, SSO_HOST, SSO_PROFILE_URL } from '../../../lib/settingsRules';
-import { useColors } from '../../../lib/theme';
+import { useColors } from '../../../session/theme';
 import { useAuthStore } from '../../../stores/auth';
 import { showToast } from '../../../stores/toast';
 

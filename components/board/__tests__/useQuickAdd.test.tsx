@@ -7,7 +7,7 @@ vi.mock('../../../lib/api', async (original) => ({
   isOutcomeUnknown: (e: unknown) => (e as { unknownOutcome?: boolean } | null)?.unknownOutcome === true,
 }));
 const toasts: string[] = [];
-vi.mock('../../../lib/toast', () => ({ showToast: (m: string) => toasts.push(m) }));
+vi.mock('../../../stores/toast', () => ({ showToast: (m: string) => toasts.push(m) }));
 
 import { useQuickAdd } from '../useQuickAdd';
 import type { Card } from '../../../lib/records';

@@ -3,7 +3,7 @@ import { ActivityIndicator, Pressable, ScrollView, Text, TextInput, View } from 
 import { useTranslation } from 'react-i18next';
 import i18n from '../../../i18n';
 import { MEMBER_ROLE_CHOICES } from '../../../lib/projects/rules';
-import { useColors } from '../../../lib/theme';
+import { useColors } from '../../../session/theme';
 import Avatar from '../../Avatar';
 import { SectionLabel, Sheet } from '../parts';
 import { styles } from './styles';
@@ -40,7 +40,7 @@ export function AddMemberSheet({ s, sheet }: { s: ProjectSettings; sheet: Member
                       <Text style={{ fontSize: 14, fontWeight: '600', color: c.text }}>{m.name}</Text>
                       <Text style={{ fontSize: 11, color: c.textMuted }}>{m.email}</Text>
                     </View>
-                    {on ? <Text style={{ color: c.brand, fontWeight: '700' }}>✓</Text> : null}
+                    {on ? <Text style={{ color: c.brandText, fontWeight: '700' }}>✓</Text> : null}
                   </Pressable>
                 );
               })
@@ -82,7 +82,7 @@ export function AddMemberSheet({ s, sheet }: { s: ProjectSettings; sheet: Member
           })}
         </View>
         {sheet.error ? (
-          <Text style={{ fontSize: 13, color: c.brand, marginTop: 10 }} testID="add-error">
+          <Text style={{ fontSize: 13, color: c.brandText, marginTop: 10 }} testID="add-error">
             {sheet.error}
           </Text>
         ) : null}

@@ -3,7 +3,7 @@ import { ActivityIndicator, Pressable, Text, TextInput, View } from 'react-nativ
 import { useTranslation } from 'react-i18next';
 import i18n from '../../../i18n';
 import { LABEL_EDIT_COLORS } from '../../../lib/projects/rules';
-import { useColors } from '../../../lib/theme';
+import { useColors } from '../../../session/theme';
 import { Sheet } from '../parts';
 import { styles } from './styles';
 import type { LabelWrites } from './useLabelWrites';

@@ -3,7 +3,7 @@ import { Feather } from '@expo/vector-icons';
 import { Pressable, Text, View } from 'react-native';
 import { useTranslation } from 'react-i18next';
 import i18n from '../../../i18n';
-import { useColors } from '../../../lib/theme';
+import { useColors } from '../../../session/theme';
 import { SectionLabel } from '../parts';
 import { styles } from './styles';
 import type { LabelWrites } from './useLabelWrites';

@@ -4,7 +4,7 @@ import { ActivityIndicator, Pressable, Text, View } from 'react-native';
 import { useTranslation } from 'react-i18next';
 import i18n from '../../../i18n';
 import { GREY, PROJECT_ROLE_COLORS, projectMemberActions, roleColor } from '../../../lib/projects/rules';
-import { useColors } from '../../../lib/theme';
+import { useColors } from '../../../session/theme';
 import MentionReservee from '../../MentionReservee';
 import { PersonRow, SectionLabel } from '../parts';
 import { styles } from './styles';
@@ -20,7 +20,7 @@ export function MembersSection({ s, writes }: { s: ProjectSettings; writes: Memb
       <View style={styles.headRow}>
         <SectionLabel>{t('projectSettings.members').toUpperCase()}</SectionLabel>
         <Pressable onPress={writes.openAdd} disabled={!s.canInvite} accessibilityRole="button" accessibilityState={{ disabled: !s.canInvite }} testID="invite">
-          <Text style={{ fontSize: 13, fontWeight: '700', color: s.canInvite ? c.brand : c.textDim }}>{t('projectSettings.invite')}</Text>
+          <Text style={{ fontSize: 13, fontWeight: '700', color: s.canInvite ? c.brandText : c.textDim }}>{t('projectSettings.invite')}</Text>
         </Pressable>
       </View>
       {!s.peutUtiliser ? (

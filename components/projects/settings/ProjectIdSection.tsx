@@ -5,7 +5,7 @@ import { Pressable, Text, View } from 'react-native';
 import { useTranslation } from 'react-i18next';
 import i18n from '../../../i18n';
 import { copyText } from '../../../lib/clipboard';
-import { useColors } from '../../../lib/theme';
+import { useColors } from '../../../session/theme';
 import { SectionLabel } from '../parts';
 import { mono, styles } from './styles';
 
