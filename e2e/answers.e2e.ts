@@ -34,11 +34,12 @@ describe('an HTML page with status 200', () => {
   it.each([
     { name: 'once', times: 1 },
     { name: 'on every request', times: -1 },
-  ])('$name, on a load: one request, not asked again, no network toast', async ({ times }) => {
+  ])('$name, on a load: one request, not asked again, no network toast, the load failure said', async ({ times }) => {
     const labels = `/api/projects/${w.project(PERSO).id}/labels`;
     await control.addFault(base, { method: 'GET', path: labels, status: 200, html: true, times });
     const app = await openBoard();
     await waitForRequest((r) => r.method === 'GET' && r.pathname === labels);
+    await app.page.getByTestId('toast-banner').getByText('Loading failed').waitFor({ timeout: 30000 });
     // Past the first wait between attempts: a repeat would have been sent by now.
     await app.page.waitForTimeout(2500);
     await settled(app.page);

@@ -185,6 +185,16 @@ export function isOutcomeUnknown(err: unknown): boolean {
   return err instanceof Error && (err as Error & { [OUTCOME_UNKNOWN]?: true })[OUTCOME_UNKNOWN] === true;
 }
 
+const UNREADABLE_READ = Symbol('unreadableRead');
+
+/**
+ * True for the error of a read answered with a success status and a body that is not JSON: the call function
+ * shows no toast for it, so the screen shows its own load failure.
+ */
+export function isUnreadableRead(err: unknown): boolean {
+  return err instanceof Error && (err as Error & { [UNREADABLE_READ]?: true })[UNREADABLE_READ] === true;
+}
+
 /** The error of a failure that brought no text of the server: the network, the time-out, a body not JSON. */
 function networkError(cause: unknown): Error {
   const error = new Error(TEXTE_ERREUR_RESEAU);
@@ -313,6 +323,7 @@ export function makeApi(
           // Not the server's answer (a captive portal's or a proxy's page): one request, no toast. A read
           // shows its screen's own failure; a write may have reached the server behind the page.
           const error = networkError(got.cause);
+          if (isRead) (error as Error & { [UNREADABLE_READ]?: true })[UNREADABLE_READ] = true;
           throw isRead ? error : markOutcomeUnknown(error);
         }
         case 'status': {
