@@ -1,4 +1,5 @@
-// The card sheet's writes on a bad network, against the stand-in's faults: one action makes one record, a write
+// The card sheet's writes on a bad network (shared by the writes-sheet-*.e2e.ts files, which each run a part
+// of it side by side; its hooks belong to the file that imports it), against the stand-in's faults: one action makes one record, a write
 // the server applied is never reported as failed, a write not shown keeps what was typed and says so, and a
 // late arrival shows without a reload. Then the sheet's own faults: a clipboard that refuses, double presses,
 // a detail that fails to load, and Escape over typed text.
@@ -246,8 +247,9 @@ const TEXT_ROADS: TextRoad[] = [
   },
 ];
 
-describe('text roads x faults: one record, the truth on screen, the typed text kept until it shows', () => {
-  it.each(TEXT_ROADS.map((r) => [r.name, r] as const))('%s', async (_name, road) => {
+export const textRoads = (from: number, to: number) =>
+  describe('text roads x faults: one record, the truth on screen, the typed text kept until it shows', () => {
+  it.each(TEXT_ROADS.slice(from, to).map((r) => [r.name, r] as const))('%s', async (_name, road) => {
     const { page, seen, card } = await openSheet(MEETING);
     for (const f of FAULTS) {
       const text = `${road.name} ${f.name}`;
@@ -391,9 +393,10 @@ const STATE_ROADS: StateRoad[] = [
   },
 ];
 
-describe('state roads x faults: what the sheet shows is what the server holds', () => {
+export const stateRoads = (from: number, to: number) =>
+  describe('state roads x faults: what the sheet shows is what the server holds', () => {
   const faults = FAULTS.filter((f) => f.outcome !== 'late');
-  it.each(STATE_ROADS.flatMap((r) => faults.map((f) => [`${r.name} / ${f.name}`, r, f] as const)))(
+  it.each(STATE_ROADS.slice(from, to).flatMap((r) => faults.map((f) => [`${r.name} / ${f.name}`, r, f] as const)))(
     '%s',
     async (label, road, f) => {
       const { page, seen, card } = await openSheet(road.card ?? MEETING);
@@ -421,7 +424,8 @@ describe('state roads x faults: what the sheet shows is what the server holds', 
   );
 });
 
-describe('header: archive from the sheet', () => {
+export const headerRoads = () =>
+  describe('header: archive from the sheet', () => {
   it.each(FAULTS.filter((f) => f.outcome !== 'late').map((f) => [f.name, f] as const))('archive, %s', async (_n, f) => {
     const { page, seen, card } = await openSheet('Appeler le plombier');
     await control.addFault(base, { method: 'PATCH', path: `/api/cards/${card.id}`, ...armed(f) });
@@ -443,7 +447,8 @@ describe('header: archive from the sheet', () => {
 
 // ---------------------------------------------------------------------------------------------------------------
 
-describe('share with a clipboard that refuses', () => {
+export const shareRefused = () =>
+  describe('share with a clipboard that refuses', () => {
   const REFUSE = `
     Object.defineProperty(navigator, 'clipboard', { value: { writeText: () => Promise.reject(new Error('denied')) }, configurable: true });
     document.execCommand = () => false;`;
@@ -471,7 +476,8 @@ describe('share with a clipboard that refuses', () => {
   });
 });
 
-describe('one press, one action', () => {
+export const onePress = () =>
+  describe('one press, one action', () => {
   interface Double {
     name: string;
     card?: string;
@@ -529,7 +535,8 @@ describe('one press, one action', () => {
   }, 60000);
 });
 
-describe('a card whose detail does not load', () => {
+export const failedLoad = () =>
+  describe('a card whose detail does not load', () => {
   it('starts the description editor from the description the tile knows, and sends only what was seen', async () => {
     app = await openBoard(b.browser, w, PERSO);
     const card = await cardByTitle(MEETING);
@@ -552,7 +559,8 @@ describe('a card whose detail does not load', () => {
   }, 60000);
 });
 
-describe('Escape over typed text', () => {
+export const escapeOverText = () =>
+  describe('Escape over typed text', () => {
   const QUESTION = 'Close without saving?\n\nText you have not saved will be lost.';
   const ROADS: Array<{ name: string; type: (p: Page) => Promise<void>; kept: (p: Page) => Promise<string | null> }> = [
     { name: 'a comment', type: (p) => p.getByTestId('comment-draft').fill('Pas encore envoyé'), kept: (p) => fieldValue(p, 'comment-draft') },

@@ -1,0 +1,4 @@
+// The card sheet's writes on a bad network: the other state roads.
+import { stateRoads } from './writes-sheet.suite';
+
+stateRoads(4, 99);
