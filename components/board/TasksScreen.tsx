@@ -200,23 +200,23 @@ export default function TasksScreen() {
     quick.columnId === columnId ? (
       <QuickAddRow
         ref={quick.field}
-        text={quick.text}
+        blank={quick.blank}
         width={cardCount === 0 ? width - 40 : undefined}
         colors={c}
         t={tr}
         busy={quick.busy}
-        onChangeText={quick.setText}
+        onChangeText={quick.onChangeText}
         onSubmit={() => void quick.submit()}
         onBlurEmpty={quick.close}
         onClose={quick.close}
         actions={
           aiDraft.available ? (
             <AiTaskButton
-              text={quick.text}
+              blank={quick.blank}
               busy={aiDraft.busy}
               colors={c}
               label={t('cardDetail.generateAI')}
-              onPress={() => void aiDraft.draft(quick.text, quick.columnId, () => quick.field.current?.blur())}
+              onPress={() => void aiDraft.draft(quick.read(), quick.columnId, () => quick.field.current?.blur())}
             />
           ) : null
         }

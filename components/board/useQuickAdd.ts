@@ -1,10 +1,10 @@
 // Quick add: the open row, its text and the card it sends. The typed title is never lost on a
 // failure: only a success, or a reload after a timed-out write that shows the new card, clears it.
-import { useCallback, useRef, useState } from 'react';
-import type { TextInput } from 'react-native';
+import { useCallback, useState } from 'react';
 import { isOutcomeUnknown } from '../../lib/api';
 import { codeCotisationDe } from '../../lib/refusal';
 import { paths, type Card } from '../../lib/records';
+import { useFieldText } from '../../lib/fieldText';
 import { useUnsavedText } from '../../lib/unsavedText';
 import type { BoardColumn } from '../../lib/board/columns';
 import type { ApiFn } from '../../lib/types';
@@ -23,22 +23,27 @@ export interface QuickAddDeps {
 
 export function useQuickAdd({ columns, api, reload, reloadColumn }: QuickAddDeps) {
   const [columnId, setColumnId] = useState<string | null>(null);
-  const [text, setText] = useState('');
+  // The text lives in the row's field: the board renders again only when "blank" flips.
+  const [blank, setBlank] = useState(true);
   const [busy, setBusy] = useState(false);
-  const field = useRef<TextInput>(null);
-  useUnsavedText(columnId !== null && text.trim() !== '');
+  const input = useFieldText((text) => setBlank(text.trim() === ''));
+  const { write } = input;
+  useUnsavedText(columnId !== null && !blank);
 
-  const open = useCallback((id: string) => {
-    setText('');
-    setColumnId(id);
-  }, []);
+  const open = useCallback(
+    (id: string) => {
+      write('');
+      setColumnId(id);
+    },
+    [write],
+  );
   const close = useCallback(() => {
     setColumnId(null);
-    setText('');
-  }, []);
+    write('');
+  }, [write]);
 
   const submit = async () => {
-    const title = text.trim();
+    const title = input.read().trim();
     if (!title) {
       close();
       return;
@@ -57,7 +62,7 @@ export function useQuickAdd({ columns, api, reload, reloadColumn }: QuickAddDeps
         const cards = await reloadColumn(column.id);
         if (cards && showsNewCard(cards, before, title)) close();
       } else if (codeCotisationDe(e)) {
-        setText(title);
+        write(title);
         setColumnId(column.id);
         void reload();
       }
@@ -67,5 +72,5 @@ export function useQuickAdd({ columns, api, reload, reloadColumn }: QuickAddDeps
     }
   };
 
-  return { columnId, text, busy, field, setText, open, close, submit, setColumnId };
+  return { columnId, blank, read: input.read, onChangeText: input.onChangeText, busy, field: input.ref, open, close, submit, setColumnId };
 }

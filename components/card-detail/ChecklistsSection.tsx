@@ -9,6 +9,7 @@ import { cardEndpoints, type CardDetailRecord, type Checklist, type ChecklistIte
 import { checklistCounts, checklistOps, progressPercent } from '../../lib/board/checklists';
 import { sectionLabel, type SheetCtx } from './sheetContext';
 import { useKeyboardLayer } from '../../lib/keyboardLayers';
+import { useFieldText } from '../../lib/fieldText';
 import { useUnsavedText } from '../../lib/unsavedText';
 import { selectingText } from './desktop';
 import FormButtons from './FormButtons';
@@ -31,9 +32,14 @@ export function useChecklists(ctx: SheetCtx) {
   const [addRowFor, setAddRowFor] = useState<string | null>(null);
   const ui = { formOpen, setFormOpen, addRowFor, setAddRowFor };
   const [title, setTitle] = useState('');
-  const [itemText, setItemText] = useState('');
-  const itemTextRef = useRef(itemText);
-  itemTextRef.current = itemText;
+  // The new item's text lives in its field: the section renders again only when "blank", or whether
+  // that very text is on its way, flips.
+  const [itemBlank, setItemBlank] = useState(true);
+  const [, setItemSending] = useState(false);
+  const itemField = useFieldText((text) => {
+    setItemBlank(text.trim() === '');
+    setItemSending(busy.isBusy(`add:${addRowFor}:${text.trim()}`));
+  });
   const submitting = useRef(false);
   const [editing, setEditing] = useState<{ id: string; text: string } | null>(null);
   const addField = useRef<TextInput>(null);
@@ -42,7 +48,7 @@ export function useChecklists(ctx: SheetCtx) {
 
   useUnsavedText(
     (formOpen && title.trim() !== '' && title.trim() !== defaultTitle) ||
-      (addRowFor !== null && itemText.trim() !== '') ||
+      (addRowFor !== null && !itemBlank) ||
       (!!editing && editing.text.trim() !== (editedItem?.text ?? '').trim()),
   );
   // Escape cancels the inline edit that was opened last.
@@ -89,7 +95,7 @@ export function useChecklists(ctx: SheetCtx) {
   };
 
   const addItem = async (checklistId: string) => {
-    const trimmed = itemText.trim();
+    const trimmed = itemField.read().trim();
     if (!trimmed || !ctx.detail) {
       submitting.current = false;
       return;
@@ -97,7 +103,7 @@ export function useChecklists(ctx: SheetCtx) {
     const before = new Set(ctx.detail.checklists.find((c) => c.id === checklistId)?.items.map((i) => i.id) ?? []);
     const made = () => {
       // Items typed while this one was on its way stay in the field.
-      setItemText((cur) => (cur.trim() === trimmed ? '' : cur));
+      if (itemField.read().trim() === trimmed) itemField.write('');
       requestAnimationFrame(() => addField.current?.focus());
     };
     submitting.current = true;
@@ -166,11 +172,11 @@ export function useChecklists(ctx: SheetCtx) {
 
   const closeAddRow = () => {
     ui.setAddRowFor(null);
-    setItemText('');
+    itemField.write('');
   };
 
   return {
-    title, setTitle, itemText, setItemText, itemTextRef, submitting, editing, setEditing, addField, ui, isBusy: busy.isBusy,
+    title, setTitle, itemField, submitting, editing, setEditing, addField, ui, isBusy: busy.isBusy,
     createChecklist, deleteChecklist, addItem, toggleItem, saveItemText, deleteItem, closeAddRow,
   };
 }
@@ -179,7 +185,7 @@ export function useChecklists(ctx: SheetCtx) {
 export function ChecklistsSection({ ctx, aiButton }: { ctx: SheetCtx; aiButton?: ReactNode }) {
   const { colors: c, t, readOnly } = ctx;
   const {
-    title, setTitle, itemText, setItemText, itemTextRef, submitting, editing, setEditing, addField, ui, isBusy,
+    title, setTitle, itemField, submitting, editing, setEditing, addField, ui, isBusy,
     createChecklist, deleteChecklist, addItem, toggleItem, saveItemText, deleteItem, closeAddRow,
   } = useChecklists(ctx);
   const checklists = ctx.detail?.checklists ?? [];
@@ -267,10 +273,12 @@ export function ChecklistsSection({ ctx, aiButton }: { ctx: SheetCtx; aiButton?:
             {ui.addRowFor === cl.id ? (
               <View style={styles.addRow}>
                 <TextInput
-                  ref={addField}
+                  ref={(node) => {
+                    addField.current = node;
+                    itemField.ref.current = node;
+                  }}
                   autoFocus
-                  value={itemText}
-                  onChangeText={setItemText}
+                  onChangeText={itemField.onChangeText}
                   placeholder={t('cardDetail.newElementPlaceholder')}
                   placeholderTextColor={c.placeholder}
                   returnKeyType="done"
@@ -279,7 +287,7 @@ export function ChecklistsSection({ ctx, aiButton }: { ctx: SheetCtx; aiButton?:
                   onBlur={() => {
                     // Leaving the empty field closes the row, unless an item is on its way; typed text stays.
                     setTimeout(() => {
-                      if (!submitting.current && !addField.current?.isFocused?.() && itemTextRef.current.trim() === '') closeAddRow();
+                      if (!submitting.current && !addField.current?.isFocused?.() && itemField.read().trim() === '') closeAddRow();
                     }, 150);
                   }}
                   style={[styles.addField, { color: c.text, borderBottomColor: c.brand }]}
@@ -290,8 +298,8 @@ export function ChecklistsSection({ ctx, aiButton }: { ctx: SheetCtx; aiButton?:
                     submitting.current = true;
                   }}
                   onPress={() => void addItem(cl.id)}
-                  disabled={isBusy(`add:${cl.id}:${itemText.trim()}`)}
-                  aria-busy={isBusy(`add:${cl.id}:${itemText.trim()}`) || undefined}
+                  disabled={isBusy(`add:${cl.id}:${itemField.read().trim()}`)}
+                  aria-busy={isBusy(`add:${cl.id}:${itemField.read().trim()}`) || undefined}
                   accessibilityRole="button"
                   style={[styles.ok, { backgroundColor: c.brand }]}>
                   <Text style={{ color: '#fff', fontWeight: '700', fontSize: 12 }}>{t('cardDetail.ok')}</Text>
@@ -304,7 +312,7 @@ export function ChecklistsSection({ ctx, aiButton }: { ctx: SheetCtx; aiButton?:
               !readOnly && (
                 <Pressable
                   onPress={() => {
-                    setItemText('');
+                    itemField.write('');
                     ui.setAddRowFor(cl.id);
                   }}
                   accessibilityRole="button"

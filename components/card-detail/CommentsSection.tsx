@@ -7,6 +7,7 @@ import { confirmAsync } from '../../lib/dialogs';
 import { showToast } from '../../lib/toast';
 import { asList, paths, shownUserName, type Comment } from '../../lib/records';
 import { formatStamp, isRecord } from '../../lib/cards/comments';
+import { useFieldText } from '../../lib/fieldText';
 import { useUnsavedText } from '../../lib/unsavedText';
 import { sheetKeys } from './sheetQueries';
 import { sectionLabel, type SheetCtx } from './sheetContext';
@@ -15,11 +16,13 @@ export function useComments(ctx: SheetCtx) {
   const { api, t, comments } = ctx;
   const cardId = ctx.detail?.id ?? null;
   const client = useQueryClient();
-  const [draft, setDraft] = useState('');
+  // The draft lives in its field; the section renders again only when "blank" flips.
+  const [blank, setBlank] = useState(true);
+  const draft = useFieldText((text) => setBlank(text.trim() === ''));
   const [sending, setSending] = useState(false);
   const [editing, setEditing] = useState<{ id: string; text: string } | null>(null);
   const edited = editing ? comments.find((x) => x.id === editing.id) : undefined;
-  useUnsavedText(draft.trim() !== '' || (editing !== null && editing.text.trim() !== (edited?.content ?? '').trim()));
+  useUnsavedText(!blank || (editing !== null && editing.text.trim() !== (edited?.content ?? '').trim()));
   // The sheet reads its comments from the card's comments query: changes go there.
   const setComments = useCallback(
     (change: (list: Comment[]) => Comment[]) => {
@@ -29,7 +32,7 @@ export function useComments(ctx: SheetCtx) {
   );
 
   const send = useCallback(async () => {
-    const content = draft.trim();
+    const content = draft.read().trim();
     if (!content || !cardId) return;
     setSending(true);
     try {
@@ -37,13 +40,13 @@ export function useComments(ctx: SheetCtx) {
       // No record (the session ended): nothing to show, and the draft stays.
       if (!isRecord(made)) return;
       setComments((list) => [...list, made]);
-      setDraft('');
+      draft.write('');
     } catch {
       // The draft stays; the call function has shown its toast.
     } finally {
       setSending(false);
     }
-  }, [api, cardId, draft, setComments]);
+  }, [api, cardId, draft.read, draft.write, setComments]);
 
   const saveEdit = useCallback(async () => {
     if (!editing) return;
@@ -73,13 +76,13 @@ export function useComments(ctx: SheetCtx) {
     [api, setComments, t],
   );
 
-  return { comments, draft, setDraft, sending, editing, setEditing, send, saveEdit, remove };
+  return { comments, draft, blank, sending, editing, setEditing, send, saveEdit, remove };
 }
 
 export function CommentsSection({ ctx }: { ctx: SheetCtx }) {
   const { colors: c, t, readOnly } = ctx;
   const s = useComments(ctx);
-  const blank = s.draft.trim() === '';
+  const blank = s.blank;
   return (
     <View style={[styles.section, { borderTopColor: c.divider }]} testID="card-comments">
       <Text style={[sectionLabel, { color: c.textMuted, marginBottom: 10 }]}>
@@ -135,8 +138,8 @@ export function CommentsSection({ ctx }: { ctx: SheetCtx }) {
         <View style={styles.newRow}>
           <TextInput
             multiline
-            value={s.draft}
-            onChangeText={s.setDraft}
+            ref={s.draft.ref}
+            onChangeText={s.draft.onChangeText}
             placeholder={t('cardDetail.addCommentPlaceholder')}
             placeholderTextColor={c.placeholder}
             accessibilityLabel={t('a11y.addComment')}

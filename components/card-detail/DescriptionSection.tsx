@@ -3,6 +3,7 @@ import { useRef, useState, type ReactNode } from 'react';
 import { MaterialCommunityIcons } from '@expo/vector-icons';
 import { Platform, Pressable, ScrollView, StyleSheet, Text, TextInput, View } from 'react-native';
 import { applyToolbar, TOOLBAR_BUTTONS, type Selection } from '../../lib/board/markdownToolbar';
+import { useFieldText } from '../../lib/fieldText';
 import { useKeyboardLayer } from '../../lib/keyboardLayers';
 import { useUnsavedText } from '../../lib/unsavedText';
 import { selectingText } from './desktop';
@@ -15,39 +16,49 @@ import { useStt } from './useStt';
 
 export function useDescriptionEditor(ctx: SheetCtx) {
   const [editing, setEditing] = useState(false);
-  const [text, setText] = useState('');
+  // The text lives in the field; the sheet renders again only when "changed" or "blank" flips.
+  const [openedWith, setOpenedWith] = useState('');
+  const [changed, setChanged] = useState(false);
+  const [blank, setBlank] = useState(true);
+  const savedRef = useRef('');
+  savedRef.current = ctx.detail?.description ?? '';
   const lastSelection = useRef<Selection>({ start: 0, end: 0 });
   const [pendingSelection, setPendingSelection] = useState<Selection | undefined>(undefined);
-  const field = useRef<TextInput>(null);
+  const field = useFieldText((value) => {
+    setChanged(value.trim() !== savedRef.current.trim());
+    setBlank(value.trim() === '');
+  });
   const busy = useBusy();
   useStt();
-  useUnsavedText(editing && text.trim() !== (ctx.detail?.description ?? '').trim());
+  useUnsavedText(editing && changed);
   useKeyboardLayer(editing, () => setEditing(false));
 
   const open = () => {
-    setText(ctx.detail?.description ?? '');
+    const text = ctx.detail?.description ?? '';
+    setOpenedWith(text);
+    field.write(text);
     lastSelection.current = { start: 0, end: 0 };
     setPendingSelection(undefined);
     setEditing(true);
   };
   const save = () =>
     busy.run('save', async () => {
-      if (await ctx.saveCardFields({ description: text.trim() })) setEditing(false);
+      if (await ctx.saveCardFields({ description: field.read().trim() })) setEditing(false);
     });
   const toolbarPress = (index: number) => {
-    const edit = applyToolbar(TOOLBAR_BUTTONS[index], text, lastSelection.current);
-    setText(edit.text);
+    const edit = applyToolbar(TOOLBAR_BUTTONS[index], field.read(), lastSelection.current);
+    field.write(edit.text);
     lastSelection.current = edit.selection;
     setPendingSelection(edit.selection);
-    requestAnimationFrame(() => field.current?.focus());
+    requestAnimationFrame(() => field.ref.current?.focus());
   };
   const selectionChanged = (s: Selection) => {
     lastSelection.current = s;
     if (pendingSelection) setPendingSelection(undefined);
   };
   return {
-    editing, text, setText, field, pendingSelection, selectionChanged, open, save, saving: busy.isBusy('save'),
-    cancel: () => setEditing(false), toolbarPress,
+    editing, openedWith, blank, read: field.read, setText: field.write, field, pendingSelection, selectionChanged, open, save,
+    saving: busy.isBusy('save'), cancel: () => setEditing(false), toolbarPress,
   };
 }
 
@@ -75,11 +86,11 @@ export function DescriptionSection({ ctx, editor, aiButton }: { ctx: SheetCtx; e
             ))}
           </ScrollView>
           <TextInput
-            ref={editor.field}
+            ref={editor.field.ref}
             autoFocus
             multiline
-            value={editor.text}
-            onChangeText={editor.setText}
+            defaultValue={editor.openedWith}
+            onChangeText={editor.field.onChangeText}
             selection={editor.pendingSelection}
             onSelectionChange={(e) => editor.selectionChanged(e.nativeEvent.selection)}
             placeholder={t('cardDetail.descriptionPlaceholder')}

@@ -1,6 +1,7 @@
 // The card's title, and its editor (a pasted or typed line break saves at once, without it).
-import { useState } from 'react';
+import { useRef, useState } from 'react';
 import { Pressable, StyleSheet, Text, TextInput, View } from 'react-native';
+import { useFieldText } from '../../lib/fieldText';
 import { useKeyboardLayer } from '../../lib/keyboardLayers';
 import { useUnsavedText } from '../../lib/unsavedText';
 import { selectingText } from './desktop';
@@ -10,10 +11,15 @@ import type { SheetCtx } from './sheetContext';
 
 export function useTitleEditor(ctx: SheetCtx) {
   const [editing, setEditing] = useState(false);
-  const [text, setText] = useState('');
+  // The text lives in the field; the sheet renders again only when "changed" flips.
+  const [openedWith, setOpenedWith] = useState('');
+  const [changed, setChanged] = useState(false);
   const shown = ctx.detail?.title ?? ctx.card.title;
+  const shownRef = useRef(shown);
+  shownRef.current = shown;
   const busy = useBusy();
-  useUnsavedText(editing && text.trim() !== shown.trim());
+  const field = useFieldText((value) => setChanged(value.trim() !== shownRef.current.trim()));
+  useUnsavedText(editing && changed);
   useKeyboardLayer(editing, () => setEditing(false));
 
   const save = async (value: string) => {
@@ -27,15 +33,19 @@ export function useTitleEditor(ctx: SheetCtx) {
   const change = (value: string) => {
     if (/[\r\n]/.test(value)) {
       const flat = value.replace(/[\r\n]+/g, '');
-      setText(flat);
+      field.write(flat);
       void save(flat);
-    } else setText(value);
+    } else field.onChangeText(value);
   };
   const open = () => {
-    setText(shown);
+    setOpenedWith(shown);
+    field.write(shown);
     setEditing(true);
   };
-  return { editing, text, shown, change, save: () => save(text), saving: busy.isBusy('save'), open, cancel: () => setEditing(false) };
+  return {
+    editing, openedWith, field, shown, change, save: () => save(field.read()), saving: busy.isBusy('save'), open,
+    cancel: () => setEditing(false),
+  };
 }
 
 export type TitleEditor = ReturnType<typeof useTitleEditor>;
@@ -48,7 +58,8 @@ export function TitleSection({ ctx, editor }: { ctx: SheetCtx; editor: TitleEdit
         <TextInput
           autoFocus
           multiline
-          value={editor.text}
+          ref={editor.field.ref}
+          defaultValue={editor.openedWith}
           onChangeText={editor.change}
           style={[styles.field, { borderColor: c.brand, color: c.text }]}
           accessibilityLabel="title"

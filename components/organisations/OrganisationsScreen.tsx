@@ -12,6 +12,7 @@ import { useCotisation } from '../../lib/cotisation';
 import { orgListRoleColors, projectBody, roleColor } from '../../lib/projects/rules';
 import { asList, paths } from '../../lib/records';
 import { useColors } from '../../lib/theme';
+import { useFieldText } from '../../lib/fieldText';
 import type { Organisation } from '../../lib/types';
 import { useAuthStore } from '../../stores/auth';
 import { useOrgStore } from '../../stores/org';
@@ -49,14 +50,15 @@ export default function OrganisationsScreen() {
   );
 
   const [open, setOpen] = useState(false);
-  const [name, setName] = useState('');
+  // The name stays in its field: typing it renders nothing of the list.
+  const nameField = useFieldText();
   const [description, setDescription] = useState('');
   const [saving, setSaving] = useState(false);
   const [error, setError] = useState('');
   const savingRef = useRef(false);
 
   const openCreate = () => {
-    setName('');
+    nameField.write('');
     setDescription('');
     setError('');
     setOpen(true);
@@ -64,6 +66,7 @@ export default function OrganisationsScreen() {
 
   const create = async () => {
     setError('');
+    const name = nameField.read();
     if (!name.trim()) {
       setError(t('orgs.nameRequired'));
       return;
@@ -74,7 +77,7 @@ export default function OrganisationsScreen() {
     try {
       await api('POST', paths.organisations(), projectBody(name, description));
       setOpen(false);
-      setName('');
+      nameField.write('');
       setDescription('');
       void refetch();
     } catch (err) {
@@ -162,8 +165,9 @@ export default function OrganisationsScreen() {
         <Text style={[sheetStyles.title, { color: c.textMuted, marginBottom: 20 }]}>{t('orgs.newOrg').toUpperCase()}</Text>
         <Text style={[styles.fieldLabel, { color: c.textMuted }]}>{t('orgs.orgName').toUpperCase()}</Text>
         <TextInput
-          value={name}
-          onChangeText={setName}
+          ref={nameField.ref}
+          defaultValue={nameField.read()}
+          onChangeText={nameField.onChangeText}
           placeholder={t('orgs.orgNamePlaceholder')}
           placeholderTextColor={c.placeholder}
           accessibilityLabel={t('a11y.organisationName')}
