@@ -2,7 +2,8 @@
 // the same run. Measured in Chromium with the CPU slowed four times: 54 characters typed with 60 ms
 // between keys; the renderer's main-thread time and its script time per key (Chromium's own task
 // counters, read before the first key and 400 ms after the last), and each key's longest event
-// (event timing: from the key's arrival to the next paint), at the 90th percentile.
+// (event timing: from the key's arrival to the next paint), at the 90th percentile; and, before the first key, the
+// main thread's share of a core while the focused field sits idle.
 // Run by hand after a web build: npx tsx e2e/bench/typing-bench.ts
 // (BENCH_RUNS runs, 2 by default; BENCH_CPU the slowdown, 4 by default; BENCH_FIELDS a comma list of
 // field names to measure; BENCH_TRACE=file.json records a Chromium trace of the first run of the
@@ -24,6 +25,7 @@ const CPU = Number(process.env.BENCH_CPU || 4);
 const TEXT = 'Typing into a field should cost the page almost nothing'.slice(0, 54);
 const KEY_GAP = 60;
 const TAIL = 400;
+const IDLE = Number(process.env.BENCH_IDLE_MS || 2000);
 
 interface Opened {
   app?: AppPage;
@@ -173,6 +175,8 @@ interface Measure {
   style: number;
   keyP90: number;
   keyMax: number;
+  /** Main-thread share of one core, in per cent, while the focused field sits idle (at the slowdown). */
+  idle: number;
   typed: boolean;
 }
 
@@ -194,6 +198,10 @@ async function measure(o: Opened, opts: { tracePath?: string; profilePath?: stri
     await cdp.send('Profiler.setSamplingInterval', { interval: 200 });
     await cdp.send('Profiler.start');
   }
+  // The field focused and nothing typed: what the page spends on its own.
+  const i0 = await metrics(cdp);
+  await page.waitForTimeout(IDLE);
+  const i1 = await metrics(cdp);
   const a = await metrics(cdp);
   const t0 = await page.evaluate(() => performance.now());
   await page.keyboard.type(TEXT, { delay: KEY_GAP });
@@ -222,6 +230,7 @@ async function measure(o: Opened, opts: { tracePath?: string; profilePath?: stri
     style: ((b.RecalcStyleDuration - a.RecalcStyleDuration) * 1000) / n,
     keyP90: durations[Math.ceil(0.9 * durations.length) - 1],
     keyMax: durations[durations.length - 1],
+    idle: ((i1.TaskDuration - i0.TaskDuration) * 1000 * 100) / IDLE,
     typed: value.length === before0.length + TEXT.length && value.includes(TEXT),
   };
 }
@@ -295,8 +304,8 @@ async function main() {
     const bareTask = median(bare.map((m) => m.task));
     const f = (xs: number[]) => (xs.length > 1 ? `${Math.min(...xs).toFixed(1)}-${Math.max(...xs).toFixed(1)}` : xs[0].toFixed(1));
     console.log(`\n${TEXT.length} characters, ${KEY_GAP} ms apart, CPU ${CPU}x, ${RUNS} run(s); targets: main thread <= 1.5x bare, script <= 8 ms, key event p90 <= 50 ms`);
-    console.log('| field | before (issue): main / script ms | main-thread ms per key | x bare | script ms | layout+style ms | key event p90 / max ms | met |');
-    console.log('|---|---|---|---|---|---|---|---|');
+    console.log('| field | before (issue): main / script ms | main-thread ms per key | x bare | script ms | layout+style ms | key event p90 / max ms | idle, focused: % of a core | met |');
+    console.log('|---|---|---|---|---|---|---|---|---|');
     for (const [name, ms] of results) {
       const task = ms.map((m) => m.task);
       const ratio = median(task) / bareTask;
@@ -305,7 +314,7 @@ async function main() {
       const met = name === 'bare textarea' ? '' : ratio <= 1.5 && median(script) <= 8 && median(p90) <= 50 ? 'yes' : 'no';
       console.log(
         `| ${name} | ${BEFORE[name] ?? ''} | ${f(task)} | ${ratio.toFixed(2)} | ${f(script)} | ${f(ms.map((m) => m.layout + m.style))} | ` +
-          `${f(p90)} / ${Math.max(...ms.map((m) => m.keyMax)).toFixed(0)} | ${met} |`,
+          `${f(p90)} / ${Math.max(...ms.map((m) => m.keyMax)).toFixed(0)} | ${f(ms.map((m) => m.idle))} | ${met} |`,
       );
     }
   } finally {
