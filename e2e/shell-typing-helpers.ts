@@ -16,7 +16,8 @@ async function lastSeq(): Promise<number> {
 
 /** Whether the stand-in has been asked for `path` (with a session) since request `seq`. */
 export async function askedSince(seq: number, path: string | RegExp): Promise<boolean> {
-  const all = (await standin.requests()) as unknown as { seq: number; authorization: string | null; pathname: string }[];
+  // A busy machine drops a connection now and then: the next probe asks again.
+  const all = (await standin.requests().catch(() => [])) as unknown as { seq: number; authorization: string | null; pathname: string }[];
   return all.some((r) => r.seq > seq && r.authorization?.startsWith('Bearer ') && (typeof path === 'string' ? r.pathname === path : path.test(r.pathname)));
 }
 

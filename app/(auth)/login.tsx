@@ -190,9 +190,10 @@ export default function LoginScreen() {
 
   const signIn = async () => {
     if (submitting.current) return;
+    submitting.current = true;
+    const [email, password] = await Promise.all([emailField.settled(), passwordField.settled()]);
+    submitting.current = false;
     const server = useAuthStore.getState().serverUrl;
-    const email = emailField.read();
-    const password = passwordField.read();
     if (!server || !email || !password) {
       setError(t('auth.allFieldsRequired'));
       return;

@@ -297,7 +297,7 @@ export function ChecklistsSection({ ctx, aiButton }: { ctx: SheetCtx; aiButton?:
                   onPressIn={() => {
                     submitting.current = true;
                   }}
-                  onPress={() => void addItem(cl.id)}
+                  onPress={() => void itemField.settled().then(() => addItem(cl.id))}
                   disabled={isBusy(`add:${cl.id}:${itemField.read().trim()}`)}
                   aria-busy={isBusy(`add:${cl.id}:${itemField.read().trim()}`) || undefined}
                   accessibilityRole="button"

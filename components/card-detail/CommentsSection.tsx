@@ -1,5 +1,5 @@
 // The card's comments: add, edit and delete. Changes are not reported to the host.
-import { useCallback, useState } from 'react';
+import { useCallback, useRef, useState } from 'react';
 import { useQueryClient } from '@tanstack/react-query';
 import { Ionicons } from '@expo/vector-icons';
 import { ActivityIndicator, Pressable, StyleSheet, Text, TextInput, View } from 'react-native';
@@ -31,8 +31,12 @@ export function useComments(ctx: SheetCtx) {
     [client, cardId],
   );
 
+  const settling = useRef(false);
   const send = useCallback(async () => {
-    const content = draft.read().trim();
+    // One send per press, however long the last keys take to arrive.
+    if (settling.current) return;
+    settling.current = true;
+    const content = (await draft.settled().finally(() => (settling.current = false))).trim();
     if (!content || !cardId) return;
     setSending(true);
     try {
@@ -46,7 +50,7 @@ export function useComments(ctx: SheetCtx) {
     } finally {
       setSending(false);
     }
-  }, [api, cardId, draft.read, draft.write, setComments]);
+  }, [api, cardId, draft.settled, draft.write, setComments]);
 
   const saveEdit = useCallback(async () => {
     if (!editing) return;

@@ -43,7 +43,8 @@ export function useDescriptionEditor(ctx: SheetCtx) {
   };
   const save = () =>
     busy.run('save', async () => {
-      if (await ctx.saveCardFields({ description: field.read().trim() })) setEditing(false);
+      const text = await field.settled();
+      if (await ctx.saveCardFields({ description: text.trim() })) setEditing(false);
     });
   const toolbarPress = (index: number) => {
     const edit = applyToolbar(TOOLBAR_BUTTONS[index], field.read(), lastSelection.current);

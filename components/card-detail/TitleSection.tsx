@@ -43,7 +43,7 @@ export function useTitleEditor(ctx: SheetCtx) {
     setEditing(true);
   };
   return {
-    editing, openedWith, field, shown, change, save: () => save(field.read()), saving: busy.isBusy('save'), open,
+    editing, openedWith, field, shown, change, save: () => field.settled().then(save), saving: busy.isBusy('save'), open,
     cancel: () => setEditing(false),
   };
 }

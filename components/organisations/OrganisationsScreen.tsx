@@ -66,7 +66,7 @@ export default function OrganisationsScreen() {
 
   const create = async () => {
     setError('');
-    const name = nameField.read();
+    const name = await nameField.settled();
     if (!name.trim()) {
       setError(t('orgs.nameRequired'));
       return;

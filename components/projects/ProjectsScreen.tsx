@@ -117,7 +117,7 @@ export default function ProjectsScreen() {
 
   const create = async () => {
     setCError('');
-    const cName = cNameField.read();
+    const cName = await cNameField.settled();
     if (!cName.trim()) {
       setCError(t('projects.nameRequired'));
       return;
@@ -146,7 +146,7 @@ export default function ProjectsScreen() {
 
   const saveEdit = async () => {
     if (!editing) return;
-    const eName = eNameField.read();
+    const eName = await eNameField.settled();
     if (!eName.trim()) {
       setEError(t('projects.nameRequired'));
       return;
