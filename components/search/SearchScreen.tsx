@@ -1,5 +1,5 @@
 // Search across every project: the cards are loaded once per visit and filtered in memory.
-import { useCallback, useDeferredValue, useMemo, useRef, useState } from 'react';
+import { useCallback, useMemo, useRef, useState } from 'react';
 import { Feather } from '@expo/vector-icons';
 import AsyncStorage from '@react-native-async-storage/async-storage';
 import { ActivityIndicator, Pressable, StyleSheet, TextInput, View } from 'react-native';
@@ -59,9 +59,7 @@ export default function SearchScreen() {
     prepareSearch(cards);
     return labelChoices(cards);
   }, [cards]);
-  // The results follow the typing as an interruptible render: a key is drawn in the field first.
-  const shownQuery = useDeferredValue(query);
-  const filter = useMemo(() => ({ query: shownQuery, projectName, labelId }), [shownQuery, projectName, labelId]);
+  const filter = useMemo(() => ({ query, projectName, labelId }), [query, projectName, labelId]);
 
   const pressProject = useCallback((name: string | null) => setProjectName((n) => (name === null || n === name ? null : name)), []);
   const pressLabel = useCallback((id: string) => setLabelId((l) => (l === id ? null : id)), []);
