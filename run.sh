@@ -19,7 +19,11 @@ for arg in "$@"; do
   esac
 done
 
+# Each long step says what it does: a first run on a fresh machine takes minutes.
+say() { echo "run.sh: $*"; }
+
 source scripts/setup.sh
+say "checking the system and npm packages…"
 orvel_setup
 
 DEMO_PORT="${ORVEL_DEMO_PORT:-8787}"
@@ -45,10 +49,12 @@ if [ ! -f "$STANDIN_JS" ] ||
   [ -n "$(find testing/standin package-lock.json -newer "$STANDIN_JS" -name '*.ts' ! -name '*.test.ts' -print -quit)" ] ||
   [ package-lock.json -nt "$STANDIN_JS" ]; then
   mkdir -p "$(dirname "$STANDIN_JS")"
+  say "bundling the stand-in server…"
   node_modules/.bin/esbuild testing/standin/main.ts --bundle --platform=node --format=esm --log-level=warning \
     --outfile="$STANDIN_JS"
 fi
 STANDIN_LOG="$DEMO_DATA/standin.log"
+say "starting the stand-in server on port $DEMO_PORT (in the background)…"
 node "$STANDIN_JS" --port "$DEMO_PORT" --seed demo --state "$STATE" >"$STANDIN_LOG" 2>&1 &
 STANDIN=$!
 stop_standin() {
@@ -81,6 +87,7 @@ web_build_needed() {
 if web_build_needed; then
   keep=0
   [ -f "$STAMP" ] && [ "$(cat "$STAMP")" == "$(printf "%s" "$SETTINGS")" ] && keep=1
+  say "building the interface (the first bundle takes a few minutes)…"
   ORVEL_KEEP_BUNDLER_CACHE=$keep npm run --silent build:web
   printf '%s' "$SETTINGS" >"$STAMP"
 fi
@@ -92,11 +99,13 @@ shell_build_needed() {
   [ -n "$(find desktop/CMakeLists.txt desktop/src desktop/tools desktop/icons dist -newer desktop/build/orvel -print -quit)" ]
 }
 if shell_build_needed; then
+  say "building the shell (C++; the first build takes a few minutes)…"
   [ -f desktop/build/CMakeCache.txt ] || cmake -S desktop -B desktop/build -DCMAKE_BUILD_TYPE=Release >/dev/null
   cmake --build desktop/build --target orvel -j"$(nproc)" | { grep -v -E '^\[ *[0-9]+%\] Built target' || true; }
 fi
 
 # Wait for the stand-in's greeting (or its failure) before the window asks it anything.
+grep -q 'listening at' "$STANDIN_LOG" || say "waiting for the stand-in server…"
 for _ in $(seq 1 600); do
   grep -q 'listening at' "$STANDIN_LOG" && break
   if ! kill -0 "$STANDIN" 2>/dev/null; then
@@ -108,6 +117,7 @@ for _ in $(seq 1 600); do
   sleep 0.05
 done
 cat "$STANDIN_LOG"
+say "opening the window"
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "no display found: opening the window on a virtual one (xvfb-run)"

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs, builds and runs every suite; ends with "N passed, N failed".
+# Installs, builds and runs every suite; ends with "N passed, N failed" (and ", N skipped" when a check could not
+# run here: it is never counted as passed).
 set -uo pipefail
 cd "$(dirname "$0")"
 ROOT=$PWD
@@ -10,13 +11,18 @@ export NO_AT_BRIDGE=1
 RESULTS=$(mktemp -d)
 TOTAL_PASSED=0
 TOTAL_FAILED=0
+TOTAL_SKIPPED=0
 
-record() { # name "passed failed"
-  local name=$1 p f
-  read -r p f <<<"$2"
-  echo "== $name: $p passed, $f failed"
+skipped_text() { [ "$1" -gt 0 ] && echo ", $1 skipped"; }
+
+record() { # name "passed failed [skipped]"
+  local name=$1 p f s
+  read -r p f s <<<"$2"
+  s=${s:-0}
+  echo "== $name: $p passed, $f failed$(skipped_text "$s")"
   TOTAL_PASSED=$((TOTAL_PASSED + p))
   TOTAL_FAILED=$((TOTAL_FAILED + f))
+  TOTAL_SKIPPED=$((TOTAL_SKIPPED + s))
 }
 
 step() { # name command... ; a failing build step counts as one failure
@@ -30,7 +36,7 @@ step() { # name command... ; a failing build step counts as one failure
 }
 
 finish() {
-  echo "$TOTAL_PASSED passed, $TOTAL_FAILED failed"
+  echo "$TOTAL_PASSED passed, $TOTAL_FAILED failed$(skipped_text "$TOTAL_SKIPPED")"
   rm -rf "$RESULTS"
   [ "$TOTAL_FAILED" -eq 0 ] && [ "$TOTAL_PASSED" -gt 0 ]
   exit $?
@@ -56,7 +62,8 @@ if step "shell build" bash -c 'cmake -S desktop -B desktop/build -DCMAKE_BUILD_T
   record "shell gui" "$(node scripts/count-results.mjs "$RESULTS/gui.xml")"
 fi
 
-# End-to-end suites in Chromium against the stand-in.
+# End-to-end suites in Chromium against the stand-in: the browser files side by side, each with its own servers on
+# free ports, then the real-window files one at a time over a test shell built for each.
 if ls e2e/*.e2e.ts >/dev/null 2>&1; then
   npx vitest run -c vitest.e2e.config.ts --reporter=default --reporter=json --outputFile="$RESULTS/e2e.json"
   record "end-to-end" "$(node scripts/count-results.mjs "$RESULTS/e2e.json")"

@@ -5,8 +5,9 @@ import { I18nextProvider } from 'react-i18next';
 import { SafeAreaProvider } from 'react-native-safe-area-context';
 import { QueryClientProvider } from '@tanstack/react-query';
 import i18n from '../i18n';
-import { useStartGate } from '../lib/startGate';
-import { useColors } from '../lib/theme';
+import { useStartGate } from '../session/startGate';
+import { useRouteNeighbours } from '../lib/routePreload';
+import { useColors } from '../session/theme';
 import { iconTransparent } from '../lib/appConfig';
 import { init as initCrashReporting } from '../lib/crash';
 import { queryClient } from '../lib/queryClient';
@@ -65,6 +66,7 @@ function ReadyTree() {
 
 export default function RootLayout() {
   const opened = useStartGate();
+  useRouteNeighbours(opened);
   if (!opened) return <GateScreen />;
   return (
     <ErrorBoundary>

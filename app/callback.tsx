@@ -5,6 +5,7 @@ import { useLocalSearchParams, useRouter } from 'expo-router';
 import { SERVEUR_OFFICIEL, useAuthStore } from '../stores/auth';
 import { usePrefsStore } from '../stores/prefs';
 import i18n, { saveLanguage } from '../i18n';
+import { AnswerTimeout, fetchWithin } from '../lib/api';
 import { rememberHandledToken, takeSignOnPending, tokenAlreadyHandled } from '../lib/sso';
 import type { LoginResponse } from '../lib/types';
 
@@ -15,14 +16,28 @@ export const TEXTE_TOKEN_MANQUANT = 'Retour SSO invalide (token manquant)';
 export const TEXTE_SSO_ECHOUE = 'SSO échoué';
 export const TEXTE_CONNEXION_SSO_ECHOUEE = 'Connexion SSO échouée';
 
+/** An exchange whose whole answer has not arrived by then is given up, as a failed one. */
+export const SSO_EXCHANGE_TIMEOUT_MS = 30000;
+
 async function exchange(token: string): Promise<LoginResponse> {
-  const res = await fetch(`${SERVEUR_OFFICIEL}/api/auth/sso/validate`, {
-    method: 'POST',
-    headers: { 'Content-Type': 'application/json' },
-    body: JSON.stringify({ token }),
-  });
-  const data = (await res.json()) as LoginResponse;
-  if (!res.ok || !data?.accessToken) throw new Error(data?.error || TEXTE_SSO_ECHOUE);
+  let answer: { ok: boolean; text: string };
+  try {
+    answer = await fetchWithin(
+      `${SERVEUR_OFFICIEL}/api/auth/sso/validate`,
+      { method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify({ token }) },
+      SSO_EXCHANGE_TIMEOUT_MS,
+    );
+  } catch (e) {
+    if (e instanceof AnswerTimeout) throw new Error(TEXTE_CONNEXION_SSO_ECHOUEE);
+    throw e;
+  }
+  let data: LoginResponse | null = null;
+  try {
+    data = JSON.parse(answer.text) as LoginResponse;
+  } catch {
+    // An answer that is not JSON holds no session.
+  }
+  if (!answer.ok || !data?.accessToken) throw new Error(data?.error || TEXTE_SSO_ECHOUE);
   return data;
 }
 

@@ -1,6 +1,7 @@
 // The download page: the mobile apps in the stores, and the desktop build for the visitor's platform.
 import { useEffect, useRef, useState } from 'react';
 import { ActivityIndicator, Image, Pressable, ScrollView, Text, View } from 'react-native';
+import { Feather } from '@expo/vector-icons';
 import { useRouter } from 'expo-router';
 import { useTranslation } from 'react-i18next';
 import { iconTransparent } from '../lib/appConfig';
@@ -201,7 +202,15 @@ export default function DownloadScreen() {
                   >
                     {`$ ${command}`}
                   </Text>
-                  <Text style={{ color: '#F5F5F0', fontSize: 13 }}>{copied === i ? '✓' : '⧉'}</Text>
+                  {/* The icon font: no installed text font draws a copy mark. */}
+                  <Feather
+                    name={copied === i ? 'check' : 'copy'}
+                    size={14}
+                    color="#F5F5F0"
+                    testID={`apt-mark-${i + 1}-${copied === i ? 'copied' : 'copy'}`}
+                    importantForAccessibility="no-hide-descendants"
+                    aria-hidden
+                  />
                 </Pressable>
               ))}
             </View>

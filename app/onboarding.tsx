@@ -7,7 +7,8 @@ import { useTranslation } from 'react-i18next';
 import { useSafeAreaInsets } from 'react-native-safe-area-context';
 import { iconTransparent } from '../lib/appConfig';
 import { markOnboardingDone } from '../lib/onboarding';
-import { useColors } from '../lib/theme';
+import { readableOn } from '../lib/theme';
+import { useColors } from '../session/theme';
 
 type SlideType = 'text' | 'steps' | 'columns';
 type FeatherName = React.ComponentProps<typeof Feather>['name'];
@@ -44,6 +45,11 @@ export default function OnboardingScreen() {
   const [index, setIndex] = useState(0);
   const slide = ONBOARDING_SLIDES[index];
   const last = index === LAST;
+  const background = slide.alt ? colors.surfaceAlt : colors.bg;
+  const nextBackground = last ? colors.brand : colors.text;
+  // White on the text colour is unreadable in the dark theme, and the dim colour is too faint for "Skip".
+  const nextLabel = readableOn(nextBackground, colors.white, colors.bg);
+  const skipLabel = readableOn(background, colors.textDim, colors.textMuted);
 
   const finish = () => {
     // Marked done in memory at once; the sign-in screen need not wait for the write.
@@ -52,7 +58,7 @@ export default function OnboardingScreen() {
   };
 
   return (
-    <View testID={`onboarding-slide-${slide.key}`} style={{ flex: 1, backgroundColor: slide.alt ? colors.surfaceAlt : colors.bg }}>
+    <View testID={`onboarding-slide-${slide.key}`} style={{ flex: 1, backgroundColor: background }}>
       <ScrollView
         showsVerticalScrollIndicator={false}
         contentContainerStyle={{
@@ -186,17 +192,17 @@ export default function OnboardingScreen() {
               flex: 1,
               borderRadius: 14,
               paddingVertical: 16,
-              backgroundColor: last ? colors.brand : colors.text,
+              backgroundColor: nextBackground,
               flexDirection: 'row',
               alignItems: 'center',
               justifyContent: 'center',
               gap: 8,
             }}
           >
-            <Text style={{ fontSize: 16, fontWeight: '700', color: colors.white }}>
+            <Text style={{ fontSize: 16, fontWeight: '700', color: nextLabel }}>
               {last ? t('onboarding.start') : t('onboarding.next')}
             </Text>
-            {last ? null : <Feather name="arrow-right" size={18} color={colors.white} />}
+            {last ? null : <Feather name="arrow-right" size={18} color={nextLabel} />}
           </Pressable>
         </View>
       </View>
@@ -206,7 +212,7 @@ export default function OnboardingScreen() {
         onPress={finish}
         style={{ position: 'absolute', top: insets.top + 12, right: 20, padding: 4 }}
       >
-        <Text style={{ fontSize: 13, fontWeight: '600', color: colors.textDim }}>{t('onboarding.skip')}</Text>
+        <Text style={{ fontSize: 13, fontWeight: '600', color: skipLabel }}>{t('onboarding.skip')}</Text>
       </Pressable>
     </View>
   );

@@ -14,6 +14,8 @@ export default function BusyButton({ label, color, textColor, busy, onPress, mar
   return (
     <Pressable
       accessibilityRole="button"
+      // The spinner replaces the label while busy; the name stays.
+      accessibilityLabel={label}
       disabled={busy}
       onPress={onPress}
       style={{

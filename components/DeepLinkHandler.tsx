@@ -7,7 +7,7 @@ import { signOnPending, tokenAlreadyHandled, tokenFromLink } from '../lib/sso';
 import { cardIdFromLink } from '../lib/cards/links';
 import { useAuthStore } from '../stores/auth';
 import { useProjectStore } from '../stores/project';
-import { openLinkedCard } from './card-link/CardLinkScreen';
+import { openLinkedCard } from './card-link/openLinkedCard';
 
 /** Session-storage mark of a launch card link already opened: a reload must not open it again. */
 export const LAUNCH_CARD_HANDLED_KEY = 'orvel-launch-card-handled';

@@ -3,7 +3,7 @@ import type { ReactNode } from 'react';
 import { Text } from 'react-native';
 import { useTranslation } from 'react-i18next';
 import EcranReglage from './EcranReglage';
-import { useColors } from '../lib/theme';
+import { useColors } from '../session/theme';
 
 interface Props {
   titreKey: string;

@@ -5,7 +5,7 @@ import { Feather } from '@expo/vector-icons';
 import { useSafeAreaInsets } from 'react-native-safe-area-context';
 import { useTranslation } from 'react-i18next';
 import { useRouter } from 'expo-router';
-import { useColors } from '../lib/theme';
+import { useColors } from '../session/theme';
 
 interface Props {
   titre: string;

@@ -1,7 +1,7 @@
 import { Feather } from '@expo/vector-icons';
 import { StyleSheet, Text, View } from 'react-native';
 import { useTranslation } from 'react-i18next';
-import { useColors } from '../lib/theme';
+import { useColors } from '../session/theme';
 
 /** The short notice shown where a feature reserved for members is offered. */
 export default function MentionReservee({ pourquoi }: { pourquoi: 'ia' | 'partage' | string }) {

@@ -1,7 +1,7 @@
 import { Feather } from '@expo/vector-icons';
 import { StyleSheet, Text, View } from 'react-native';
 import { useTranslation } from 'react-i18next';
-import { useColors } from '../lib/theme';
+import { useColors } from '../session/theme';
 
 /** The strip shown over a shared project that the membership rule has made read-only. */
 export default function ReadOnlyBanner({ variante }: { variante: 'proprietaire' | 'membre' | string }) {

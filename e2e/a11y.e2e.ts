@@ -1,6 +1,7 @@
 // Accessibility judged by axe-core in Chromium with the demo data: the sign-in screen (collapsed
-// and with the password section open), the board, an open card sheet and the filter sheet carry
-// no violation of impact "serious" or "critical".
+// and with the password section open), the board, an open card sheet, the filter sheet and the
+// onboarding slides in both themes carry no violation of impact "serious" or "critical"; and
+// the accessible names follow the interface language.
 import { readFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import type { Page } from 'playwright-core';
@@ -8,6 +9,7 @@ import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import * as control from '../testing/standin/control';
 import { launchBrowser, openApp, type LaunchedBrowser } from './support/browser';
 import { base, freshWorld, openBoard, openCardTile, type World } from './board-helpers';
+import fr from '../i18n/fr';
 
 const AXE = readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
 
@@ -138,6 +140,23 @@ describe('axe-core, serious and critical findings', () => {
     await app.close();
   });
 
+  it.each(['light', 'dark'] as const)('the seven onboarding slides in the %s theme', async (colorScheme) => {
+    const app = await openApp(b.browser, { onboardingDone: false, colorScheme, path: '/onboarding' });
+    const { page } = app;
+    const next = page.getByTestId('onboarding-next');
+    for (let i = 0; i < 7; i++) {
+      await page.locator('[data-testid^="onboarding-slide-"]').waitFor();
+      const found = report(await axe(page));
+      expect(found, `slide ${i + 1}`).toEqual([]);
+      if (i < 6) {
+        const slide = await page.locator('[data-testid^="onboarding-slide-"]').getAttribute('data-testid');
+        await next.click();
+        await page.waitForFunction((was) => document.querySelector('[data-testid^="onboarding-slide-"]')?.getAttribute('data-testid') !== was, slide);
+      }
+    }
+    await app.close();
+  });
+
   it('the board, the filter sheet and an open card sheet', async () => {
     const app = await openBoard(b.browser, w, 'Personnel');
     const { page } = app;
@@ -153,5 +172,30 @@ describe('axe-core, serious and critical findings', () => {
     await openCardTile(page, 'Appeler le plombier');
     expect(report(await axe(page))).toEqual([]);
     await app.close();
+  });
+});
+
+describe('accessible names under French', () => {
+  it('the sheet backdrop, the title field and the busy sign-in buttons', async () => {
+    const french = { 'orvel-language': 'fr' };
+    const app = await openBoard(b.browser, w, 'Personnel', { storage: french });
+    const { page } = app;
+    await openCardTile(page, 'Appeler le plombier');
+    await page.getByTestId('card-title').click();
+    expect(await page.getByTestId('title-field').getAttribute('aria-label')).toBe(fr.a11y.titleField);
+    await page.getByText(fr.common.cancel, { exact: true }).click();
+    await page.getByTestId('title-field').waitFor({ state: 'detached' });
+    await page.getByRole('button', { name: fr.a11y.addMember }).click();
+    expect(await page.getByTestId('members-sheet-backdrop').getAttribute('aria-label')).toBe(fr.a11y.backdrop);
+    await app.close();
+
+    // While the login page is open in the browser, the buttons show spinners and keep their names.
+    const login = await openApp(b.browser, { shell: true, path: '/login', storage: french });
+    await login.page.getByTestId('password-switch').click();
+    await login.page.getByTestId('sso-button').click();
+    await login.page.getByRole('button', { name: fr.auth.ssoButton, disabled: true }).waitFor();
+    await login.page.getByRole('button', { name: fr.auth.login, exact: true, disabled: true }).waitFor();
+    expect(await login.page.getByTestId('sso-button').innerText()).toBe('');
+    await login.close();
   });
 });

@@ -71,6 +71,28 @@ async function openAiPage(extra: { signedIn?: string | Awaited<ReturnType<typeof
   return app;
 }
 
+/** Records, in the page's own clock, each label the Test button takes and when its element got it. */
+async function recordTestLabels(page: Page) {
+  await page.evaluate(() => {
+    const seen: { label: string | null; at: number }[] = [];
+    (window as any).__aiTestLabels = seen;
+    const look = () => {
+      const label = document.querySelector('[data-testid="ai-test"]')?.getAttribute('aria-label') ?? null;
+      if (seen.length === 0 || seen[seen.length - 1].label !== label) seen.push({ label, at: performance.now() });
+    };
+    look();
+    new MutationObserver(look).observe(document.body, { subtree: true, childList: true, attributes: true, attributeFilter: ['aria-label'] });
+  });
+}
+
+/** How long, in page time, the Test button last kept this label before it changed. */
+async function labelHeld(page: Page, label: string): Promise<number> {
+  const seen = (await page.evaluate(() => (window as any).__aiTestLabels)) as { label: string | null; at: number }[];
+  const i = seen.map((s) => s.label).lastIndexOf(label);
+  if (i < 0 || i === seen.length - 1) throw new Error(`the Test button did not leave "${label}": ${JSON.stringify(seen)}`);
+  return seen[i + 1].at - seen[i].at;
+}
+
 const aiGets = async () =>
   (await requests({ method: 'GET' })).filter((r) => r.pathname.endsWith('/ai-config')).map((r) => r.pathname);
 
@@ -129,6 +151,7 @@ describe('the AI settings page', () => {
     expect(await page.getByTestId('ai-dot').getAttribute('aria-label')).toBe('Configured');
     expect(await page.getByTestId('ai-remove').count()).toBe(1);
 
+    await recordTestLabels(page);
     await page.getByTestId('ai-test').click();
     await page.waitForSelector('[data-testid="ai-test"][aria-label="It works!"]', { timeout: 5000 });
     const green = await page.getByTestId('ai-test').evaluate((e) => getComputedStyle(e).backgroundColor);
@@ -136,15 +159,16 @@ describe('the AI settings page', () => {
     const [ping] = await control.aiRequests(base);
     expect(ping).toMatchObject({ via: 'provider', key: KEY, accepted: true, body: { model: 'gpt-4o-mini', messages: [{ role: 'user', content: 'ping' }], max_tokens: 4 } });
     if (SHOTS) await page.screenshot({ path: `${SHOTS}/ai-settings-test-ok.png` });
+    await page.waitForSelector('[data-testid="ai-test"][aria-label="Test"]', { timeout: 15000 });
+    expect(await labelHeld(page, 'It works!')).toBeGreaterThan(2500);
 
     await page.getByTestId('ai-key').fill('sk-wrong');
     await page.getByTestId('ai-test').click();
-    const failedAt = Date.now();
     await page.waitForSelector('[data-testid="ai-test"][aria-label="Test failed"]', { timeout: 5000 });
     const red = await page.getByTestId('ai-test').evaluate((e) => getComputedStyle(e).backgroundColor);
     expect(red).toBe('rgb(239, 68, 68)');
-    await page.waitForSelector('[data-testid="ai-test"][aria-label="Test"]', { timeout: 6000 });
-    expect(Date.now() - failedAt).toBeGreaterThan(2500);
+    await page.waitForSelector('[data-testid="ai-test"][aria-label="Test"]', { timeout: 15000 });
+    expect(await labelHeld(page, 'Test failed')).toBeGreaterThan(2500);
     // Emptying the key hides Remove again.
     await page.getByTestId('ai-key').fill('');
     expect(await page.getByTestId('ai-remove').count()).toBe(0);
@@ -163,7 +187,8 @@ describe('the AI settings page', () => {
     const [put] = await requests({ method: 'PUT' });
     expect(put.pathname).toBe('/api/users/me/ai-config');
     expect(put.json).toEqual({ ...providerConfig });
-    expect(await page.getByTestId('ai-base-url').inputValue()).toBe(PROVIDER);
+    // The reloaded answer reaches the page a moment after the stand-in logged its request.
+    await waitFor('the reloaded address', async () => (await page.getByTestId('ai-base-url').inputValue()) === PROVIDER);
     // Always expanded on this page: the form stays.
     expect(await page.getByTestId('ai-key').count()).toBe(1);
 

@@ -31,25 +31,19 @@ const toastText = async (app: Awaited<ReturnType<typeof openBoard>>) =>
   (await app.page.getByTestId('toast-banner').count()) ? (await app.page.getByTestId('toast-banner').innerText()).trim() : null;
 
 describe('an HTML page with status 200', () => {
-  it('once, on a load: asked again, the board shows, no toast', async () => {
+  it.each([
+    { name: 'once', times: 1 },
+    { name: 'on every request', times: -1 },
+  ])('$name, on a load: one request, not asked again, no network toast', async ({ times }) => {
     const labels = `/api/projects/${w.project(PERSO).id}/labels`;
-    await control.addFault(base, { method: 'GET', path: labels, status: 200, html: true, times: 1 });
+    await control.addFault(base, { method: 'GET', path: labels, status: 200, html: true, times });
     const app = await openBoard();
-    await app.page.waitForSelector('[data-testid="board-pages"]', { timeout: 15000 });
-    await app.page.getByText('INBOX', { exact: false }).first().waitFor();
-    expect((await requests({ method: 'GET', path: labels })).length).toBeGreaterThanOrEqual(2);
-    expect(await toastText(app)).toBeNull();
-    await app.close();
-  });
-
-  it('on every attempt of a load: the network toast once the attempts are used up', async () => {
-    const labels = `/api/projects/${w.project(PERSO).id}/labels`;
-    await control.addFault(base, { method: 'GET', path: labels, status: 200, html: true, times: -1 });
-    const app = await openBoard();
-    await app.page.getByTestId('toast-banner').waitFor({ timeout: 20000 });
-    expect(await toastText(app)).toBe('Erreur réseau, réessaie');
-    // The four attempts of the load, 1, 2 and 4 s apart.
-    expect((await requests({ method: 'GET', path: labels })).length).toBeGreaterThanOrEqual(4);
+    await waitForRequest((r) => r.method === 'GET' && r.pathname === labels);
+    // Past the first wait between attempts: a repeat would have been sent by now.
+    await app.page.waitForTimeout(2500);
+    await settled(app.page);
+    expect(await requests({ method: 'GET', path: labels })).toHaveLength(1);
+    expect(await toastText(app)).not.toBe('Erreur réseau, réessaie');
     await app.close();
   });
 });

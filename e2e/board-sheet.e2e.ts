@@ -71,19 +71,29 @@ describe('title, description and due date', () => {
     await app.page.getByRole('button', { name: 'Deuxlignes', exact: true }).waitFor();
   });
 
-  it('keeps the title editor open with the typed text when the save fails', async () => {
+  it.each([
+    // Refused by the server: its text, in the notice.
+    { status: 400, notice: 'An error occurred.\n\nError: boom', toast: null },
+    // A 5xx may follow the server's action: the card is read back, shows the old title, and the user is told.
+    { status: 500, notice: null, toast: 'The server did not confirm this change; it may not have been saved. Check again in a moment.' },
+  ])('keeps the title editor open with the typed text when the save fails with $status', async ({ status, notice, toast }) => {
     app = await openBoard(b.browser, w, PERSO);
     const card = await cardByTitle(PERSO, 'Appeler le plombier');
     await openCardTile(app.page, 'Appeler le plombier');
     const notices = answerDialogs(app.page, true);
-    await control.addFault(base, { method: 'PATCH', path: `/api/cards/${card.id}`, status: 500, body: 'boom', times: 4 });
+    await control.addFault(base, { method: 'PATCH', path: `/api/cards/${card.id}`, status, body: 'boom', times: 4 });
     await app.page.getByTestId('card-title').click();
     await app.page.getByTestId('title-field').fill('Perdu ?');
     await app.page.getByRole('button', { name: 'Save', exact: true }).click();
     await app.page.waitForFunction(() => document.querySelectorAll('[data-testid="title-field"]').length === 1, null, { timeout: 15000 });
-    await expect.poll(() => notices.length, { timeout: 15000 }).toBe(1);
-    expect(notices[0]).toBe('An error occurred.\n\nError: boom');
+    if (notice) {
+      await expect.poll(() => notices.length, { timeout: 15000 }).toBe(1);
+      expect(notices[0]).toBe(notice);
+    }
+    if (toast) await app.page.getByTestId('toast-banner').getByText(toast).waitFor({ timeout: 20000 });
+    else expect(notices).toHaveLength(1);
     expect(await app.page.getByTestId('title-field').inputValue()).toBe('Perdu ?');
+    if (toast) expect(notices).toEqual([]);
   });
 
   it('edits the description with the toolbar and renders it as Markdown', async () => {
@@ -355,14 +365,15 @@ describe('writes whose outcome is unknown', () => {
   const since = async (seq: number, method: string, path: string) =>
     (await requests({ method, path })).filter((r) => r.seq > seq);
 
-  it('reloads the card after a save that timed out, shows it made, and is busy meanwhile', async () => {
+  it('reloads the card after a save whose answer said nothing, shows it made, and is busy meanwhile', async () => {
     app = await openBoard(b.browser, w, PERSO);
     const page = app.page;
     const card = await cardByTitle(PERSO, 'Appeler le plombier');
     await openCardTile(page, 'Appeler le plombier');
     await clearRequests();
-    // The server takes 6 s (past the 5 s limit) and then applies the save; the reload comes after it.
-    await control.addFault(base, { method: 'PATCH', path: `/api/cards/${card.id}`, delayMs: 6000 });
+    // The server applies the save, and 3 s later a proxy's page comes back instead of its answer; the reload
+    // comes after it.
+    await control.addFault(base, { method: 'PATCH', path: `/api/cards/${card.id}`, after: true, html: true, delayMs: 3000 });
     await control.addFault(base, { method: 'GET', path: `/api/cards/${card.id}`, delayMs: 2000 });
     await page.getByTestId('card-title').click();
     await page.getByTestId('title-field').fill('Plombier rappelé');
@@ -371,12 +382,11 @@ describe('writes whose outcome is unknown', () => {
     await expect.poll(() => save.getAttribute('aria-busy')).toBe('true');
     // A second press while the write waits sends nothing more.
     await save.click({ force: true });
-    const patch = await waitForRequest('PATCH', `/api/cards/${card.id}`);
-    const reload = await waitForRequest('GET', `/api/cards/${card.id}`, 12000);
-    expect(reload.seq).toBeGreaterThan(patch.seq);
-    await page.getByTestId('card-title').waitFor({ timeout: 12000 });
+    await waitForRequest('PATCH', `/api/cards/${card.id}`);
+    await page.getByTestId('card-title').waitFor({ timeout: 15000 });
     expect(await page.getByTestId('card-title').innerText()).toBe('Plombier rappelé');
     expect(await requests({ method: 'PATCH', path: `/api/cards/${card.id}` })).toHaveLength(1);
+    expect((await cardByTitle(PERSO, 'Plombier rappelé')).id).toBe(card.id);
     // The tile is told too.
     await page.getByTestId('card-close').click();
     await page.waitForSelector('[data-testid="card-detail"]', { state: 'detached' });
@@ -420,11 +430,14 @@ describe('keyboard and mouse', () => {
     const [cl] = detail.checklists;
     await openCardTile(page, "Préparer la réunion d'équipe");
     await clearRequests();
-    // Escape cancels the title editor without a save, and leaves the sheet open.
+    // Escape cancels the title editor without a save, once the user agrees to drop what was typed, and leaves
+    // the sheet open.
+    const asked = answerDialogs(page, true);
     await page.getByTestId('card-title').click();
     await page.getByTestId('title-field').fill('Jamais');
     await page.keyboard.press('Escape');
     await page.getByTestId('title-field').waitFor({ state: 'detached' });
+    expect(asked).toEqual(['Close without saving?\n\nText you have not saved will be lost.']);
     expect(await page.getByTestId('card-detail').count()).toBe(1);
     // Enter saves an edited item.
     await page.getByTestId('checklist-' + cl.id).getByText('Envoyer les invitations').click();

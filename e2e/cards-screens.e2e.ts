@@ -381,7 +381,13 @@ describe('share capture', () => {
     await page.getByText('Card created, but one of the files could not be attached').waitFor();
     const posted = await requests({ method: 'POST', path: '/api/cards/quick-capture' });
     expect(posted.map((r) => r.json)).toEqual([{ project_id: w.project(PERSO).id, title: 'A read for later', description: 'https://example.org/article' }]);
-    const uploads = await requests({ method: 'POST', path: '/api/cards/*/attachments' });
+    // The notice can come as soon as one file fails, while the other upload is still on its way.
+    const deadline = Date.now() + 15000;
+    let uploads = await requests({ method: 'POST', path: '/api/cards/*/attachments' });
+    while (uploads.length < 2 && Date.now() < deadline) {
+      await page.waitForTimeout(100);
+      uploads = await requests({ method: 'POST', path: '/api/cards/*/attachments' });
+    }
     expect(uploads.length).toBe(2);
     await page.getByTestId('tasks-screen').waitFor();
     expect(await page.getByText('Card created', { exact: true }).count()).toBe(0);

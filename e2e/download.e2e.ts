@@ -161,19 +161,35 @@ describe('the download page', () => {
     await app.context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: new URL(app.page.url()).origin });
     const line = (n: number) => app.page.getByTestId(`apt-line-${n}`);
     await line(1).waitFor();
-    const marks = () => Promise.all([1, 2, 3].map(async (n) => (await line(n).innerText()).trim().slice(-1)));
+    // The marks are glyphs of the icon font: the copy mark, or the check on the line copied last.
+    const marks = () =>
+      app.page.$$eval('[data-testid^="apt-mark-"]', (els) => els.map((e) => (e.getAttribute('data-testid')!.endsWith('-copied') ? '✓' : '⧉')));
     expect(await marks()).toEqual(['⧉', '⧉', '⧉']);
+    // Drawn with the icon font the app ships, which has the glyph (no installed text font has "⧉").
+    const look = await line(1)
+      .locator('[data-testid^="apt-mark-"]')
+      .evaluate(async (el) => {
+        const family = getComputedStyle(el).fontFamily;
+        await document.fonts.ready;
+        return { family, loaded: document.fonts.check(`14px ${family}`, el.textContent ?? ''), text: el.textContent ?? '' };
+      });
+    expect(look.family.toLowerCase()).toContain('feather');
+    expect(look.loaded).toBe(true);
+    expect(look.text.codePointAt(0)).toBeGreaterThanOrEqual(0xe000);
+    // The page's timers run on a clock the test moves, so a slow machine cannot shorten the 2000 ms.
+    await app.page.clock.install();
     await line(2).click();
     expect(await app.page.evaluate(() => navigator.clipboard.readText())).toBe(
       `echo "deb [arch=amd64 signed-by=/etc/apt/keyrings/marrowvale.gpg] ${PACKAGES} stable main" | sudo tee /etc/apt/sources.list.d/marrowvale.list`,
     );
     expect(await marks()).toEqual(['⧉', '✓', '⧉']);
-    await app.page.waitForTimeout(1000);
+    await app.page.clock.runFor(1000);
     await line(3).click();
     expect(await app.page.evaluate(() => navigator.clipboard.readText())).toBe('sudo apt update && sudo apt install orvel');
     expect(await marks()).toEqual(['⧉', '⧉', '✓']);
-    await app.page.waitForTimeout(1500);
+    await app.page.clock.runFor(1500);
     expect(await marks()).toEqual(['⧉', '⧉', '✓']);
+    await app.page.clock.runFor(600);
     await expect.poll(marks, { timeout: 2000 }).toEqual(['⧉', '⧉', '⧉']);
     await line(1).click();
     expect(await app.page.evaluate(() => navigator.clipboard.readText())).toBe(

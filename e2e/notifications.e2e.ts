@@ -65,6 +65,23 @@ async function wheelRow(page: Page, id: string, dx: number, { steps = 15, stepMs
   await page.waitForTimeout(400);
 }
 
+/**
+ * The same swipe in one go, inside the page: no pause between its steps reaches the
+ * rest delay however busy the machine, so the row sees one gesture, then the rest.
+ */
+async function wheelRowAtOnce(page: Page, id: string, dx: number, steps = 15) {
+  await page.evaluate(
+    ([testId, total, n]) => {
+      const row = document.querySelector(`[data-testid="${testId}"]`);
+      if (!row) throw new Error('no row ' + testId);
+      for (let i = 0; i < n; i++) {
+        row.dispatchEvent(new WheelEvent('wheel', { deltaX: -total / n, deltaMode: 0, bubbles: true, cancelable: true }));
+      }
+    },
+    [`notification-row-${id}`, dx, steps] as const,
+  );
+}
+
 describe('notification centre', () => {
   it('counts the unread on the badge and lists both views with their fixed texts', async () => {
     const app = await openCentre();
@@ -221,7 +238,7 @@ describe('notification centre', () => {
     await page.mouse.wheel(0, 200); // a plain scroll
     await page.waitForTimeout(400);
     expect((await requests({ method: 'PATCH', path: '/api/notifications/*/dismiss' })).length).toBe(0);
-    await wheelRow(page, due.id, 300);
+    await wheelRowAtOnce(page, due.id, 300);
     const hit = await waitForRequests('PATCH', '/api/notifications/*/dismiss');
     expect(hit.map((r) => r.pathname)).toEqual([`/api/notifications/${due.id}/dismiss`]);
     await byTestId(page, `notification-${due.id}`).waitFor({ state: 'detached' });

@@ -1,7 +1,7 @@
 // The first-run slides and the announcements shown over any screen, in Chromium against the stand-in.
 import { join } from 'node:path';
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
-import type { Page } from 'playwright-core';
+import type { Locator, Page } from 'playwright-core';
 import { launchBrowser, openApp, storageItem, waitForPath, type LaunchedBrowser } from './support/browser';
 import { standin } from './support/standin';
 import { SHOTS } from './settings-helpers';
@@ -28,6 +28,19 @@ async function slideLook(page: Page) {
     const slide = document.querySelector('[data-testid^="onboarding-slide-"]') as HTMLElement;
     return { key: slide.dataset.testid!.replace('onboarding-slide-', ''), bg: getComputedStyle(slide).backgroundColor };
   });
+}
+
+/** The contrast ratio of a label's colour on the background colour of `behind` (both opaque colours). */
+async function labelContrast(behind: Locator, label: Locator): Promise<number> {
+  const rgb = (css: string) => css.match(/\d+(\.\d+)?/g)!.slice(0, 3).map(Number);
+  const fg = rgb(await label.evaluate((el) => getComputedStyle(el).color));
+  const bg = rgb(await behind.evaluate((el) => getComputedStyle(el).backgroundColor));
+  const lum = ([r, g, b]: number[]) => {
+    const c = [r, g, b].map((v) => v / 255).map((v) => (v <= 0.03928 ? v / 12.92 : ((v + 0.055) / 1.055) ** 2.4));
+    return 0.2126 * c[0] + 0.7152 * c[1] + 0.0722 * c[2];
+  };
+  const [hi, lo] = [lum(fg), lum(bg)].sort((x, y) => y - x);
+  return (hi + 0.05) / (lo + 0.05);
 }
 
 describe('onboarding', () => {
@@ -69,10 +82,15 @@ describe('onboarding', () => {
     await app.close();
   });
 
-  it('"Skip" on the first slide finishes it like "Get Started"; the column dots keep their colours in the dark', async () => {
+  it('"Skip" on the first slide finishes it like "Get Started"; in the dark the labels stay readable and the column dots keep their colours', async () => {
     const app = await openApp(b.browser, { onboardingDone: false, colorScheme: 'dark' });
     await waitForPath(app.page, '/onboarding');
     await app.page.screenshot({ path: join(SHOTS, 'onboarding-first-dark.png') });
+    // What the screenshot shows: the "Next" label (on the near-white text colour) and "Skip" can be read.
+    const next = app.page.getByRole('button', { name: /^Next/ });
+    expect(await labelContrast(next, next.getByText('Next', { exact: true }))).toBeGreaterThanOrEqual(4.5);
+    const skip = app.page.getByRole('button', { name: 'Skip' });
+    expect(await labelContrast(app.page.locator('[data-testid^="onboarding-slide-"]'), skip.getByText('Skip'))).toBeGreaterThanOrEqual(4.5);
     for (let i = 0; i < 3; i++) await app.page.getByRole('button', { name: /^Next/ }).click();
     const dots = await app.page.$$eval('[data-testid^="column-dot-"]', (els) => els.map((e) => getComputedStyle(e).backgroundColor));
     expect(dots[2]).toBe('rgb(160, 0, 0)');

@@ -44,12 +44,13 @@ describe('project settings', () => {
     }
     await page.getByRole('tab', { name: /tasks/i }).click();
     await page.getByRole('button', { name: 'Project settings', exact: true }).click();
-    await byTestId(page, `member-${bob}`).waitFor({ timeout: 15000 });
+    // Bob belongs to the organisation, not to the project: he is listed apart, and offered in the add sheet.
+    await byTestId(page, 'org-candidates').getByTestId(`member-${bob}`).waitFor({ timeout: 15000 });
     await waitForRequests('GET', `/api/organisations/${site.owner_id}`, 2);
     await page.waitForTimeout(300);
     expect(await byTestId(page, 'project-settings').count()).toBe(1);
     await byTestId(page, 'invite').click();
-    await page.getByText('All members are already in this project.').waitFor();
+    await byTestId(page, `candidate-${bob}`).waitFor();
     await app.close();
   });
 
@@ -96,16 +97,33 @@ describe('project settings', () => {
     await app.close();
   });
 
-  it('an organisation project whose members are all in: no e-mail field, the sheet says so and cannot add', async () => {
+  it('an organisation member is added from the sheet, then the role changes; once all are in, the sheet says so', async () => {
+    const site = projectNamed(state, 'Site web');
+    const bob = userId('bob@orvel.example');
     const app = await openSettings('Site web');
-    const { page } = app;
+    const { page, dialogs } = app;
+    await byTestId(page, 'org-candidates').getByTestId(`member-${bob}`).waitFor();
+    await byTestId(page, 'invite').click();
+    expect(await byTestId(page, 'member-email').count()).toBe(0);
+    await byTestId(page, `candidate-${bob}`).click();
+    await byTestId(page, 'add-submit').click();
+    await byTestId(page, 'add-sheet').waitFor({ state: 'detached' });
+    expect((await requests({ method: 'POST', path: `/api/projects/${site.id}/members` }))[0].json).toEqual({ userId: bob, role: 'editor' });
+    await byTestId(page, `member-role-${bob}`).waitFor();
+    await byTestId(page, 'org-candidates').waitFor({ state: 'detached' });
+
+    // The member the list shows takes the new role: "viewer ?" is the first question, then the confirmation.
+    dialogs.answer(true, true);
+    await byTestId(page, `member-role-${bob}`).click();
+    const patch = await waitForRequests('PATCH', `/api/projects/${site.id}/members/${bob}`);
+    expect(patch[0].json).toEqual({ role: 'viewer' });
+    await expect.poll(() => byTestId(page, `member-role-${bob}`).innerText()).toBe('viewer');
+    expect((await requests({ method: 'PATCH', path: `/api/projects/${site.id}/members/${bob}` })).map((r) => r.status)).toEqual([200]);
+
     // Everyone is in: no candidates, the sheet says so and cannot add.
     await byTestId(page, 'invite').click();
     await page.getByText('All members are already in this project.').waitFor();
-    expect(await byTestId(page, 'member-email').count()).toBe(0);
     expect(await byTestId(page, 'add-submit').getAttribute('aria-disabled')).toBe('true');
-    // The stand-in counts every organisation member as a project member, so it never has candidates.
-    expect(await byTestId(page, 'org-candidates').count()).toBe(0);
     await app.close();
   });
 

@@ -9,6 +9,7 @@ import {
   Profile,
   SHELL,
   SHELL_SKIP,
+  SHELL_WAIT,
   click,
   clipboardReader,
   pixel,
@@ -58,7 +59,7 @@ async function start(env: NodeJS.ProcessEnv, args: string[] = []) {
   const before = await feedRequests();
   const child = startShell(env, args);
   await windowId(env);
-  await until('the feed request', async () => (await feedRequests()) > before, 20000);
+  await until('the feed request', async () => (await feedRequests()) > before);
   await sleep(2000);
   return child;
 }
@@ -87,7 +88,7 @@ describe.skipIf(!!SHELL_SKIP)('the real shell window', () => {
     shell = await start(env);
     try {
       let shot = '';
-      const y = await until('the announcement sheet', () => sheetButton((shot = screenshot(env, SHOTS, 'shell-2-announcement'))), 20000);
+      const y = await until('the announcement sheet', () => sheetButton((shot = screenshot(env, SHOTS, 'shell-2-announcement'))));
       // The backdrop dims the slides behind the sheet.
       expect(pixel(shot, 640, 30)).not.toBe('#FAFAF8');
       await click(env, 640, y!, 1500);
@@ -107,7 +108,7 @@ describe.skipIf(!!SHELL_SKIP)('the real shell window', () => {
       await stopShell(shell);
       profile.close();
     }
-  }, 180000);
+  }, 6 * SHELL_WAIT);
 
   it("walks a newcomer's road: slides, sign-in, an announcement, dark theme, a copied token, Korean, the download page", async () => {
     const profile = new Profile();
@@ -117,7 +118,7 @@ describe.skipIf(!!SHELL_SKIP)('the real shell window', () => {
     try {
       // The seven slides: six times "Next", then "Get Started" in the same place.
       let shot = '';
-      await until('the first slide', () => runOf((shot = screenshot(env, SHOTS, 'road-1-onboarding')), 640, 100, 250, TILE, 20), 20000);
+      await until('the first slide', () => runOf((shot = screenshot(env, SHOTS, 'road-1-onboarding')), 640, 100, 250, TILE, 20));
       const next = runOf(shot, 640, 650, 149, '#1A1A1A', 20);
       expect(next, 'the Next button').not.toBeNull();
       for (let i = 0; i < 6; i++) await click(env, 640, next!, 400);
@@ -136,9 +137,9 @@ describe.skipIf(!!SHELL_SKIP)('the real shell window', () => {
       await click(env, 640, sso);
       const opened = await until('the login page handed to the default handler', () => profile.openedUrls()[0]);
       const back = await standin.loginPageReturn(opened, BOB);
-      const second = spawnSync(SHELL, [back], { env, encoding: 'utf8', timeout: 20000 });
+      const second = spawnSync(SHELL, [back], { env, encoding: 'utf8', timeout: 60000 });
       expect(second.status, second.stderr).toBe(0);
-      await until('the signed-in screens', async () => (await standin.requests('/api/users/me/prefs', 'GET')).length > 0, 20000);
+      await until('the signed-in screens', async () => (await standin.requests('/api/users/me/prefs', 'GET')).length > 0);
       await sleep(1500);
     } finally {
       await stopShell(shell);
@@ -148,7 +149,7 @@ describe.skipIf(!!SHELL_SKIP)('the real shell window', () => {
     await setFeed([{ id: 'standin-welcome', title: 'x', body: 'x' }, news('road')]);
     shell = await start(env);
     try {
-      const ok = await until('the announcement sheet', () => sheetButton(screenshot(env, SHOTS, 'road-4-announcement')), 20000);
+      const ok = await until('the announcement sheet', () => sheetButton(screenshot(env, SHOTS, 'road-4-announcement')));
       await click(env, 640, ok, 1000);
 
       // Profile tab, then the theme page: "Dark".
@@ -159,7 +160,7 @@ describe.skipIf(!!SHELL_SKIP)('the real shell window', () => {
           await click(env, 1120, 770, 1500);
           return pixel(screenshot(env, SHOTS, 'road-5-profile'), 1128, 22) !== RED;
         },
-        20000,
+        SHELL_WAIT,
       );
       await click(env, 640, 410, 1500);
       await click(env, 640, 188, 1500);
@@ -176,9 +177,10 @@ describe.skipIf(!!SHELL_SKIP)('the real shell window', () => {
       const row = await until('the issued token row', () => runOf(screenshot(env, SHOTS, 'road-7-token'), 1100, 100, 250, '#242422', 20));
       await click(env, 1238, row, 800);
       screenshot(env, SHOTS, 'road-8-copied');
-      if (!readClipboard) console.warn('no clipboard reader could be built: the copy is not checked');
-      if (readClipboard) {
-        const copied = readClipboard(env);
+      // The reader needs a C compiler and GTK's headers, which the shell's own build needs too.
+      expect(readClipboard, 'a clipboard reader built with cc and GTK').not.toBeNull();
+      {
+        const copied = readClipboard!(env);
         expect(copied, 'the clipboard').toBeTruthy();
         // The copied text is the token: the stand-in's ingest endpoint accepts it.
         const res = await fetch(`${STANDIN_URL}/api/ingest`, {
@@ -207,7 +209,7 @@ describe.skipIf(!!SHELL_SKIP)('the real shell window', () => {
     const venv = visitor.env(x!.display);
     shell = await start(venv);
     try {
-      await until('the slides', () => runOf(screenshot(venv, SHOTS, 'road-10-slides'), 640, 100, 250, TILE, 20), 20000);
+      await until('the slides', () => runOf(screenshot(venv, SHOTS, 'road-10-slides'), 640, 100, 250, TILE, 20));
       await click(venv, 1240, 24, 1500);
       const link = await until('the sign-in screen', () => {
         const signIn = screenshot(venv, SHOTS, 'road-11-sign-in');
@@ -218,11 +220,11 @@ describe.skipIf(!!SHELL_SKIP)('the real shell window', () => {
       });
       await click(venv, 640, link, 2500);
       // The APT block (#1A1A1A) shows only for a Linux selection.
-      await until('the APT block', () => runOf(screenshot(venv, SHOTS, 'road-12-download'), 436, 400, 399, '#1A1A1A', 60), 20000);
+      await until('the APT block', () => runOf(screenshot(venv, SHOTS, 'road-12-download'), 436, 400, 399, '#1A1A1A', 60));
       expect(await standin.requests('/download/orvel/latest.json', 'GET')).toHaveLength(1);
     } finally {
       await stopShell(shell);
       visitor.close();
     }
-  }, 300000);
+  }, 10 * SHELL_WAIT);
 });

@@ -4,7 +4,8 @@ import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, wr
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 
-export const SHELL = resolve(process.env.ORVEL_SHELL_BINARY || 'desktop/build/orvel');
+// The test shell that e2e/support/shell-build.ts built over this file's stand-in (or one given).
+export const SHELL = resolve(process.env.ORVEL_SHELL_BINARY || process.env.ORVEL_E2E_SHELL || 'desktop/build/orvel_e2e');
 const TOOLS = ['/usr/bin/Xvfb', '/usr/bin/xdotool', '/usr/bin/import'];
 
 /** Why a shell suite cannot run here, or null; `hint` follows the missing-shell message. */
@@ -19,7 +20,11 @@ export const SHELL_SKIP = shellSkip();
 
 export const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
 
-export async function until<T>(what: string, probe: () => T | Promise<T>, timeout = 15000): Promise<NonNullable<T>> {
+// The bounds of the waits below are what only a hang reaches: on a busy machine the window's first page and each
+// start of a shell process take tens of seconds.
+export const SHELL_WAIT = 90000;
+
+export async function until<T>(what: string, probe: () => T | Promise<T>, timeout = SHELL_WAIT): Promise<NonNullable<T>> {
   const deadline = Date.now() + timeout;
   for (;;) {
     const value = await probe();
@@ -73,33 +78,38 @@ export class Profile {
 }
 
 export function run(cmd: string, args: string[], env: NodeJS.ProcessEnv) {
-  return spawnSync(cmd, args, { env, encoding: 'utf8', timeout: 20000 });
+  return spawnSync(cmd, args, { env, encoding: 'utf8', timeout: 60000 });
 }
 
-/** Starts Xvfb on a free display and returns it with a stop function. */
+/** Starts Xvfb on a display it chose free itself (-displayfd), and returns it with a stop function. */
 export async function startX(): Promise<{ display: string; stop: () => void }> {
-  let display = '';
-  for (let n = 200; n < 260; n++) {
-    if (!existsSync(`/tmp/.X${n}-lock`) && !existsSync(`/tmp/.X11-unix/X${n}`)) {
-      display = `:${n}`;
-      break;
-    }
-  }
-  const xvfb = spawn('Xvfb', [display, '-screen', '0', '1600x1000x24', '-nolisten', 'tcp'], { stdio: 'ignore' });
-  await until('the X server', () => existsSync(`/tmp/.X11-unix/X${display.slice(1)}`), 10000);
-  return { display, stop: () => void xvfb.kill('SIGTERM') };
+  const xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1600x1000x24', '-nolisten', 'tcp'], {
+    stdio: ['ignore', 'ignore', 'ignore', 'pipe'],
+  });
+  let told = '';
+  xvfb.stdio[3]!.on('data', (chunk: Buffer) => (told += chunk.toString()));
+  const n = await until('the X server', () => (/^\d+\n/.test(told) ? told.trim() : xvfb.exitCode !== null ? 'failed' : null), 30000);
+  if (n === 'failed') throw new Error('Xvfb did not start');
+  return { display: `:${n}`, stop: () => void xvfb.kill('SIGTERM') };
 }
 
 export function startShell(env: NodeJS.ProcessEnv, args: string[] = []): ChildProcess {
   return spawn(SHELL, args, { env, stdio: 'ignore' });
 }
 
+/**
+ * Ends a shell and waits until it has gone. A later start on the same profile would otherwise hand its URL to the
+ * instance still ending and exit without a window; and a shell killed before it flushed loses its storage.
+ */
 export async function stopShell(child: ChildProcess) {
   if (child.exitCode !== null || child.signalCode !== null) return;
   const ended = new Promise((r) => child.once('exit', r));
   child.kill('SIGTERM');
-  await Promise.race([ended, sleep(5000)]);
-  if (child.exitCode === null && child.signalCode === null) child.kill('SIGKILL');
+  await Promise.race([ended, sleep(30000)]);
+  if (child.exitCode === null && child.signalCode === null) {
+    child.kill('SIGKILL');
+    await ended;
+  }
 }
 
 export async function windowId(env: NodeJS.ProcessEnv): Promise<string> {

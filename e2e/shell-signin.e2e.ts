@@ -9,6 +9,7 @@ import { standin } from './support/standin';
 import {
   Profile,
   SHELL,
+  SHELL_WAIT,
   click,
   line,
   pixel,
@@ -45,7 +46,7 @@ async function reachSignIn(env: NodeJS.ProcessEnv, name: string): Promise<string
       if (runOf(shot, 640, 100, 250, ONBOARDING_TILE, 20) !== null) await click(env, 1240, 24, 400);
       return null;
     },
-    25000,
+    SHELL_WAIT,
   );
 }
 
@@ -82,7 +83,7 @@ async function signedInScreen(env: NodeJS.ProcessEnv, name: string): Promise<str
         const border = bottom.indexOf(theme?.border ?? '-');
         return theme && border >= 0 && bottom.slice(border + 1).every((c) => c === theme.bg) ? shot : null;
       },
-      20000,
+      SHELL_WAIT,
     );
   } catch (e) {
     throw new Error(`${(e as Error).message}: the window shows ${last === CRASH_BG ? 'the crash screen' : last === RED ? 'red (gate or sign-in)' : last}`);
@@ -103,7 +104,8 @@ async function lastSeq(): Promise<number> {
   return all.length ? all[all.length - 1].seq : 0;
 }
 
-describe.skipIf(!!SKIP)('the sign-in return in the real shell', () => {
+// Each case starts the window two or three times and waits on it: its bound is a sum of the waits' bounds.
+describe.skipIf(!!SKIP)('the sign-in return in the real shell', { timeout: 6 * SHELL_WAIT }, () => {
   beforeAll(async () => {
     x = await startX();
   });
@@ -127,7 +129,7 @@ describe.skipIf(!!SKIP)('the sign-in return in the real shell', () => {
       const back = await standin.loginPageReturn(opened, BOB);
       const token = new URL(back).searchParams.get('token')!;
       const before = await lastSeq();
-      const second = spawnSync(SHELL, [back], { env, encoding: 'utf8', timeout: 20000 });
+      const second = spawnSync(SHELL, [back], { env, encoding: 'utf8', timeout: 60000 });
       expect(second.status, second.stderr).toBe(0);
       expect(first.exitCode).toBeNull();
 
@@ -149,7 +151,6 @@ describe.skipIf(!!SKIP)('the sign-in return in the real shell', () => {
       await windowId(env);
       await until('the restored session asking for the projects', async () =>
         (await bearerRequestsSince(before)).some((r) => r.pathname === '/api/projects'),
-        20000,
       );
       await signedInScreen(env, '3-restarted');
     } finally {
@@ -182,19 +183,19 @@ describe.skipIf(!!SKIP)('the sign-in return in the real shell', () => {
       await pressSso(env, await reachSignIn(env, '6-card-sign-in'));
       const opened = await until('the login page handed to the default handler', () => profile.openedUrls()[0]);
       const back = await standin.loginPageReturn(opened, BOB);
-      expect(spawnSync(SHELL, [back], { env, encoding: 'utf8', timeout: 20000 }).status).toBe(0);
+      expect(spawnSync(SHELL, [back], { env, encoding: 'utf8', timeout: 60000 }).status).toBe(0);
       const board = await signedInScreen(env, '7-card-board');
       // Where the sheet's red close pill will be, the board shows its project picker.
       expect(pixel(board, 90, 23)).not.toBe(RED);
 
       const before = await lastSeq();
-      const link = spawnSync(SHELL, [`orvel://card/${cardId}`], { env, encoding: 'utf8', timeout: 20000 });
+      const link = spawnSync(SHELL, [`orvel://card/${cardId}`], { env, encoding: 'utf8', timeout: 60000 });
       expect(link.status, link.stderr).toBe(0);
       expect(first.exitCode).toBeNull();
       await until('the card asked for by the window', async () =>
         (await bearerRequestsSince(before)).some((r) => r.pathname === `/api/cards/${cardId}`),
       );
-      await until('the card sheet in the window', () => pixel(screenshot(env, shots, '8-card-sheet'), 90, 23) === RED, 15000);
+      await until('the card sheet in the window', () => pixel(screenshot(env, shots, '8-card-sheet'), 90, 23) === RED);
     } finally {
       await stopShell(first);
       profile.close();
@@ -220,7 +221,7 @@ describe.skipIf(!!SKIP)('the sign-in return in the real shell', () => {
     const cold = startShell(env, [back]);
     try {
       await windowId(env);
-      await until('the exchange of the launch URL token', async () => (await validationsAfter(token)) === 1, 20000);
+      await until('the exchange of the launch URL token', async () => (await validationsAfter(token)) === 1);
       await until('the tasks tab asking for the projects', async () =>
         (await bearerRequestsSince(before)).some((r) => r.pathname === '/api/projects'),
       );

@@ -36,6 +36,40 @@ describe('inside the shell', () => {
     await app.close();
   });
 
+  it.each([
+    { name: 'the window is focused again', back: () => window.dispatchEvent(new FocusEvent('focus')) },
+    { name: 'the page is shown again', back: () => document.dispatchEvent(new Event('visibilitychange')) },
+  ])('a sign-on given up in the browser unlocks the buttons once $name; its return is still taken', async ({ back }) => {
+    const app = await e2e.open({ shell: true, path: '/login' });
+    const { page } = app;
+    await page.getByTestId('password-switch').click();
+    await page.getByTestId('sso-button').click();
+    await until('the login page opened', () => app.openedUrls().length === 1);
+    await page.waitForFunction(() => document.querySelector('[data-testid="sso-button"]')?.getAttribute('aria-disabled') === 'true');
+    expect(await page.getByTestId('password-login').isDisabled()).toBe(true);
+    // A page hidden (the user went to the browser) does not count as a return.
+    await page.evaluate(() => {
+      Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => 'hidden' });
+      document.dispatchEvent(new Event('visibilitychange'));
+      delete (document as any).visibilityState;
+    });
+    await settled(page);
+    expect(await page.getByTestId('sso-button').isDisabled()).toBe(true);
+
+    await page.evaluate(back);
+    await page.waitForFunction(() => document.querySelector('[data-testid="sso-button"]')?.getAttribute('aria-disabled') !== 'true');
+    expect(await page.getByTestId('password-login').isDisabled()).toBe(false);
+    expect(await page.getByTestId('sso-button').innerText()).toBe('Log in with Marrowvale');
+    expect(await storageItem(page, 'orvel-sso-pending')).not.toBeNull();
+
+    // The browser's return comes after all, within the sign-on's life: it is taken.
+    const returned = await standin.loginPageReturn(app.openedUrls()[0], BOB);
+    await app.emitDeepLink([returned]);
+    await waitForPath(page, '/tasks');
+    expect((await authState(page))?.user).toMatchObject({ email: BOB });
+    await app.close();
+  });
+
   it('takes the launch URL road, and a reload with the same launch URL exchanges nothing again', async () => {
     const token = await standin.ssoToken(BOB);
     const app = await e2e.open({ shell: { launchUrls: [callbackUrl(token)] }, storage: pendingSignOn() });

@@ -161,3 +161,36 @@ describe('an expired session', () => {
     await app.close();
   });
 });
+
+describe('screen code', () => {
+  it("loads a screen's code when it is first shown, and its neighbours' once it is drawn", async () => {
+    const pieces: string[] = [];
+    const app = await openApp(b.browser, {
+      signedIn: BOB,
+      beforeGoto: async (page) => {
+        page.on('request', (r) => {
+          const m = /\/_expo\/static\/js\/web\/(.+)-[0-9a-f]{32}\.js$/.exec(decodeURIComponent(new URL(r.url()).pathname));
+          if (m) pieces.push(m[1]);
+        });
+      },
+    });
+    await app.page.locator('[data-testid="tasks-screen"]').waitFor();
+    // The board's tab bar neighbours, loaded before anyone taps them.
+    const loaded = (names: string[]) => names.every((n) => pieces.includes(n));
+    for (let i = 0; i < 200 && !loaded(['calendar', 'notifications', 'settings', 'projects', 'search']); i++) {
+      await app.page.waitForTimeout(50);
+    }
+    expect(pieces).toEqual(expect.arrayContaining(['entry', 'tasks', 'calendar', 'notifications', 'settings', 'projects', 'search']));
+    // A settings page is no neighbour of the board: its code waits for the settings tab.
+    expect(pieces).not.toContain('langue');
+    expect(pieces).not.toContain('share-capture');
+    await app.page.getByRole('tab').nth(3).click();
+    await waitForPath(app.page, '/settings');
+    for (let i = 0; i < 200 && !pieces.includes('langue'); i++) await app.page.waitForTimeout(50);
+    expect(pieces).toContain('langue');
+    // Each piece is fetched once, however often its route is asked for.
+    expect(pieces.filter((p) => p === 'settings')).toHaveLength(1);
+    expect(app.errors).toEqual([]);
+    await app.close();
+  });
+});

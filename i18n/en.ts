@@ -344,6 +344,10 @@ const en = {
   cardDetail: {
     shareButton: 'Share',
     shareCopied: 'Card link copied',
+    shareCopyFailedTitle: "Couldn't copy the link",
+    shareCopyFailedBody: 'Copy it from here:',
+    unsentCloseTitle: 'Close without saving?',
+    unsentCloseBody: 'Text you have not saved will be lost.',
     moveButton: 'Move',
     doneButton: 'Mark done',
     archiveButton: 'Archive',
@@ -601,6 +605,8 @@ const en = {
     enableBiometrics: 'Enable biometric unlock',
     dictate: 'Dictate',
     closeFr: 'Close',
+    backdrop: 'Close sheet',
+    titleField: 'Card title',
   },
   telechargement: {
     retour: '← Back',

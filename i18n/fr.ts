@@ -346,6 +346,10 @@ const fr: Dictionary = {
   cardDetail: {
     shareButton: 'Partager',
     shareCopied: 'Lien de la carte copié',
+    shareCopyFailedTitle: 'Impossible de copier le lien',
+    shareCopyFailedBody: 'Copie-le d’ici :',
+    unsentCloseTitle: 'Fermer sans enregistrer ?',
+    unsentCloseBody: 'Le texte que vous n’avez pas enregistré sera perdu.',
     moveButton: 'Déplacer',
     doneButton: 'Marquer comme fait',
     archiveButton: 'Archiver',
@@ -603,6 +607,8 @@ const fr: Dictionary = {
     enableBiometrics: 'Activer le déverrouillage biométrique',
     dictate: 'Dicter',
     closeFr: 'Fermer',
+    backdrop: 'Fermer le panneau',
+    titleField: 'Titre de la carte',
   },
   telechargement: {
     retour: '← Retour',

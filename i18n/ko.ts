@@ -331,6 +331,10 @@ const ko: Dictionary = {
   cardDetail: {
     shareButton: '공유',
     shareCopied: '카드 링크를 복사했어요',
+    shareCopyFailedTitle: '링크를 복사하지 못했어요',
+    shareCopyFailedBody: '여기에서 복사하세요:',
+    unsentCloseTitle: '저장하지 않고 닫을까요?',
+    unsentCloseBody: '저장하지 않은 텍스트는 사라집니다.',
     moveButton: '이동',
     doneButton: '완료로 표시',
     archiveButton: '보관',
@@ -587,6 +591,8 @@ const ko: Dictionary = {
     enableBiometrics: '생체 인증 사용',
     dictate: '받아쓰기',
     closeFr: '닫기',
+    backdrop: '시트 닫기',
+    titleField: '카드 제목',
   },
   telechargement: {
     retour: '← 뒤로',

@@ -347,6 +347,10 @@ const pt: Dictionary = {
   cardDetail: {
     shareButton: 'Partilhar',
     shareCopied: 'Ligação do cartão copiada',
+    shareCopyFailedTitle: 'Não foi possível copiar a ligação',
+    shareCopyFailedBody: 'Copie-a daqui:',
+    unsentCloseTitle: 'Fechar sem guardar?',
+    unsentCloseBody: 'O texto que não guardou será perdido.',
     moveButton: 'Mover',
     doneButton: 'Marcar como feito',
     archiveButton: 'Arquivar',
@@ -604,6 +608,8 @@ const pt: Dictionary = {
     enableBiometrics: 'Ativar o desbloqueio biométrico',
     dictate: 'Ditar',
     closeFr: 'Fechar',
+    backdrop: 'Fechar o painel',
+    titleField: 'Título do cartão',
   },
   telechargement: {
     retour: '← Voltar',

@@ -1,5 +1,5 @@
 import i18n from '../i18n';
-import { showToast } from '../stores/toast';
+import { reportApiNotice } from './notices';
 import { currentSession, renewSession, reportExpiry } from './session';
 import { cleMessageRefus, creerErreur403, decoderRefus } from './refusal';
 import type { ApiFn, ApiOptions, HttpMethod, RefusalError, TokenPair } from './types';
@@ -12,64 +12,134 @@ export const TEXTE_ACCES_REFUSE = 'Accès refusé';
 export const TEXTE_ERREUR_RESEAU = 'Erreur réseau, réessaie';
 export const TEXTE_UPLOAD_SESSION_EXPIREE = 'Session expirée';
 
+/** Time allowed to each attempt for its whole answer, head and body. */
 export const DEFAULT_TIMEOUT_MS = 5000;
 /** A refresh that hangs counts as failed after this long; a slow server still rotates the tokens within it. */
 export const REFRESH_TIMEOUT_MS = 30000;
+/** An upload of a large file on a slow line still ends within this; one that never ends gives up here. */
+export const UPLOAD_TIMEOUT_MS = 120_000;
 /** Waits after failed attempts 1, 2 and 3. */
 export const RETRY_WAITS_MS = [1000, 2000, 4000] as const;
 const ATTEMPTS = 4;
 
 export interface MakeApiOptions {
-  /** Time allowed to each attempt until the answer's head arrives. */
+  /** Time allowed to each attempt for its whole answer. */
   timeoutMs?: number;
+}
+
+// ---------------------------------------------------------------------------
+// One exchange whose whole answer, head and body, must arrive within a bound.
+
+/** The bound ran out before the whole answer arrived. */
+export class AnswerTimeout extends Error {
+  constructor() {
+    super(TEXTE_ERREUR_RESEAU);
+    this.name = 'AnswerTimeout';
+  }
+}
+
+export interface BoundedAnswer {
+  status: number;
+  ok: boolean;
+  headers: Headers | undefined;
+  /** The body as text; rejects (the network, the bound) when it cannot be read whole. */
+  text: () => Promise<string>;
+}
+
+/**
+ * Sends one request and gives up, aborting it, when its answer has not arrived whole within `timeoutMs`:
+ * a body that never ends fails like a head that never comes. Call `done` once the answer is read.
+ */
+export function boundedFetch(
+  url: string,
+  init: RequestInit,
+  timeoutMs: number,
+): { answer: Promise<BoundedAnswer>; done: () => void } {
+  const controller = new AbortController();
+  let timer: ReturnType<typeof setTimeout> | undefined;
+  const expired = new Promise<never>((_, reject) => {
+    timer = setTimeout(() => {
+      reject(new AnswerTimeout());
+      controller.abort();
+    }, timeoutMs);
+  });
+  expired.catch(() => undefined);
+  // A fetch that throws at once fails the exchange like one that rejects.
+  const sent = new Promise<Response>((resolve) => resolve(fetch(url, { ...init, signal: controller.signal })));
+  const answer = Promise.race([sent, expired]).then((res) => ({
+    status: res.status,
+    ok: res.ok,
+    headers: res.headers,
+    text: () => Promise.race([res.text(), expired]),
+  }));
+  return { answer, done: () => clearTimeout(timer) };
+}
+
+/** The exchange as a whole: the answer with its body read, within the bound. */
+export async function fetchWithin(
+  url: string,
+  init: RequestInit,
+  timeoutMs: number,
+): Promise<{ status: number; ok: boolean; headers: Headers | undefined; text: string }> {
+  const { answer, done } = boundedFetch(url, init, timeoutMs);
+  try {
+    const res = await answer;
+    return { status: res.status, ok: res.ok, headers: res.headers, text: await res.text() };
+  } finally {
+    done();
+  }
 }
 
 // ---------------------------------------------------------------------------
 // Shared refresh: one in flight for the whole page, joined by every caller.
 
+/**
+ * A new access token; "refused" when the server turned the refresh token down (the session is over); or
+ * "transient" when no answer of the server said so (a 5xx, the network, a page that is not JSON, the
+ * time-out): the session stays and the next call tries again.
+ */
+export type RefreshOutcome = { token: string } | 'refused' | 'transient';
+
+/** The refresh endpoint's answers that end the session; any other failure may pass. */
+const REFRESH_REFUSALS = new Set([400, 401, 403]);
+
 // The refresh in flight belongs to one session; a call of another session never joins it.
-let refreshSlot: { session: number; result: Promise<string | null> } | null = null;
+let refreshSlot: { session: number; result: Promise<RefreshOutcome> } | null = null;
 
 function sleep(ms: number): Promise<void> {
   return new Promise((resolve) => setTimeout(resolve, ms));
 }
 
-async function runRefresh(serverUrl: string, session: number, refreshToken: string | null): Promise<string | null> {
-  const controller = new AbortController();
-  const timer = setTimeout(() => controller.abort(), REFRESH_TIMEOUT_MS);
+async function runRefresh(serverUrl: string, session: number, refreshToken: string | null): Promise<RefreshOutcome> {
+  let answer: { status: number; ok: boolean; text: string };
   try {
-    const res = await fetch(serverUrl + '/api/auth/refresh', {
-      method: 'POST',
-      headers: { 'Content-Type': 'application/json' },
-      body: JSON.stringify({ refreshToken }),
-      signal: controller.signal,
-    });
-    if (!res.ok) return null;
-    const text = await res.text();
-    let pair: unknown;
-    try {
-      pair = JSON.parse(text);
-    } catch {
-      return null;
-    }
-    if (pair === null || typeof pair !== 'object') return null;
-    const { accessToken, refreshToken: nextRefresh } = pair as Partial<TokenPair>;
-    // Tokens that come back after a sign-out (or a sign-in elsewhere) belong to no current session.
-    if (!renewSession(session, accessToken ?? null, nextRefresh ?? null)) return null;
-    return typeof accessToken === 'string' && accessToken !== '' ? accessToken : null;
+    answer = await fetchWithin(
+      serverUrl + '/api/auth/refresh',
+      { method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify({ refreshToken }) },
+      REFRESH_TIMEOUT_MS,
+    );
   } catch {
-    // Network failure or the refresh's own time-out.
-    return null;
-  } finally {
-    clearTimeout(timer);
+    return 'transient';
   }
+  if (REFRESH_REFUSALS.has(answer.status)) return 'refused';
+  if (!answer.ok) return 'transient';
+  let pair: unknown;
+  try {
+    pair = JSON.parse(answer.text);
+  } catch {
+    return 'transient';
+  }
+  if (pair === null || typeof pair !== 'object') return 'transient';
+  const { accessToken, refreshToken: nextRefresh } = pair as Partial<TokenPair>;
+  // An answer without a new access token renews nothing; the stored tokens stay for the next try.
+  if (typeof accessToken !== 'string' || accessToken === '') return 'transient';
+  // Tokens that come back after a sign-out (or a sign-in elsewhere) belong to no current session.
+  if (!renewSession(session, accessToken, nextRefresh ?? null)) return 'refused';
+  return { token: accessToken };
 }
 
-/**
- * Takes the refresh in flight, or starts one at `serverUrl` with the refresh
- * token stored now. Yields the new access token, or null when it failed.
- */
-export function refreshShared(serverUrl: string): Promise<string | null> {
+/** Takes the refresh in flight, or starts one at `serverUrl` with the refresh token stored now. */
+export function refreshShared(serverUrl: string): Promise<RefreshOutcome> {
   const { id, refreshToken } = currentSession();
   if (!refreshSlot || refreshSlot.session !== id) {
     const slot = {
@@ -85,43 +155,90 @@ export function refreshShared(serverUrl: string): Promise<string | null> {
 
 // ---------------------------------------------------------------------------
 
-function toastUnlessSilent(silent: boolean, message: string): void {
-  if (!silent) showToast(message, 'error');
+function toast(message: string): void {
+  reportApiNotice({ message, type: 'error' });
 }
 
-async function refusal(res: Response, silent: boolean, alwaysToast = false): Promise<RefusalError> {
-  let text = '';
-  try {
-    text = await res.text();
-  } catch {
-    text = '';
-  }
+function toastUnlessSilent(silent: boolean, message: string): void {
+  if (!silent) toast(message);
+}
+
+function refusal(text: string, silent: boolean, alwaysToast = false): RefusalError {
   const code = decoderRefus(text);
-  if (alwaysToast || !silent) {
-    showToast(code ? i18n.t(cleMessageRefus(code)) : TEXTE_ACCES_REFUSE, 'error');
-  }
+  if (alwaysToast || !silent) toast(code ? i18n.t(cleMessageRefus(code)) : TEXTE_ACCES_REFUSE);
   return creerErreur403(code);
 }
 
 const OUTCOME_UNKNOWN = Symbol('outcomeUnknown');
 
-function markOutcomeUnknown(err: unknown): Error {
-  const error = err instanceof Error ? err : new Error(String(err));
+function markOutcomeUnknown(error: Error): Error {
   (error as Error & { [OUTCOME_UNKNOWN]?: true })[OUTCOME_UNKNOWN] = true;
   return error;
 }
 
 /**
- * True for the error of a write that timed out: the server may or may not have applied it, so the
- * caller reloads what it wrote to instead of assuming it failed.
+ * True for the error of a write whose answer never said what happened (a 5xx, a dropped connection or a
+ * time-out after the server may have acted, a success status whose body is not JSON): the caller reads
+ * back what it wrote to instead of assuming it failed. No toast was shown for it.
  */
 export function isOutcomeUnknown(err: unknown): boolean {
   return err instanceof Error && (err as Error & { [OUTCOME_UNKNOWN]?: true })[OUTCOME_UNKNOWN] === true;
 }
 
-function parseJson(text: string): unknown {
-  return JSON.parse(text);
+/** The error of a failure that brought no text of the server: the network, the time-out, a body not JSON. */
+function networkError(cause: unknown): Error {
+  const error = new Error(TEXTE_ERREUR_RESEAU);
+  (error as Error & { cause?: unknown }).cause = cause;
+  return error;
 }
+
+/** What one attempt gave. */
+type Attempt =
+  | { kind: 'json'; value: unknown }
+  | { kind: 'noContent' }
+  | { kind: 'unauthorized' }
+  | { kind: 'refused'; text: string }
+  /** A status outside 2xx (401 and 403 aside), with the answer's text. */
+  | { kind: 'status'; status: number; text: string }
+  /** A success status whose body is not JSON: no answer of the server's. */
+  | { kind: 'notJson'; cause: unknown }
+  /** The network, a reset, the time-out, or a body that could not be read whole. */
+  | { kind: 'lost'; cause: unknown };
+
+async function attemptOnce(url: string, init: RequestInit, timeoutMs: number): Promise<Attempt> {
+  const { answer, done } = boundedFetch(url, init, timeoutMs);
+  try {
+    let res: BoundedAnswer;
+    try {
+      res = await answer;
+    } catch (cause) {
+      return { kind: 'lost', cause };
+    }
+    if (res.status === 401) return { kind: 'unauthorized' };
+    if (res.status === 403) {
+      // A refusal whose body cannot be read is a refusal without a code.
+      return { kind: 'refused', text: await res.text().catch(() => '') };
+    }
+    let text: string;
+    try {
+      text = await res.text();
+    } catch (cause) {
+      return { kind: 'lost', cause };
+    }
+    if (res.status < 200 || res.status > 299) return { kind: 'status', status: res.status, text };
+    if (res.status === 204) return { kind: 'noContent' };
+    try {
+      return { kind: 'json', value: JSON.parse(text) };
+    } catch (cause) {
+      return { kind: 'notJson', cause };
+    }
+  } finally {
+    done();
+  }
+}
+
+/** Methods a server may receive twice with the same effect: sent again after a failure. */
+const REPEATABLE = new Set(['GET', 'PUT', 'PATCH', 'DELETE']);
 
 /** Builds the call function for a server address and an access token. Sends nothing. */
 export function makeApi(
@@ -139,113 +256,121 @@ export function makeApi(
     let lastAttempt = options.noRetry ? 1 : ATTEMPTS;
     let tokenInUse = token ?? '';
     let refreshed = false;
-    let lastError: unknown = undefined;
-    const repeatable = String(method).toUpperCase() === 'GET';
+    const verb = String(method).toUpperCase();
+    const isRead = verb === 'GET';
+    const repeatable = REPEATABLE.has(verb);
     const session = currentSession().id;
+    // The last failed attempt, and whether the server may have acted on it.
+    let lastError: Error = new Error(TEXTE_ERREUR_RESEAU);
+    let lastMayHaveActed = false;
+    // Whether any attempt so far may have reached the server and acted.
+    let mayHaveActed = false;
 
     for (let attempt = 1; attempt <= lastAttempt; attempt++) {
-      const controller = new AbortController();
-      let timedOut = false;
-      const timer = setTimeout(() => {
-        timedOut = true;
-        controller.abort();
-      }, options.timeoutMs ?? timeoutMs);
-
-      let res: Response;
-      try {
-        res = await fetch(serverUrl + path, {
+      const got = await attemptOnce(
+        serverUrl + path,
+        {
           method,
           headers: { Authorization: 'Bearer ' + tokenInUse, 'Content-Type': 'application/json' },
           body: body === undefined ? undefined : JSON.stringify(body),
-          signal: controller.signal,
-        });
-      } catch (err) {
-        clearTimeout(timer);
-        lastError = err;
-        // The server may already have acted on a request that timed out:
-        // only a GET is sent again, and the caller learns that the outcome is unknown.
-        if (timedOut && !repeatable) {
-          lastError = markOutcomeUnknown(err);
-          break;
-        }
-        if (attempt < lastAttempt) await sleep(RETRY_WAITS_MS[attempt - 1] ?? 0);
-        continue;
-      }
-      clearTimeout(timer);
+        },
+        options.timeoutMs ?? timeoutMs,
+      );
 
-      if (res.status === 401) {
-        // A call of a session that has since been closed neither refreshes nor signs out the current one.
-        if (currentSession().id !== session) return null;
-        if (!refreshed && currentSession().refreshToken) {
-          refreshed = true;
-          const fresh = await refreshShared(serverUrl);
-          if (fresh) {
-            tokenInUse = fresh;
-            if (attempt === lastAttempt) lastAttempt++;
-            continue;
+      switch (got.kind) {
+        case 'json':
+          return got.value as T;
+        case 'noContent':
+          return null;
+        case 'unauthorized': {
+          // A call of a session that has since been closed neither refreshes nor signs out the current one.
+          if (currentSession().id !== session) return null;
+          if (!refreshed && currentSession().refreshToken) {
+            refreshed = true;
+            const fresh = await refreshShared(serverUrl);
+            if (currentSession().id !== session) return null;
+            if (fresh === 'transient') {
+              // The server refused this attempt, so it made nothing; the session stays for the next call. Only
+              // an earlier attempt of a write may have been applied.
+              if (mayHaveActed && !isRead) throw markOutcomeUnknown(new Error(TEXTE_ERREUR_RESEAU));
+              toastUnlessSilent(silent, TEXTE_ERREUR_RESEAU);
+              throw new Error(TEXTE_ERREUR_RESEAU);
+            }
+            if (fresh !== 'refused') {
+              tokenInUse = fresh.token;
+              if (attempt === lastAttempt) lastAttempt++;
+              continue;
+            }
           }
+          if (currentSession().id !== session) return null;
+          toastUnlessSilent(silent, TEXTE_SESSION_EXPIREE);
+          reportExpiry(session);
+          return null;
         }
-        if (currentSession().id !== session) return null;
-        toastUnlessSilent(silent, TEXTE_SESSION_EXPIREE);
-        reportExpiry(session);
-        return null;
-      }
-
-      if (res.status === 403) {
-        throw await refusal(res, silent);
-      }
-
-      if (res.status < 200 || res.status > 299) {
-        try {
-          lastError = new Error(await res.text());
-        } catch (err) {
-          lastError = err;
+        case 'refused':
+          throw refusal(got.text, silent);
+        case 'notJson': {
+          // Not the server's answer (a captive portal's or a proxy's page): one request, no toast. A read
+          // shows its screen's own failure; a write may have reached the server behind the page.
+          const error = networkError(got.cause);
+          throw isRead ? error : markOutcomeUnknown(error);
         }
-        if (attempt < lastAttempt) await sleep(RETRY_WAITS_MS[attempt - 1] ?? 0);
-        continue;
-      }
-
-      if (res.status === 204) return null;
-      try {
-        return parseJson(await res.text()) as T;
-      } catch (err) {
-        // A success status with a body that is not JSON (a captive portal's or a proxy's page) is no answer of
-        // the server: the attempt failed. A read is asked again; a write may have reached the server behind the
-        // page, so it is not repeated and the caller learns that its outcome is unknown.
-        lastError = err;
-        if (!repeatable) {
-          lastError = markOutcomeUnknown(err);
+        case 'status': {
+          // A repeated delete whose record is gone was applied by an earlier attempt.
+          if (verb === 'DELETE' && got.status === 404 && mayHaveActed) return null;
+          lastError = new Error(got.text);
+          lastMayHaveActed = got.status >= 500;
           break;
         }
-        if (attempt < lastAttempt) await sleep(RETRY_WAITS_MS[attempt - 1] ?? 0);
-        continue;
+        case 'lost':
+          lastError = networkError(got.cause);
+          lastMayHaveActed = true;
+          break;
       }
+      mayHaveActed ||= lastMayHaveActed;
+      // A create sent again after the server may have acted would make a second record.
+      if (lastMayHaveActed && !repeatable) throw markOutcomeUnknown(lastError);
+      if (attempt < lastAttempt) await sleep(RETRY_WAITS_MS[attempt - 1] ?? 0);
     }
 
+    // A write whose last attempt may have been applied: the caller reads back, and says what it finds.
+    if (!isRead && lastMayHaveActed) throw markOutcomeUnknown(lastError);
     toastUnlessSilent(silent, TEXTE_ERREUR_RESEAU);
     throw lastError;
   };
 }
 
 /**
- * Posts a multipart form (one part "file") with the session's token. No
- * time-out, no retry; one repeat after a successful refresh.
+ * Posts a multipart form (one part "file") with the session's token. No retry; one repeat after a
+ * successful refresh; each exchange must end within `UPLOAD_TIMEOUT_MS`.
  */
 export async function uploadFile<T = any>(serverUrl: string, path: string, form: FormData): Promise<T> {
   const { id: session, token, refreshToken } = currentSession();
-  const send = (bearer: string) =>
-    fetch(serverUrl + path, { method: 'POST', headers: { Authorization: 'Bearer ' + bearer }, body: form });
+  const send = async (bearer: string): Promise<Attempt> =>
+    attemptOnce(serverUrl + path, { method: 'POST', headers: { Authorization: 'Bearer ' + bearer }, body: form }, UPLOAD_TIMEOUT_MS);
 
-  let res = await send(token ?? '');
-  if (res.status === 401 && refreshToken) {
+  let got = await send(token ?? '');
+  if (got.kind === 'unauthorized' && refreshToken) {
     const fresh = await refreshShared(serverUrl);
-    if (fresh) res = await send(fresh);
+    if (fresh === 'transient' && currentSession().id === session) throw new Error(TEXTE_ERREUR_RESEAU);
+    if (typeof fresh === 'object') got = await send(fresh.token);
   }
-  if (res.status === 401) {
-    reportExpiry(session);
-    throw new Error(TEXTE_UPLOAD_SESSION_EXPIREE);
+  switch (got.kind) {
+    case 'unauthorized':
+      reportExpiry(session);
+      throw new Error(TEXTE_UPLOAD_SESSION_EXPIREE);
+    case 'refused':
+      throw refusal(got.text, false, true);
+    case 'status': {
+      const error = new Error(got.text);
+      // A 5xx may follow a stored file: the caller reads back.
+      throw got.status >= 500 ? markOutcomeUnknown(error) : error;
+    }
+    case 'json':
+      return got.value as T;
+    case 'noContent':
+    case 'notJson':
+    case 'lost':
+      throw markOutcomeUnknown(networkError(got.kind === 'noContent' ? undefined : got.cause));
   }
-  if (res.status === 403) throw await refusal(res, false, true);
-  if (res.status < 200 || res.status > 299) throw new Error(await res.text());
-  return parseJson(await res.text()) as T;
 }

@@ -1,11 +1,14 @@
-import { useEffect, useMemo } from 'react';
-import { AppState } from 'react-native';
-import { useAuthStore } from '../stores/auth';
-import { lireEtatCotisation, useCotisationStore } from '../stores/cotisation';
+// The membership rules: which features and projects a membership state leaves usable.
 import { CODE_PROJET_PARTAGE, creerErreur403 } from './refusal';
 import type { ApiFn, MembershipState, ProjectMember, RefusalCode } from './types';
 
-export { lireEtatCotisation };
+/** The valid membership state held by `value` (a new object), or null. */
+export function lireEtatCotisation(value: unknown): MembershipState | null {
+  if (value === null || typeof value !== 'object') return null;
+  const { enforced, active } = value as { enforced?: unknown; active?: unknown };
+  if (typeof enforced !== 'boolean' || typeof active !== 'boolean') return null;
+  return { enforced, active };
+}
 
 /** Reserved features are usable unless the membership is enforced and not up to date. */
 export function peutUtiliserFonctionsReservees(etat: MembershipState | null | undefined): boolean {
@@ -44,34 +47,3 @@ export function garderLectureSeule(api: ApiFn, onRefus: (code: RefusalCode) => v
     throw creerErreur403(CODE_PROJET_PARTAGE);
   }) as ApiFn;
 }
-
-/** The membership state and whether reserved features are usable. */
-export function useCotisation(): { etat: MembershipState | null; peutUtiliser: boolean } {
-  const etat = useCotisationStore((s) => s.etat);
-  return useMemo(() => ({ etat, peutUtiliser: peutUtiliserFonctionsReservees(etat) }), [etat]);
-}
-
-/** Refreshes on mount, on every change of server or token, and whenever the page becomes visible again. */
-export function useSuiviCotisation(): void {
-  const serverUrl = useAuthStore((s) => s.serverUrl);
-  const token = useAuthStore((s) => s.token);
-
-  useEffect(() => {
-    void useCotisationStore.getState().rafraichir(serverUrl, token);
-  }, [serverUrl, token]);
-
-  useEffect(() => {
-    let previous = AppState.currentState;
-    const sub = AppState.addEventListener('change', (next) => {
-      if (next === 'active' && previous !== 'active') {
-        const { serverUrl: s, token: t } = useAuthStore.getState();
-        void useCotisationStore.getState().rafraichir(s, t);
-      }
-      previous = next;
-    });
-    return () => sub?.remove();
-  }, []);
-}
-
-// The focus-driven refresh lives in ./useCotisationAuFocus, apart from the router,
-// so that non-visual code and tests can import these rules alone.

@@ -1,11 +1,11 @@
-// The two palettes and the hooks that pick one from the theme preference and the system scheme.
-import { useColorScheme } from 'react-native';
-import { usePrefsStore } from '../stores/prefs';
+// The two palettes and the rule that picks one from the theme preference and the system scheme.
 
 export type ThemeMode = 'light' | 'dark' | 'system';
 
 export interface Palette {
   brand: string;
+  /** The brand red as a text colour on the theme's surfaces: the brand itself where it reads at 4.5:1. */
+  brandText: string;
   bg: string;
   surface: string;
   surfaceAlt: string;
@@ -27,6 +27,7 @@ export interface Palette {
 
 export const lightColors: Palette = {
   brand: '#A00000',
+  brandText: '#A00000',
   bg: '#FAFAF8',
   surface: '#FFFFFF',
   surfaceAlt: '#F5F5F0',
@@ -48,6 +49,7 @@ export const lightColors: Palette = {
 
 export const darkColors: Palette = {
   brand: '#D33A3A',
+  brandText: '#E86A6A',
   bg: '#0F0F0E',
   surface: '#1A1A18',
   surfaceAlt: '#242422',
@@ -77,18 +79,25 @@ export function paletteDe(scheme: string): Palette {
   return scheme === 'dark' ? darkColors : lightColors;
 }
 
-/** The theme preference as stored ("system" when absent); other values are returned unchanged. */
-export function useThemeMode(): string {
-  const theme = usePrefsStore((s: { prefs: { theme?: string | null } }) => s.prefs?.theme);
-  return theme ?? 'system';
+/** Relative luminance of a six-digit colour ("#RRGGBB"), as the contrast rules of WCAG define it. */
+function luminance(hex: string): number {
+  const channel = (i: number) => {
+    const v = parseInt(hex.slice(1 + 2 * i, 3 + 2 * i), 16) / 255;
+    return v <= 0.03928 ? v / 12.92 : ((v + 0.055) / 1.055) ** 2.4;
+  };
+  return 0.2126 * channel(0) + 0.7152 * channel(1) + 0.0722 * channel(2);
 }
 
-export function useIsDark(): boolean {
-  const mode = useThemeMode();
-  const systeme = useColorScheme();
-  return schemeEffectif(mode, systeme) === 'dark';
+/** The contrast ratio of two six-digit colours, from 1 to 21. */
+export function contrastRatio(a: string, b: string): number {
+  const [hi, lo] = [luminance(a), luminance(b)].sort((x, y) => y - x);
+  return (hi + 0.05) / (lo + 0.05);
 }
 
-export function useColors(): Palette {
-  return useIsDark() ? darkColors : lightColors;
+/** Text contrast that a label must reach on its background. */
+export const LABEL_CONTRAST = 4.5;
+
+/** The preferred colour for a label on `background` when it is readable there, else the alternative. */
+export function readableOn(background: string, preferred: string, alternative: string): string {
+  return contrastRatio(preferred, background) >= LABEL_CONTRAST ? preferred : alternative;
 }

@@ -1,6 +1,4 @@
-// The toast service: showToast is callable from anywhere, components or not.
-export { showToast, useToastStore } from '../stores/toast';
-export type { ToastType, ToastState } from '../stores/toast';
+// How the toast banner looks and how long it stays; the toast itself is stores/toast's.
 
 /** Fixed colours of the banner, whatever the theme. */
 export const TOAST_COLORS = {

@@ -57,7 +57,7 @@ export interface ApiOptions {
   silent?: boolean;
   /** A single attempt. */
   noRetry?: boolean;
-  /** Time allowed to each attempt until the answer's head arrives, in place of the call function's own. */
+  /** Time allowed to each attempt for its whole answer, head and body, in place of the call function's own. */
   timeoutMs?: number;
 }
 

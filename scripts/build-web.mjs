@@ -1,6 +1,6 @@
 #!/usr/bin/env node
 // Exports the interface to dist/ with its compiled-in settings taken from ORVEL_* variables.
-import { spawnSync } from 'node:child_process';
+import { spawn } from 'node:child_process';
 import { existsSync, readFileSync, writeFileSync } from 'node:fs';
 import { join, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -37,13 +37,31 @@ for (const [name, fallback] of Object.entries(DEFAULTS)) {
   env[`EXPO_PUBLIC_${name}`] = value;
 }
 
-const result = spawnSync(
-  'npx',
-  // The bundler's cache is cleared unless the caller knows the settings are those it was filled with.
-  ['expo', 'export', '--platform', 'web', '--output-dir', outDir, ...(process.env.ORVEL_KEEP_BUNDLER_CACHE === '1' ? [] : ['--clear'])],
-  { cwd: root, env, stdio: 'inherit' },
-);
-if (result.status !== 0) process.exit(result.status ?? 1);
+// The bundler prints little until it is done (a first, cold bundle takes minutes on a slow machine): a line every
+// few seconds tells a hang from work.
+const started = Date.now();
+const seconds = () => Math.round((Date.now() - started) / 1000);
+console.log('bundling the interface (Metro, expo export)…');
+const ticker = setInterval(() => console.log(`bundling… ${seconds()} s`), Number(process.env.ORVEL_BUNDLE_TICK_MS) || 10000);
+const status = await new Promise((done) => {
+  const child = spawn(
+    'npx',
+    // The bundler's cache is cleared unless the caller knows the settings are those it was filled with.
+    ['expo', 'export', '--platform', 'web', '--output-dir', outDir, ...(process.env.ORVEL_KEEP_BUNDLER_CACHE === '1' ? [] : ['--clear'])],
+    { cwd: root, env, stdio: 'inherit' },
+  );
+  child.on('error', (e) => {
+    console.error(`build-web: cannot start the bundler: ${e.message}`);
+    done(1);
+  });
+  child.on('exit', (code, signal) => done(code ?? (signal ? 1 : 0)));
+});
+clearInterval(ticker);
+if (status !== 0) {
+  console.error(`build-web: the bundle failed after ${seconds()} s`);
+  process.exit(status);
+}
+console.log(`bundled in ${seconds()} s`);
 
 // These static files carry deployment settings; fill them in the exported copy.
 for (const file of ['.well-known/assetlinks.json', '.well-known/apple-app-site-association', 'privacy.html']) {

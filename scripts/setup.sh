@@ -23,13 +23,14 @@ orvel_setup() {
   local wanted=()
   for p in "${missing[@]}"; do [ -n "$p" ] && wanted+=("$p"); done
   if [ ${#wanted[@]} -gt 0 ]; then
-    echo "installing: ${wanted[*]}"
+    echo "installing system packages (apt-get; the first time takes minutes): ${wanted[*]}"
     local sudo=""
     [ "$(id -u)" -ne 0 ] && sudo="sudo"
     $sudo apt-get update -qq || return 1
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${wanted[@]}" >/dev/null || return 1
   fi
   if [ ! -d node_modules ] || [ package-lock.json -nt node_modules/.package-lock.json ]; then
+    echo "installing the interface's npm packages (npm ci; the first time takes minutes)…"
     EXPO_OFFLINE=1 EXPO_NO_TELEMETRY=1 npm ci --no-audit --no-fund || return 1
   fi
   mkdir -p "${XDG_CACHE_HOME:-$HOME/.cache}"

@@ -4,15 +4,10 @@ import { makeApi } from '../lib/api';
 import { currentSession, onSignOut } from '../lib/session';
 import { queryClient } from '../lib/queryClient';
 import { persistedOptions } from '../lib/storage';
+import { lireEtatCotisation } from '../lib/cotisation';
 import type { MembershipState } from '../lib/types';
 
-/** The valid membership state held by `value` (a new object), or null. */
-export function lireEtatCotisation(value: unknown): MembershipState | null {
-  if (value === null || typeof value !== 'object') return null;
-  const { enforced, active } = value as { enforced?: unknown; active?: unknown };
-  if (typeof enforced !== 'boolean' || typeof active !== 'boolean') return null;
-  return { enforced, active };
-}
+export { lireEtatCotisation };
 
 export interface CotisationState {
   etat: MembershipState | null;

@@ -1,4 +1,5 @@
 import { create } from 'zustand';
+import { onApiNotice } from '../lib/notices';
 import type { ToastType } from '../lib/types';
 
 export type { ToastType };
@@ -22,3 +23,6 @@ export const useToastStore = create<ToastState>()((set) => ({
 export function showToast(message: string, type: ToastType = 'error'): void {
   useToastStore.getState().show(message, type);
 }
+
+// The call function's notices are toasts.
+onApiNotice(({ message, type }) => showToast(message, type));

@@ -3,7 +3,7 @@ import { useEffect, useRef } from 'react';
 import { Stack, useRouter } from 'expo-router';
 import { useAuthStore } from '../../stores/auth';
 import { usePrefsStore } from '../../stores/prefs';
-import { useSuiviCotisation } from '../../lib/cotisation';
+import { useSuiviCotisation } from '../../session/cotisation';
 import { registerPushToken } from '../../lib/push';
 
 export default function AppLayout() {

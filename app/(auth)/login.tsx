@@ -139,6 +139,7 @@ export default function LoginScreen() {
   const [busy, setBusy] = useState(false);
   const [error, setError] = useState('');
   const [showPassword, setShowPassword] = useState(false);
+  const [awaitingReturn, setAwaitingReturn] = useState(false);
   const inShell = estDansShell();
   const tokenAtMount = useRef(token);
   const submitting = useRef(false);
@@ -165,9 +166,27 @@ export default function LoginScreen() {
   useEffect(() => {
     if (typeof params.error === 'string' && params.error) {
       setError(decodeParam(params.error));
+      setAwaitingReturn(false);
       setBusy(false);
     }
   }, [params.error]);
+
+  // Waiting for the browser's return: a user who gives up there comes back to this window, which must not stay
+  // locked. The pending sign-on keeps its life, so a return that still comes is taken.
+  useEffect(() => {
+    if (!awaitingReturn || typeof window === 'undefined') return;
+    const back = () => {
+      if (typeof document !== 'undefined' && document.visibilityState === 'hidden') return;
+      setAwaitingReturn(false);
+      setBusy(false);
+    };
+    window.addEventListener('focus', back);
+    document.addEventListener('visibilitychange', back);
+    return () => {
+      window.removeEventListener('focus', back);
+      document.removeEventListener('visibilitychange', back);
+    };
+  }, [awaitingReturn]);
 
   const sso = async () => {
     setBusy(true);
@@ -176,6 +195,7 @@ export default function LoginScreen() {
     try {
       if (inShell) {
         await openUrl(ssoLoginAddress(SSO_LOGIN_URL, SSO_REDIRECT_DESKTOP));
+        setAwaitingReturn(true);
       } else {
         window.location.href = ssoLoginAddress(SSO_LOGIN_URL, SSO_REDIRECT_WEB);
       }
@@ -236,6 +256,7 @@ export default function LoginScreen() {
         <Pressable
           testID="sso-button"
           accessibilityRole="button"
+          accessibilityLabel={t('auth.ssoButton')}
           accessibilityState={{ disabled: busy }}
           disabled={busy}
           onPress={sso}
@@ -323,6 +344,7 @@ export default function LoginScreen() {
                 <Pressable
                   testID="password-login"
                   accessibilityRole="button"
+                  accessibilityLabel={t('auth.login')}
                   accessibilityState={{ disabled: busy }}
                   disabled={busy}
                   onPress={signIn}

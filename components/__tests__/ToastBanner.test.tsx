@@ -19,7 +19,7 @@ vi.mock('react-native-safe-area-context', () => ({
 }));
 import { SafeAreaProvider } from 'react-native-safe-area-context';
 import ToastBanner from '../ToastBanner';
-import { showToast, useToastStore } from '../../lib/toast';
+import { showToast, useToastStore } from '../../stores/toast';
 
 const metrics = { frame: { x: 0, y: 0, width: 800, height: 600 }, insets: { top: 20, left: 0, right: 0, bottom: 0 } };
 

@@ -1,6 +1,7 @@
-import { cleanup, render, waitFor } from '@testing-library/react';
+import { act, cleanup, render, renderHook, waitFor } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import Avatar from '../Avatar';
+import { useAuthorisedImage } from '../../lib/useAuthorisedImage';
 
 const SERVER = 'http://server.test:8080';
 let fetchMock: ReturnType<typeof vi.fn>;
@@ -48,9 +49,25 @@ describe('Avatar photo', () => {
   });
 
   it('a failed download shows the initials, and removal releases the photo', async () => {
-    fetchMock.mockRejectedValueOnce(new Error('offline'));
+    // The disc also shows while the download runs: the failure must have arrived before the check.
+    let fail: (e: Error) => void = () => {};
+    const download = () => new Promise<Response>((_, reject) => (fail = reject));
+    fetchMock.mockImplementationOnce(download).mockImplementationOnce(download);
+    const image = renderHook(() => useAuthorisedImage(`${SERVER}/a.png`, 't', SERVER));
+    expect(image.result.current.failed).toBe(false);
+    act(() => fail(new Error('offline')));
+    await waitFor(() => expect(image.result.current.failed).toBe(true));
+    image.unmount();
+
     const failed = render(<Avatar name="Alice Martin" avatarUrl="/a.png" serverUrl={SERVER} token="t" />);
-    await waitFor(() => expect(failed.getByText('AM')).toBeTruthy());
+    expect(fetchMock).toHaveBeenCalledTimes(2);
+    await act(async () => {
+      fail(new Error('offline'));
+      // Every step of the download's chain runs before a timer does.
+      await new Promise((r) => setTimeout(r, 0));
+    });
+    expect(failed.getByText('AM')).toBeTruthy();
+    expect(shownImages(failed.container)).toEqual([]);
     failed.unmount();
     const ok = render(<Avatar name="Alice Martin" avatarUrl="/b.png" serverUrl={SERVER} token="t" />);
     await waitFor(() => expect(shownImages(ok.container)).toContain('blob:photo'));

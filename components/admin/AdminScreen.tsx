@@ -1,6 +1,6 @@
 // User administration: the server address in use, and every account with its server role and
 // state. Only a server administrator gets here; anybody else goes to the tasks tab unasked.
-import { useCallback, useMemo } from 'react';
+import { useCallback, useMemo, useRef } from 'react';
 import { Feather } from '@expo/vector-icons';
 import { ActivityIndicator, Pressable, ScrollView, StyleSheet, Text, View } from 'react-native';
 import { useFocusEffect, useRouter } from 'expo-router';
@@ -9,13 +9,16 @@ import { useQuery } from '@tanstack/react-query';
 import { useTranslation } from 'react-i18next';
 import i18n from '../../i18n';
 import { makeApi } from '../../lib/api';
+import { createBusyGuard } from '../../lib/busy';
 import { copyText } from '../../lib/clipboard';
 import { confirmAsync, notify } from '../../lib/dialogs';
 import { toggledServerRole, userRoleColor } from '../../lib/projects/rules';
 import { asList, paths } from '../../lib/records';
-import { useColors } from '../../lib/theme';
+import { useColors } from '../../session/theme';
 import type { User } from '../../lib/types';
+import { readBack, sendOrReadBack } from '../../lib/settingsWrites';
 import { useAuthStore } from '../../stores/auth';
+import { showToast } from '../../stores/toast';
 import { Divider, JOIN_RUNNING, PersonRow, SectionLabel } from '../projects/parts';
 
 export default function AdminScreen() {
@@ -47,9 +50,20 @@ export default function AdminScreen() {
     }, [refetch, router]),
   );
 
-  const change = async (u: User, body: Record<string, unknown>) => {
+  const guard = useRef(createBusyGuard()).current;
+  const change = async (u: User, body: { is_active?: boolean; role?: string }) => {
+    const shows = (list: User[]) =>
+      list.some((x) => x.id === u.id && (body.role === undefined || x.role === body.role) && (body.is_active === undefined || (x.is_active !== false) === body.is_active));
     try {
-      await api('PATCH', paths.user(u.id), body);
+      await sendOrReadBack({
+        send: () => api('PATCH', paths.user(u.id), body),
+        check: readBack(async () => {
+          const list = await api('GET', paths.users(), undefined, { silent: true });
+          return list === null ? null : asList<User>(list);
+        }, shows),
+        onLateApplied: () => void refetch(),
+        say: showToast,
+      });
     } catch (err) {
       notify(t('admin.error'), (err as Error)?.message ?? '');
       return;
@@ -57,7 +71,8 @@ export default function AdminScreen() {
     void refetch();
   };
 
-  const toggleActive = async (u: User) => {
+  const toggleActive = (u: User) =>
+    guard.run('user:' + u.id, async () => {
     const active = u.is_active !== false;
     const yes = await confirmAsync(
       active ? t('admin.disableAccount') : t('admin.enableAccount'),
@@ -65,16 +80,17 @@ export default function AdminScreen() {
       { confirmLabel: t('common.confirm'), destructive: false },
     );
     if (yes) await change(u, { is_active: !active });
-  };
+    });
 
-  const toggleRole = async (u: User) => {
+  const toggleRole = (u: User) =>
+    guard.run('user:' + u.id, async () => {
     const role = toggledServerRole(u.role);
     const yes = await confirmAsync(t('projectSettings.changeRoleTitle'), t('admin.changeRoleConfirm', { name: u.name, role }), {
       confirmLabel: t('common.confirm'),
       destructive: false,
     });
     if (yes) await change(u, { role });
-  };
+    });
 
   if (me?.role !== 'admin') return <View style={[styles.fill, { backgroundColor: c.bg }]} />;
 

@@ -8,9 +8,10 @@ import { useTranslation } from 'react-i18next';
 import i18n from '../../i18n';
 import { AI_CONFIG_FIELDS, DEFAULT_AI_MODEL, postToProvider, readAiConfigLevel, type AiConfig } from '../../lib/ai/config';
 import { AI_KEY_PLACEHOLDER, AI_PRESETS, presetNeedsConfirm, type AiPreset } from '../../lib/ai/presets';
-import { useCotisation } from '../../lib/cotisation';
+import { useCotisation } from '../../session/cotisation';
 import { confirmAsync, notify } from '../../lib/dialogs';
-import { useColors, type Palette } from '../../lib/theme';
+import { type Palette } from '../../lib/theme';
+import { useColors } from '../../session/theme';
 import type { ApiFn } from '../../lib/types';
 import { useAuthStore } from '../../stores/auth';
 import MentionReservee from '../MentionReservee';
@@ -274,7 +275,7 @@ export default function AiConfigSection({ api, configPath, titleKey, subtitleKey
           <View style={styles.actions}>
             {keyFilled && (
               <Pressable onPress={() => void remove()} accessibilityRole="button" testID="ai-remove" style={[styles.outlined, { borderColor: c.border }]}>
-                <Text style={[styles.outlinedText, { color: c.brand }]}>{t('aiConfig.delete')}</Text>
+                <Text style={[styles.outlinedText, { color: c.brandText }]}>{t('aiConfig.delete')}</Text>
               </Pressable>
             )}
             <Pressable

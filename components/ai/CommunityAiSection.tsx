@@ -4,9 +4,9 @@ import { StyleSheet, Switch, Text, View } from 'react-native';
 import { useQuery } from '@tanstack/react-query';
 import { useTranslation } from 'react-i18next';
 import i18n from '../../i18n';
-import { useCotisation } from '../../lib/cotisation';
+import { useCotisation } from '../../session/cotisation';
 import { paths } from '../../lib/records';
-import { useColors } from '../../lib/theme';
+import { useColors } from '../../session/theme';
 import type { ApiFn, CommunityAiStatus } from '../../lib/types';
 import { useAuthStore } from '../../stores/auth';
 

@@ -9,7 +9,10 @@ import i18n from '../../i18n';
 import { bandeauLectureSeule } from '../../lib/cotisation';
 import { confirmAsync, notify } from '../../lib/dialogs';
 import { codeCotisationDe } from '../../lib/refusal';
-import { useColors } from '../../lib/theme';
+import { useColors } from '../../session/theme';
+import { showToast } from '../../stores/toast';
+import { useBusyKeys } from '../../lib/useBusyKeys';
+import { shownErrorMessage } from '../../lib/board/errors';
 import type { Card } from '../../lib/records';
 import { archivedTime, shortDate } from '../../lib/cards/archives';
 import { useAuthStore } from '../../stores/auth';
@@ -50,26 +53,33 @@ export default function ArchivesScreen() {
   const failed = (e: unknown) => {
     // The call function has already shown a membership refusal.
     if (codeCotisationDe(e)) return;
-    notify(t('common.error'), e instanceof Error ? e.message : String(e));
+    notify(t('common.error'), shownErrorMessage(e));
   };
+  const notSaved = () => showToast(t('common.maybeNotSaved'), 'error');
 
-  const onRestore = async (card: Card) => {
-    try {
-      if (await restore(card)) useProjectStore.getState().triggerRefresh();
-    } catch (e) {
-      failed(e);
-    }
-  };
+  // One write per card at a time: a second press on its row, the question included, does nothing.
+  const busy = useBusyKeys();
 
-  const onDelete = async (card: Card) => {
-    const yes = await confirmAsync(t('archives.deleteForever'), t('archives.confirmDelete', { name: card.title }), { confirmLabel: t('common.delete') });
-    if (!yes) return;
-    try {
-      await deleteForever(card);
-    } catch (e) {
-      failed(e);
-    }
-  };
+  const onRestore = (card: Card) =>
+    busy.run(card.id, async () => {
+      try {
+        const outcome = await restore(card, () => useProjectStore.getState().triggerRefresh());
+        if (outcome === 'notShown') notSaved();
+      } catch (e) {
+        failed(e);
+      }
+    });
+
+  const onDelete = (card: Card) =>
+    busy.run(card.id, async () => {
+      const yes = await confirmAsync(t('archives.deleteForever'), t('archives.confirmDelete', { name: card.title }), { confirmLabel: t('common.delete') });
+      if (!yes) return;
+      try {
+        if ((await deleteForever(card)) === 'notShown') notSaved();
+      } catch (e) {
+        failed(e);
+      }
+    });
 
   const readOnly = data?.readOnly ?? false;
   const banner = data ? bandeauLectureSeule({ read_only: data.readOnly }, data.owner) : null;
@@ -77,6 +87,7 @@ export default function ArchivesScreen() {
 
   const renderRow = ({ item }: { item: Card }) => {
     const when = archivedTime(item as Card & { archived_at?: number; updated_at?: number });
+    const rowBusy = busy.isBusy(item.id);
     return (
       <View style={styles.row} testID={'archived-' + item.id}>
         <View style={styles.fill}>
@@ -92,14 +103,23 @@ export default function ArchivesScreen() {
           <>
             <Pressable
               onPress={() => void onRestore(item)}
+              disabled={rowBusy}
+              aria-busy={rowBusy}
               accessibilityRole="button"
               accessibilityLabel={'Restore ' + item.title}
-              style={[styles.restore, { backgroundColor: c.dangerBg, borderColor: c.border }]}
+              style={[styles.restore, { backgroundColor: c.dangerBg, borderColor: c.border, opacity: rowBusy ? 0.5 : 1 }]}
             >
               <Feather name="rotate-ccw" size={13} color={c.brand} />
-              <Text style={{ color: c.brand, fontSize: 12, fontWeight: '600' }}>{t('archives.restore')}</Text>
+              <Text style={{ color: c.brandText, fontSize: 12, fontWeight: '600' }}>{t('archives.restore')}</Text>
             </Pressable>
-            <Pressable onPress={() => void onDelete(item)} accessibilityRole="button" accessibilityLabel={'Delete permanently ' + item.title} style={styles.delete}>
+            <Pressable
+              onPress={() => void onDelete(item)}
+              disabled={rowBusy}
+              aria-busy={rowBusy}
+              accessibilityRole="button"
+              accessibilityLabel={'Delete permanently ' + item.title}
+              style={[styles.delete, { opacity: rowBusy ? 0.5 : 1 }]}
+            >
               <Feather name="trash-2" size={14} color={c.brand} />
             </Pressable>
           </>
@@ -131,6 +151,7 @@ export default function ArchivesScreen() {
           <FlatList
             style={styles.fill}
             data={cards}
+            extraData={busy}
             keyExtractor={(k) => k.id}
             renderItem={renderRow}
             ItemSeparatorComponent={() => <View style={{ height: 1, backgroundColor: c.divider }} />}

@@ -49,7 +49,7 @@ export const BoardHeader = memo(function BoardHeader({ colors: c, t, projectId, 
         <RoundButton glyph="filter" label={t('a11y.filter')} onPress={onFilter} c={c} extra={filterCount > 0 ? { backgroundColor: c.text } : undefined} testID="filter-button" />
         {filterCount > 0 && (
           <View style={[styles.badge, { backgroundColor: c.surface, borderColor: c.brand }]} pointerEvents="none">
-            <Text style={{ fontSize: 7, color: c.brand, fontWeight: '700' }} testID="filter-count">
+            <Text style={{ fontSize: 7, color: c.brandText, fontWeight: '700' }} testID="filter-count">
               {filterCount}
             </Text>
           </View>

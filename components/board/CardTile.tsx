@@ -59,7 +59,7 @@ function CardTileView({ card, colors: c, serverUrl, token, dimmed, onOpen }: Car
           <View style={styles.left}>
             {hasDue && (
               <View style={[styles.due, { backgroundColor: c.dangerBg, borderColor: c.border }]}>
-                <Text style={[styles.dueText, { color: c.brand }]}>{formatDueShort(card.due_date as number)}</Text>
+                <Text style={[styles.dueText, { color: c.brandText }]}>{formatDueShort(card.due_date as number)}</Text>
               </View>
             )}
             {!!card.stopwatch_started_at && <StopwatchBadge total={card.stopwatch_total} startedAt={card.stopwatch_started_at} />}

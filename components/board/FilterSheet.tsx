@@ -77,7 +77,7 @@ export function FilterSheet(p: FilterSheetProps) {
           </ScrollView>
           {active && (
             <Pressable onPress={p.onClear} accessibilityRole="button" style={[styles.clear, { borderColor: c.brand }]}>
-              <Text style={{ color: c.brand, fontWeight: '700' }}>{t('tasks.filterClear')}</Text>
+              <Text style={{ color: c.brandText, fontWeight: '700' }}>{t('tasks.filterClear')}</Text>
             </Pressable>
           )}
         </View>

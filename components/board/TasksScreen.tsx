@@ -1,44 +1,35 @@
 // The task board: the current project's cards in GTD columns, one page per column, and the card
-// sheet over them. This frame composes the project choice, the board's data, the pages and quick add.
-import { useCallback, useDeferredValue, useEffect, useMemo, useRef, useState } from 'react';
-import { Feather } from '@expo/vector-icons';
-import { ActivityIndicator, Animated, Pressable, ScrollView, StyleSheet, Text, View, useWindowDimensions } from 'react-native';
+// sheet over them. This frame composes the project choice, the board's data, the pages, quick add,
+// the rename and filter dialogs and the sheet.
+import { useCallback, useDeferredValue, useEffect, useMemo, useRef } from 'react';
+import { ScrollView, StyleSheet, View, useWindowDimensions } from 'react-native';
 import { useRouter } from 'expo-router';
 import { useSafeAreaInsets } from 'react-native-safe-area-context';
 import { useTranslation } from 'react-i18next';
 import i18n from '../../i18n';
-import { isOutcomeUnknown } from '../../lib/api';
 import { bandeauLectureSeule } from '../../lib/cotisation';
-import { notify } from '../../lib/dialogs';
-import { codeCotisationDe } from '../../lib/refusal';
-import { useColors } from '../../lib/theme';
-import { showToast } from '../../lib/toast';
+import { useColors } from '../../session/theme';
 import { useReducedMotion } from '../../lib/useReducedMotion';
-import { paths, shownColumnName, type Card } from '../../lib/records';
-import { buildPages, findCard, firstPageJump, RENAME_HINT_KEYS } from '../../lib/board/columns';
-import { toggleInSet } from '../../lib/board/filter';
+import { shownColumnName } from '../../lib/records';
+import { buildPages, RENAME_HINT_KEYS } from '../../lib/board/columns';
 import { useAuthStore } from '../../stores/auth';
 import { useProjectStore } from '../../stores/project';
 import ReadOnlyBanner from '../ReadOnlyBanner';
-import { errorText } from '../card-detail/CardDetail';
 import { BoardHeader } from './BoardHeader';
-import { emptyPageTextStyles } from './BoardPage';
-import { BoardPager } from './BoardPager';
+import { AddTaskButton, BoardMain } from './BoardParts';
+import { useBoardQuickAdd } from './BoardQuickAdd';
 import { BoardSheet } from './BoardSheet';
-import { AiTaskButton, useAiTaskDrafting } from './AiTaskButton';
 import { FilterSheet } from './FilterSheet';
-import { QuickAddRow } from './QuickAddRow';
 import { RenameDialog } from './RenameDialog';
-import { TabStrip, tabTextStyles } from './TabStrip';
-import { TextPrimer } from './TextPrimer';
-import { tileTextStyles } from './CardTile';
+import { TabStrip } from './TabStrip';
 import { useBoard } from './useBoard';
+import { useBoardFilter } from './useBoardFilter';
 import { useBoardReloads } from './useBoardReloads';
+import { useBoardSheet } from './useBoardSheet';
+import { useColumnRename } from './useColumnRename';
+import { useFirstPage } from './useFirstPage';
 import { usePaging } from './usePaging';
 import { useProjectChoice } from './useProjectChoice';
-import { useQuickAdd } from './useQuickAdd';
-
-const BOARD_TEXT_STYLES = [...tileTextStyles, ...tabTextStyles, ...emptyPageTextStyles];
 
 export default function TasksScreen() {
   const c = useColors();
@@ -57,219 +48,49 @@ export default function TasksScreen() {
   const pendingCardId = useProjectStore((s) => s.pendingCardId);
   const refreshKey = useProjectStore((s) => s.refreshKey);
 
-  // ---- data ----------------------------------------------------------------------------------
-  const { board: heldBoard, loading, api, reload, reloadColumn, onCardUpdated, onCardDeleted, renameHeldColumn } = useBoard(serverUrl, token, userId, currentProjectId);
-  // Drawn in the background, in slices between frames: a large board's first render would
+  // Data. Drawn in the background, in slices between frames: a large board's first render would
   // otherwise hold the page for a long frame. Until the slices of another project's board are
   // done, the spinner shows, not the board left.
+  const { board: heldBoard, loading, api, reload, reloadColumn, onCardUpdated, onCardDeleted, renameHeldColumn } = useBoard(serverUrl, token, userId, currentProjectId);
   const drawnBoard = useDeferredValue(heldBoard);
   const board = drawnBoard && drawnBoard.projectId === currentProjectId ? drawnBoard : null;
   useProjectChoice(api, !!serverUrl && !!token, t('tasks.preferredProjectDeleted'));
   const { refreshing, pullRefresh } = useBoardReloads(reload, refreshKey);
   const columns = useMemo(() => board?.columns ?? [], [board]);
+  const labels = useMemo(() => board?.labels ?? [], [board]);
   const readOnly = board?.readOnly ?? false;
 
-  const [labelIds, setLabelIds] = useState<ReadonlySet<string>>(new Set());
-  const [memberIds, setMemberIds] = useState<ReadonlySet<string>>(new Set());
-  const [filterVisible, setFilterVisible] = useState(false);
-  const filter = useMemo(() => ({ labelIds, memberIds }), [labelIds, memberIds]);
-  const pages = useMemo(() => buildPages(columns, filter), [columns, filter]);
+  const filter = useBoardFilter(currentProjectId);
+  const pages = useMemo(() => buildPages(columns, filter.filter), [columns, filter.filter]);
   const names = useMemo(() => pages.map((p) => shownColumnName(p.column, tr)), [pages, tr]);
   const pagesRef = useRef(pages);
   pagesRef.current = pages;
 
-  // ---- pages ---------------------------------------------------------------------------------
+  // Pages.
   const pager = useRef<ScrollView>(null);
   const strip = useRef<ScrollView>(null);
   const { pageIndex, indexRef, setPageIndex, goToPage, onPagerScroll, onUserScroll, resetPage } = usePaging(width, pager, strip);
+  const quick = useBoardQuickAdd({ columns, labels, api, reload, reloadColumn, pages: pagesRef, pageIndex: indexRef, width, colors: c, t: tr });
+  const rename = useColumnRename({ api, projectId: currentProjectId, pages: pagesRef, readOnly, renameHeldColumn, tr });
+  const sheet = useBoardSheet(columns, pendingCardId, reduced);
 
-  const quick = useQuickAdd({ columns, api, reload, reloadColumn });
-  const [renaming, setRenaming] = useState<{ columnId: string; type: string; initial: string } | null>(null);
-  const [renameBusy, setRenameBusy] = useState(false);
-
-  const [sheetCard, setSheetCard] = useState<Card | null>(null);
-  const expandAnim = useRef(new Animated.Value(0)).current;
-  const firstPageFor = useRef<string | null>(null);
-  const pendingTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
-  const jumpTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
-
-  // Another project: no filter, no open row, its pages from the first.
-  const { setColumnId: setQuickFor } = quick;
+  // Another project: no open row, its pages from the first.
+  const { closeRow } = quick;
   useEffect(() => {
-    setLabelIds(new Set());
-    setMemberIds(new Set());
-    setQuickFor(null);
+    closeRow();
     resetPage();
-  }, [currentProjectId, setQuickFor, resetPage]);
-
+  }, [currentProjectId, closeRow, resetPage]);
   useEffect(() => {
     if (pages.length > 0 && pageIndex > pages.length - 1) setPageIndex(pages.length - 1);
   }, [pages.length, pageIndex, setPageIndex]);
+  useFirstPage(!!board, currentProjectId, pagesRef, goToPage);
 
-  // First page, once per project, from the columns loaded for it.
-  useEffect(() => {
-    if (!board || !currentProjectId || firstPageFor.current === currentProjectId) return;
-    firstPageFor.current = currentProjectId;
-    const jump = firstPageJump(pagesRef.current);
-    if (jump === null) return;
-    // Kept past this effect: a second load landing within the 50 ms must not cancel the jump.
-    jumpTimer.current = setTimeout(() => goToPage(jump), 50);
-  }, [board, currentProjectId, goToPage]);
-
-  // ---- the sheet -----------------------------------------------------------------------------
-  const openCard = useCallback(
-    (card: Card) => {
-      setSheetCard(card);
-      expandAnim.setValue(0);
-      if (reduced) Animated.timing(expandAnim, { toValue: 1, duration: 0, useNativeDriver: false }).start();
-      else Animated.spring(expandAnim, { toValue: 1, tension: 65, friction: 11, useNativeDriver: false }).start();
-    },
-    [expandAnim, reduced],
-  );
-  const closeSheet = useCallback(() => {
-    Animated.timing(expandAnim, { toValue: 0, duration: reduced ? 0 : 160, useNativeDriver: false }).start(() => setSheetCard(null));
-  }, [expandAnim, reduced]);
-  const needRefetch = useCallback(() => void reload(), [reload]);
-
-  // The pending card, looked up only among the columns loaded for the current project.
-  useEffect(() => {
-    if (!pendingCardId || columns.length === 0) return;
-    const card = findCard(columns, pendingCardId);
-    if (!card) return;
-    useProjectStore.getState().setPendingCard(null);
-    // Not tied to this effect: clearing the pending id re-runs it, and the opening must survive that.
-    pendingTimer.current = setTimeout(() => openCard(card), 300);
-  }, [pendingCardId, columns, openCard]);
-  useEffect(
-    () => () => {
-      if (pendingTimer.current) clearTimeout(pendingTimer.current);
-      if (jumpTimer.current) clearTimeout(jumpTimer.current);
-    },
-    [],
-  );
-
-  // ---- rename --------------------------------------------------------------------------------
-  const readOnlyRef = useRef(readOnly);
-  readOnlyRef.current = readOnly;
-  const startRename = useCallback(
-    (i: number) => {
-      const page = pagesRef.current[i];
-      if (!page) return;
-      if (readOnlyRef.current) {
-        showToast(t('cotisation.refusProjetPartage'), 'error');
-        return;
-      }
-      setRenaming({ columnId: page.column.id, type: page.column.type, initial: shownColumnName(page.column, tr) });
-    },
-    [t, tr],
-  );
-  const confirmRename = async (text: string) => {
-    const target = renaming;
-    const name = text.trim();
-    if (!target || !name) {
-      setRenaming(null);
-      return;
-    }
-    if (readOnly) {
-      showToast(t('cotisation.refusProjetPartage'), 'error');
-      setRenaming(null);
-      return;
-    }
-    setRenameBusy(true);
-    try {
-      await api('PATCH', paths.column(target.columnId), { name });
-      renameHeldColumn(target.columnId, name);
-    } catch (e) {
-      // A rename that timed out may have been applied: the project's columns tell.
-      if (isOutcomeUnknown(e)) void reload();
-      else if (!codeCotisationDe(e)) notify('Erreur', errorText(e));
-    } finally {
-      setRenameBusy(false);
-      setRenaming(null);
-    }
-  };
-
-  // ---- quick add -----------------------------------------------------------------------------
-  // The page chosen (a tab press chooses at once), not the one a scroll animation passes.
-  const openQuickAdd = () => {
-    const page = pages[indexRef.current];
-    if (page) quick.open(page.column.id);
-  };
-  const aiDraft = useAiTaskDrafting({ api, columns, labels: board?.labels ?? [], closeRow: quick.close, loadBoard: reload });
-  const quickAddFor = (columnId: string, cardCount: number) =>
-    quick.columnId === columnId ? (
-      <QuickAddRow
-        ref={quick.field}
-        blank={quick.blank}
-        width={cardCount === 0 ? width - 40 : undefined}
-        colors={c}
-        t={tr}
-        busy={quick.busy}
-        onChangeText={quick.onChangeText}
-        onSubmit={() => void quick.submit()}
-        onBlurEmpty={quick.close}
-        onClose={quick.close}
-        actions={
-          aiDraft.available ? (
-            <AiTaskButton
-              blank={quick.blank}
-              busy={aiDraft.busy}
-              colors={c}
-              label={t('cardDetail.generateAI')}
-              onPress={() => void aiDraft.draft(quick.read(), quick.columnId, () => quick.field.current?.blur())}
-            />
-          ) : null
-        }
-      />
-    ) : null;
-
-  // ---- header --------------------------------------------------------------------------------
-  const filterCount = labelIds.size + memberIds.size;
   const toProjects = useCallback(() => router.push('/(app)/(tabs)/projects'), [router]);
   const toSearch = useCallback(() => router.push('/(app)/(tabs)/search'), [router]);
   const toArchives = useCallback(() => router.push('/(app)/archives'), [router]);
   const toSettings = useCallback(() => router.push('/(app)/project-settings'), [router]);
-  const openFilter = useCallback(() => setFilterVisible(true), []);
-
+  const needRefetch = useCallback(() => void reload(), [reload]);
   const banner = board ? bandeauLectureSeule({ read_only: board.readOnly }, board.owner) : null;
-
-  const renderMain = () => {
-    if (!currentProjectId) {
-      return (
-        <View style={styles.center}>
-          <Text style={[styles.emptyTitle, { color: c.text }]}>{t('tasks.noProject')}</Text>
-          <Text style={{ color: c.textMuted, fontSize: 14 }}>{t('tasks.goToProjects')}</Text>
-        </View>
-      );
-    }
-    if (!board) {
-      return (
-        <View style={styles.center}>
-          {loading && <ActivityIndicator color={c.brand} accessibilityLabel={t('a11y.loadingEllipsis')} />}
-          <TextPrimer styles={BOARD_TEXT_STYLES} />
-        </View>
-      );
-    }
-    return (
-      <BoardPager
-        ref={pager}
-        pages={pages}
-        pageIndex={pageIndex}
-        width={width}
-        refreshing={refreshing}
-        onRefresh={pullRefresh}
-        colors={c}
-        serverUrl={serverUrl}
-        token={token}
-        onOpen={openCard}
-        quickAddFor={quickAddFor}
-        emptyTitle={t('tasks.nothingHere')}
-        emptyBody={t('tasks.wellDone')}
-        onScroll={onPagerScroll}
-        onUserScroll={onUserScroll}
-      />
-    );
-  };
 
   return (
     <View style={[styles.fill, { backgroundColor: c.bg }]} testID="tasks-screen">
@@ -279,67 +100,72 @@ export default function TasksScreen() {
           t={tr}
           projectId={currentProjectId}
           projectName={currentProjectName}
-          filterCount={filterCount}
+          filterCount={filter.count}
           onProjects={toProjects}
           onSearch={toSearch}
           onArchives={toArchives}
-          onFilter={openFilter}
+          onFilter={filter.show}
           onSettings={toSettings}
         />
-        <TabStrip ref={strip} pages={pages} names={names} index={pageIndex} colors={c} onPress={goToPage} onLongPress={startRename} />
+        <TabStrip ref={strip} pages={pages} names={names} index={pageIndex} colors={c} onPress={goToPage} onLongPress={rename.start} />
       </View>
       {banner && <ReadOnlyBanner variante={banner} />}
-      <View style={styles.fill}>{renderMain()}</View>
-      {!!currentProjectId && (
-        <Pressable
-          onPress={openQuickAdd}
-          disabled={readOnly}
-          accessibilityRole="button"
-          accessibilityLabel={t('a11y.addTask')}
-          accessibilityHint={readOnly ? t('cotisation.lectureSeuleTitre') : undefined}
-          style={[styles.fab, { backgroundColor: c.brand, opacity: readOnly ? 0.4 : 1, bottom: 20 + insets.bottom }]}
-          testID="add-task"
-        >
-          <Feather name="plus" size={26} color="#fff" />
-        </Pressable>
-      )}
+      <View style={styles.fill}>
+        <BoardMain
+          ref={pager}
+          projectId={currentProjectId}
+          loaded={!!board}
+          loading={loading}
+          pages={pages}
+          pageIndex={pageIndex}
+          width={width}
+          refreshing={refreshing}
+          onRefresh={pullRefresh}
+          colors={c}
+          t={tr}
+          serverUrl={serverUrl}
+          token={token}
+          onOpen={sheet.open}
+          quickAddFor={quick.rowFor}
+          onScroll={onPagerScroll}
+          onUserScroll={onUserScroll}
+        />
+      </View>
+      {!!currentProjectId && <AddTaskButton readOnly={readOnly} bottomInset={insets.bottom} colors={c} t={tr} onPress={quick.openOnPage} />}
       <FilterSheet
-        visible={filterVisible}
+        visible={filter.visible}
         colors={c}
         t={tr}
-        labels={board?.labels ?? []}
+        labels={labels}
         members={board?.members ?? []}
-        labelIds={labelIds}
-        memberIds={memberIds}
+        labelIds={filter.filter.labelIds}
+        memberIds={filter.filter.memberIds}
         serverUrl={serverUrl}
         token={token}
         bottomInset={insets.bottom}
-        onToggleLabel={(id) => setLabelIds((s) => toggleInSet(s, id))}
-        onToggleMember={(id) => setMemberIds((s) => toggleInSet(s, id))}
-        onClear={() => {
-          setLabelIds(new Set());
-          setMemberIds(new Set());
-        }}
-        onClose={() => setFilterVisible(false)}
+        onToggleLabel={filter.toggleLabel}
+        onToggleMember={filter.toggleMember}
+        onClear={filter.clear}
+        onClose={filter.hide}
       />
       <RenameDialog
-        visible={!!renaming}
-        initial={renaming?.initial ?? ''}
-        hint={renaming && RENAME_HINT_KEYS[renaming.type] ? t(RENAME_HINT_KEYS[renaming.type]) : null}
+        visible={!!rename.target}
+        initial={rename.target?.initial ?? ''}
+        hint={rename.target && RENAME_HINT_KEYS[rename.target.type] ? t(RENAME_HINT_KEYS[rename.target.type]) : null}
         colors={c}
         t={tr}
-        busy={renameBusy}
-        onCancel={() => setRenaming(null)}
-        onConfirm={(text) => void confirmRename(text)}
+        busy={rename.busy}
+        onCancel={rename.cancel}
+        onConfirm={(text) => void rename.confirm(text)}
       />
       <BoardSheet
-        card={sheetCard}
-        expandAnim={expandAnim}
+        card={sheet.card}
+        expandAnim={sheet.expandAnim}
         token={token}
         serverUrl={serverUrl}
         projectId={currentProjectId ?? ''}
         insets={insets}
-        onClose={closeSheet}
+        onClose={sheet.close}
         onCardUpdated={onCardUpdated}
         onCardDeleted={onCardDeleted}
         onNeedRefetch={needRefetch}
@@ -353,7 +179,4 @@ export { TasksScreen };
 const styles = StyleSheet.create({
   fill: { flex: 1 },
   header: { borderBottomWidth: 1 },
-  center: { flex: 1, alignItems: 'center', justifyContent: 'center', gap: 6 },
-  emptyTitle: { fontSize: 16, fontWeight: '700' },
-  fab: { position: 'absolute', right: 20, width: 52, height: 52, borderRadius: 26, alignItems: 'center', justifyContent: 'center' },
 });

@@ -8,7 +8,7 @@ import { makeApi } from '../../lib/api';
 import { estProprietaireDuProjet } from '../../lib/cotisation';
 import { asList, paths, sortLabels, type Card, type Column, type Label, type Project, type ProjectMember } from '../../lib/records';
 import { mergeCard, removeCard, type BoardColumn } from '../../lib/board/columns';
-import type { ApiFn } from '../../lib/types';
+import type { ApiFn, ApiOptions } from '../../lib/types';
 
 export interface HeldBoard {
   projectId: string;
@@ -81,10 +81,10 @@ export function useBoard(serverUrl: string, token: string, userId: string | null
 
   /** Reloads one column's cards and returns them, or null when the request failed. */
   const reloadColumn = useCallback(
-    async (columnId: string): Promise<Card[] | null> => {
+    async (columnId: string, options?: ApiOptions): Promise<Card[] | null> => {
       if (!projectId) return null;
       try {
-        const cards = asList<Card>(await apiRef.current<Card[]>('GET', paths.columnCards(columnId)));
+        const cards = asList<Card>(await apiRef.current<Card[]>('GET', paths.columnCards(columnId), undefined, options));
         editBoard(client, projectId, (b) => ({ ...b, columns: b.columns.map((c) => (c.id === columnId ? { ...c, cards } : c)) }));
         return cards;
       } catch {

@@ -3,7 +3,7 @@
 import { useEffect, useRef } from 'react';
 import { paths, type Project } from '../../lib/records';
 import { chooseProject } from '../../lib/board/projectChoice';
-import { showToast } from '../../lib/toast';
+import { showToast } from '../../stores/toast';
 import type { ApiFn } from '../../lib/types';
 import { usePrefsStore } from '../../stores/prefs';
 import { useProjectStore } from '../../stores/project';

@@ -7,7 +7,7 @@ import { useFocusEffect } from 'expo-router';
 import { useSafeAreaInsets } from 'react-native-safe-area-context';
 import { useTranslation } from 'react-i18next';
 import i18n from '../../i18n';
-import { useColors } from '../../lib/theme';
+import { useColors } from '../../session/theme';
 import type { Card } from '../../lib/records';
 import { shiftMonth } from '../../lib/board/calendar';
 import { cardsByDay, dayKey, monthGroups } from '../../lib/cards/calendar';

@@ -16,9 +16,9 @@ import {
   textList,
   textMember,
 } from '../../lib/ai/prompts';
-import { useCotisation } from '../../lib/cotisation';
+import { useCotisation } from '../../session/cotisation';
 import { cardEndpoints, type CardDetailRecord, type ChecklistItem, type Project } from '../../lib/records';
-import { showToast } from '../../lib/toast';
+import { showToast } from '../../stores/toast';
 import { usePrefsStore } from '../../stores/prefs';
 import WandButton from '../ai/WandButton';
 import { reportChecklistCounts } from './ChecklistsSection';

@@ -10,10 +10,12 @@ import { KIND_GLYPHS, attachmentKind, chipLabel, sizeText } from '../../lib/card
 import { ImageViewer, VideoViewer } from './AttachmentViewers';
 import { sectionLabel, type SheetCtx } from './sheetContext';
 import { useAttachments } from './useAttachments';
+import { useBusy } from './useBusy';
 
 export function AttachmentsSection({ ctx }: { ctx: SheetCtx }) {
   const { colors: c, t, readOnly, serverUrl, token, detail, saveCardFields } = ctx;
   const ops = useAttachments(ctx);
+  const busy = useBusy();
   const input = useRef<HTMLInputElement | null>(null);
   const attachments = detail?.attachments ?? [];
   const cover = detail?.cover_attachment_id ?? null;
@@ -34,7 +36,14 @@ export function AttachmentsSection({ ctx }: { ctx: SheetCtx }) {
 
   const deleteMark = (a: Attachment) =>
     !readOnly && (
-      <Pressable onPress={() => void ops.deleteAttachment(a)} accessibilityRole="button" accessibilityLabel={'Delete ' + a.filename} hitSlop={6}>
+      <Pressable
+        onPress={() => void ops.deleteAttachment(a)}
+        disabled={ops.isBusy('delete:' + a.id)}
+        aria-busy={ops.isBusy('delete:' + a.id) || undefined}
+        accessibilityRole="button"
+        accessibilityLabel={'Delete ' + a.filename}
+        hitSlop={6}
+      >
         <Text style={{ color: c.textDim, fontSize: 14 }}>✕</Text>
       </Pressable>
     );
@@ -51,7 +60,7 @@ export function AttachmentsSection({ ctx }: { ctx: SheetCtx }) {
             <ActivityIndicator size="small" color={c.brand} accessibilityLabel={t('a11y.uploading')} />
           ) : (
             <Pressable onPress={() => input.current?.click()} accessibilityRole="button" accessibilityLabel={t('a11y.addAttachment')} testID="add-attachment">
-              <Text style={{ fontSize: 20, fontWeight: '300', color: c.brand }}>+</Text>
+              <Text style={{ fontSize: 20, fontWeight: '300', color: c.brandText }}>+</Text>
             </Pressable>
           ))}
         {Platform.OS === 'web' && <input ref={input} type="file" style={{ display: 'none' }} onChange={onPicked} data-testid="attachment-input" />}
@@ -72,7 +81,9 @@ export function AttachmentsSection({ ctx }: { ctx: SheetCtx }) {
                 </Text>
                 {!readOnly && (
                   <Pressable
-                    onPress={() => void saveCardFields({ cover_attachment_id: isCover ? null : a.id })}
+                    onPress={() => void busy.run('cover', () => saveCardFields({ cover_attachment_id: isCover ? null : a.id }))}
+                    disabled={busy.isBusy('cover')}
+                    aria-busy={busy.isBusy('cover') || undefined}
                     accessibilityRole="button"
                     accessibilityLabel={t('cardDetail.setCover')}
                     accessibilityState={{ selected: isCover }}
@@ -142,13 +153,16 @@ export function AttachmentsSection({ ctx }: { ctx: SheetCtx }) {
 export function CoverImage({ ctx }: { ctx: SheetCtx }) {
   const { colors: c, t, readOnly, serverUrl, token, detail, saveCardFields } = ctx;
   const cover = detail?.cover_attachment_id;
+  const busy = useBusy();
   if (!cover) return null;
   return (
     <View style={[styles.cover, { backgroundColor: c.surfaceAlt }]} testID="card-cover">
       <AuthImage uri={serverUrl + paths.attachmentDownload(cover)} token={token} style={styles.coverImage} resizeMode="cover" />
       {!readOnly && (
         <Pressable
-          onPress={() => void saveCardFields({ cover_attachment_id: null })}
+          onPress={() => void busy.run('cover', () => saveCardFields({ cover_attachment_id: null }))}
+          disabled={busy.isBusy('cover')}
+          aria-busy={busy.isBusy('cover') || undefined}
           accessibilityRole="button"
           accessibilityLabel={t('cardDetail.removeCover')}
           style={[styles.coverRemove, { backgroundColor: c.overlay }]}

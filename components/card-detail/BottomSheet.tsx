@@ -2,8 +2,9 @@
 import { ReactNode, useRef } from 'react';
 import { useKeyboardLayer } from '../../lib/keyboardLayers';
 import { SHEET_SURFACE_PROPS } from './desktop';
-import { Modal, Pressable, ScrollView, StyleSheet, Text, View, useWindowDimensions } from 'react-native';
-import { useColors } from '../../lib/theme';
+import { Modal, Platform, Pressable, ScrollView, StyleSheet, Text, View, useWindowDimensions } from 'react-native';
+import { useColors } from '../../session/theme';
+import i18n from '../../i18n';
 
 export interface BottomSheetProps {
   visible: boolean;
@@ -18,6 +19,8 @@ export interface BottomSheetProps {
   children: ReactNode;
 }
 
+const ignore = () => {};
+
 export function BottomSheet({ visible, title, onClose, bottomInset = 0, tall, transparentBackdrop, testID, children }: BottomSheetProps) {
   const c = useColors();
   const { height } = useWindowDimensions();
@@ -26,12 +29,13 @@ export function BottomSheet({ visible, title, onClose, bottomInset = 0, tall, tr
   useKeyboardLayer(visible, onClose, () => panel.current as unknown as HTMLElement | null);
   if (!visible) return null;
   return (
-    <Modal visible transparent animationType="slide" onRequestClose={onClose}>
+    // On the web the modal's own Escape would close it behind the keyboard layers' back (and past a question).
+    <Modal visible transparent animationType="slide" onRequestClose={Platform.OS === 'web' ? ignore : onClose}>
       <View style={styles.fill}>
         <Pressable
           style={[StyleSheet.absoluteFill, { backgroundColor: transparentBackdrop ? 'transparent' : c.overlay }]}
           onPress={onClose}
-          accessibilityLabel="backdrop"
+          accessibilityLabel={i18n.t('a11y.backdrop')}
           testID={testID ? testID + '-backdrop' : undefined}
         />
         <View

@@ -3,7 +3,7 @@ import { useState } from 'react';
 import { Pressable, StyleSheet, Text, View } from 'react-native';
 import { useTranslation } from 'react-i18next';
 import i18n from '../../i18n';
-import { useColors } from '../../lib/theme';
+import { useColors } from '../../session/theme';
 import { dayValue, monthGrid, sameLocalDay, shiftMonth } from '../../lib/board/calendar';
 
 export interface CalendarPickerProps {
@@ -87,7 +87,7 @@ export function CalendarPicker({ value, onChange, onClear, onCancel }: CalendarP
         )}
         {hasValue && (
           <Pressable onPress={onClear} style={styles.action} accessibilityRole="button">
-            <Text style={{ color: c.brand, fontWeight: '700' }}>{t('calendarPicker.clear')}</Text>
+            <Text style={{ color: c.brandText, fontWeight: '700' }}>{t('calendarPicker.clear')}</Text>
           </Pressable>
         )}
         <Pressable onPress={onCancel} style={styles.action} accessibilityRole="button">

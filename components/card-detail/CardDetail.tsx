@@ -17,6 +17,7 @@ import { SheetStopwatchBadge } from './SheetStopwatch';
 import { TitleSection, useTitleEditor } from './TitleSection';
 import { ActivitySlot, AiChecklistSlot, AiDescriptionSlot, AiLabelsSlot, AttachmentsSlot, CommentsSlot, CoverSlot } from './slots';
 import { useCardSheet } from './useCardSheet';
+import { escapeAsks } from './unsentText';
 
 export { errorText } from './useCardSheet';
 export { publicCardLink } from './SheetHeader';
@@ -51,7 +52,8 @@ function CardSheet(props: CardDetailProps & { card: Card }) {
   const root = useRef<View>(null);
   useEffect(installSheetStyles, []);
   // While open, the sheet is the page's top surface: Escape closes it, Tab stays among its controls.
-  useKeyboardLayer(true, props.onClose, () => root.current as unknown as HTMLElement | null);
+  // Typed text not yet sent is not dropped by Escape without asking.
+  useKeyboardLayer(true, escapeAsks(ctx, () => ctx.unsent.current > 0, props.onClose), () => root.current as unknown as HTMLElement | null);
 
   return (
     <Animated.View

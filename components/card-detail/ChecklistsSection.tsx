@@ -4,13 +4,13 @@ import { useRef, useState, type ReactNode } from 'react';
 import { Ionicons } from '@expo/vector-icons';
 import { Pressable, StyleSheet, Text, TextInput, View } from 'react-native';
 import { confirmAsync } from '../../lib/dialogs';
-import { showToast } from '../../lib/toast';
+import { showToast } from '../../stores/toast';
 import { cardEndpoints, type CardDetailRecord, type Checklist, type ChecklistItem } from '../../lib/records';
 import { checklistCounts, checklistOps, progressPercent } from '../../lib/board/checklists';
 import { sectionLabel, type SheetCtx } from './sheetContext';
 import { useKeyboardLayer } from '../../lib/keyboardLayers';
 import { useFieldText } from '../../lib/fieldText';
-import { useUnsavedText } from '../../lib/unsavedText';
+import { escapeAsks, useUnsentText } from './unsentText';
 import { selectingText } from './desktop';
 import FormButtons from './FormButtons';
 import { SheetButton } from './SheetButton';
@@ -46,53 +46,68 @@ export function useChecklists(ctx: SheetCtx) {
   const defaultTitle = t('cardDetail.checklistDefaultTitle');
   const editedItem = editing ? ctx.detail?.checklists.flatMap((c) => c.items).find((i) => i.id === editing.id) : undefined;
 
-  useUnsavedText(
-    (formOpen && title.trim() !== '' && title.trim() !== defaultTitle) ||
-      (addRowFor !== null && !itemBlank) ||
-      (!!editing && editing.text.trim() !== (editedItem?.text ?? '').trim()),
-  );
-  // Escape cancels the inline edit that was opened last.
-  useKeyboardLayer(formOpen, () => {
+  const titleDirty = formOpen && title.trim() !== '' && title.trim() !== defaultTitle;
+  const itemDirty = addRowFor !== null && !itemBlank;
+  const editDirty = !!editing && editing.text.trim() !== (editedItem?.text ?? '').trim();
+  useUnsentText(ctx, titleDirty || itemDirty || editDirty);
+  // Escape cancels the inline edit that was opened last (asking first when typed text would go).
+  useKeyboardLayer(formOpen, escapeAsks(ctx, () => titleDirty, () => {
     setFormOpen(false);
     setTitle('');
-  });
-  useKeyboardLayer(addRowFor !== null, () => closeAddRow());
-  useKeyboardLayer(!!editing, () => setEditing(null));
+  }));
+  useKeyboardLayer(addRowFor !== null, escapeAsks(ctx, () => itemField.read().trim() !== '', () => closeAddRow()));
+  useKeyboardLayer(!!editing, escapeAsks(ctx, () => editDirty, () => setEditing(null)));
+
+  const titleRef = useRef(title);
+  titleRef.current = title;
+  const editingRef = useRef(editing);
+  editingRef.current = editing;
 
   const createChecklist = () =>
     busy.run('create', async () => {
       const trimmed = title.trim();
       if (!trimmed || !ctx.detail) return;
-      const before = new Set(ctx.detail.checklists.map((c) => c.id));
       const made = () => {
         // Only the title that was sent is cleared; anything typed since stays.
-        setTitle((cur) => (cur.trim() === trimmed ? '' : cur));
+        if (titleRef.current.trim() !== trimmed) return;
+        setTitle('');
         ui.setFormOpen(false);
       };
+      const key = 'checklist:' + trimmed;
+      // A second press after an answer that said nothing looks for the first one before sending.
+      if (await ctx.pending.foundOnRetry(key)) return made();
+      const before = new Set(ctx.detail.checklists.map((c) => c.id));
+      const check = ctx.cardShows((d) => d.checklists.some((c) => !before.has(c.id) && c.title === trimmed));
       try {
-        const created = await ep.createChecklist(ctx.detail.id, trimmed);
-        if (!created) return;
-        ctx.updateDetail((d) => checklistOps.addChecklist(d, created));
+        const r = await ctx.write(() => ep.createChecklist(ctx.detail!.id, trimmed), check, () => {
+          ctx.pending.clear(key);
+          made();
+        });
+        if (r.outcome === 'notShown') return ctx.pending.mark(key, check);
+        if (r.outcome === 'done') {
+          const created = r.value;
+          if (!created) return;
+          ctx.updateDetail((d) => checklistOps.addChecklist(d, created));
+        }
         made();
-      } catch (e) {
-        // Timed out: the form keeps its title unless the reloaded card shows the new checklist.
-        const reloaded = await ctx.reloadIfUnknown(e);
-        if (reloaded?.checklists.some((c) => !before.has(c.id) && c.title === trimmed)) made();
+      } catch {
+        // The form keeps its title; the call function has shown its toast.
       }
     });
 
-  const deleteChecklist = async (cl: Checklist) => {
-    if (!ctx.detail) return;
-    if (!(await confirmAsync(t('common.delete'), t('cardDetail.confirmDeleteChecklistMsg'), { confirmLabel: t('common.delete') }))) return;
-    await busy.run('deleteList:' + cl.id, async () => {
+  const gone = (pred: (d: CardDetailRecord) => boolean) => ctx.cardShows((d) => !pred(d));
+
+  const deleteChecklist = (cl: Checklist) =>
+    busy.run('deleteList:' + cl.id, async () => {
+      if (!ctx.detail) return;
+      if (!(await confirmAsync(t('common.delete'), t('cardDetail.confirmDeleteChecklistMsg'), { confirmLabel: t('common.delete') }))) return;
       try {
-        await ep.deleteChecklist(cl.id);
-        reportChecklistCounts(ctx, ctx.updateDetail((d) => checklistOps.removeChecklist(d, cl.id)));
-      } catch (e) {
-        await ctx.reloadIfUnknown(e);
+        const r = await ctx.write(() => ep.deleteChecklist(cl.id), gone((d) => d.checklists.some((c) => c.id === cl.id)));
+        if (r.outcome === 'done') reportChecklistCounts(ctx, ctx.updateDetail((d) => checklistOps.removeChecklist(d, cl.id)));
+      } catch {
+        // Nothing changes.
       }
     });
-  };
 
   const addItem = async (checklistId: string) => {
     const trimmed = itemField.read().trim();
@@ -106,35 +121,49 @@ export function useChecklists(ctx: SheetCtx) {
       if (itemField.read().trim() === trimmed) itemField.write('');
       requestAnimationFrame(() => addField.current?.focus());
     };
+    const key = `item:${checklistId}:${trimmed}`;
     submitting.current = true;
     // The same text is not sent twice while it is on its way; another text may follow at once.
     await busy.run(`add:${checklistId}:${trimmed}`, async () => {
       try {
-        const item = await ep.addItem(checklistId, trimmed);
-        if (item) {
-          reportChecklistCounts(ctx, ctx.updateDetail((d) => checklistOps.addItem(d, checklistId, item)));
+        // Pressed again after an answer that said nothing: the first one may have been made.
+        if (await ctx.pending.foundOnRetry(key)) return made();
+        const check = ctx.cardShows((d) =>
+          !!d.checklists.find((c) => c.id === checklistId)?.items.some((i) => !before.has(i.id) && i.text === trimmed),
+        );
+        const r = await ctx.write(() => ep.addItem(checklistId, trimmed), check, () => {
+          ctx.pending.clear(key);
           made();
+        });
+        if (r.outcome === 'notShown') return ctx.pending.mark(key, check);
+        if (r.outcome === 'done') {
+          const item = r.value;
+          if (!item) return;
+          reportChecklistCounts(ctx, ctx.updateDetail((d) => checklistOps.addItem(d, checklistId, item)));
         }
-      } catch (e) {
-        // The text stays for another try, unless the reloaded card shows that the item was made.
-        const reloaded = await ctx.reloadIfUnknown(e);
-        const list = reloaded?.checklists.find((c) => c.id === checklistId);
-        if (list?.items.some((i) => !before.has(i.id) && i.text === trimmed)) made();
+        made();
+      } catch {
+        // The text stays for another try.
       } finally {
         submitting.current = false;
       }
     });
   };
 
+  const itemIn = (d: CardDetailRecord, id: string) => d.checklists.flatMap((c) => c.items).find((i) => i.id === id);
+
   const toggleItem = (item: ChecklistItem) =>
     busy.run('toggle:' + item.id, async () => {
       if (!ctx.detail) return;
+      const want = item.is_done ? 0 : 1;
       try {
-        const answer = await ep.setItemDone(item.id, item.is_done ? 0 : 1);
-        const isDone = answer && typeof answer.is_done === 'number' ? answer.is_done : item.is_done ? 0 : 1;
+        const r = await ctx.write(() => ep.setItemDone(item.id, want), ctx.cardShows((d) => (itemIn(d, item.id)?.is_done ? 1 : 0) === want));
+        if (r.outcome !== 'done') return;
+        const answer = r.value;
+        const isDone = answer && typeof answer.is_done === 'number' ? answer.is_done : want;
         reportChecklistCounts(ctx, ctx.updateDetail((d) => checklistOps.patchItem(d, item.id, { is_done: isDone })));
-      } catch (e) {
-        await ctx.reloadIfUnknown(e);
+      } catch {
+        // Nothing changes.
       }
     });
 
@@ -143,32 +172,38 @@ export function useChecklists(ctx: SheetCtx) {
     const { id } = editing;
     const trimmed = editing.text.trim();
     if (!trimmed) return;
+    const close = () => {
+      const cur = editingRef.current;
+      if (cur && cur.id === id && cur.text.trim() === trimmed) setEditing(null);
+    };
     await busy.run('edit:' + id, async () => {
       try {
-        const answer = await ep.setItemText(id, trimmed);
-        const text = answer && typeof answer.text === 'string' ? answer.text : trimmed;
-        ctx.updateDetail((d) => checklistOps.patchItem(d, id, { text }));
+        const r = await ctx.write(() => ep.setItemText(id, trimmed), ctx.cardShows((d) => itemIn(d, id)?.text === trimmed), close);
+        // Not shown: the editor stays open with the text, and the user has been told.
+        if (r.outcome === 'notShown') return;
+        if (r.outcome === 'done') {
+          const answer = r.value;
+          const text = answer && typeof answer.text === 'string' ? answer.text : trimmed;
+          ctx.updateDetail((d) => checklistOps.patchItem(d, id, { text }));
+        }
         setEditing(null);
-      } catch (e) {
-        const reloaded = await ctx.reloadIfUnknown(e);
-        if (reloaded?.checklists.some((c) => c.items.some((i) => i.id === id && i.text === trimmed))) setEditing(null);
-        else showToast(t('cardDetail.saveFailed'));
+      } catch {
+        showToast(t('cardDetail.saveFailed'));
       }
     });
   };
 
-  const deleteItem = async (item: ChecklistItem) => {
-    if (!ctx.detail) return;
-    if (!(await confirmAsync(t('common.delete'), t('cardDetail.confirmDeleteItemMsg'), { confirmLabel: t('common.delete') }))) return;
-    await busy.run('deleteItem:' + item.id, async () => {
+  const deleteItem = (item: ChecklistItem) =>
+    busy.run('deleteItem:' + item.id, async () => {
+      if (!ctx.detail) return;
+      if (!(await confirmAsync(t('common.delete'), t('cardDetail.confirmDeleteItemMsg'), { confirmLabel: t('common.delete') }))) return;
       try {
-        await ep.deleteItem(item.id);
-        reportChecklistCounts(ctx, ctx.updateDetail((d) => checklistOps.removeItem(d, item.id)));
-      } catch (e) {
-        await ctx.reloadIfUnknown(e);
+        const r = await ctx.write(() => ep.deleteItem(item.id), gone((d) => !!itemIn(d, item.id)));
+        if (r.outcome === 'done') reportChecklistCounts(ctx, ctx.updateDetail((d) => checklistOps.removeItem(d, item.id)));
+      } catch {
+        // Nothing changes.
       }
     });
-  };
 
   const closeAddRow = () => {
     ui.setAddRowFor(null);
@@ -318,7 +353,7 @@ export function ChecklistsSection({ ctx, aiButton }: { ctx: SheetCtx; aiButton?:
                   accessibilityRole="button"
                   style={[styles.pill, { borderColor: c.brand }]}
                 >
-                  <Text style={{ fontSize: 13, fontWeight: '700', color: c.brand }}>{t('cardDetail.addElement')}</Text>
+                  <Text style={{ fontSize: 13, fontWeight: '700', color: c.brandText }}>{t('cardDetail.addElement')}</Text>
                 </Pressable>
               )
             )}
@@ -360,7 +395,7 @@ export function ChecklistsSection({ ctx, aiButton }: { ctx: SheetCtx; aiButton?:
               accessibilityRole="button"
               style={[styles.pill, { borderColor: c.brand }]}
             >
-              <Text style={{ fontSize: 13, fontWeight: '700', color: c.brand }}>{t('cardDetail.addChecklist')}</Text>
+              <Text style={{ fontSize: 13, fontWeight: '700', color: c.brandText }}>{t('cardDetail.addChecklist')}</Text>
             </Pressable>
             {aiButton}
           </View>

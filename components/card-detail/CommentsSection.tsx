@@ -4,11 +4,12 @@ import { useQueryClient } from '@tanstack/react-query';
 import { Ionicons } from '@expo/vector-icons';
 import { ActivityIndicator, Pressable, StyleSheet, Text, TextInput, View } from 'react-native';
 import { confirmAsync } from '../../lib/dialogs';
-import { showToast } from '../../lib/toast';
+import { showToast } from '../../stores/toast';
 import { asList, paths, shownUserName, type Comment } from '../../lib/records';
 import { formatStamp, isRecord } from '../../lib/cards/comments';
 import { useFieldText } from '../../lib/fieldText';
-import { useUnsavedText } from '../../lib/unsavedText';
+import { useUnsentText } from './unsentText';
+import { useBusy } from './useBusy';
 import { sheetKeys } from './sheetQueries';
 import { sectionLabel, type SheetCtx } from './sheetContext';
 
@@ -16,13 +17,15 @@ export function useComments(ctx: SheetCtx) {
   const { api, t, comments } = ctx;
   const cardId = ctx.detail?.id ?? null;
   const client = useQueryClient();
+  const busy = useBusy();
   // The draft lives in its field; the section renders again only when "blank" flips.
   const [blank, setBlank] = useState(true);
   const draft = useFieldText((text) => setBlank(text.trim() === ''));
-  const [sending, setSending] = useState(false);
   const [editing, setEditing] = useState<{ id: string; text: string } | null>(null);
+  const editingRef = useRef(editing);
+  editingRef.current = editing;
   const edited = editing ? comments.find((x) => x.id === editing.id) : undefined;
-  useUnsavedText(!blank || (editing !== null && editing.text.trim() !== (edited?.content ?? '').trim()));
+  useUnsentText(ctx, !blank || (editing !== null && editing.text.trim() !== (edited?.content ?? '').trim()));
   // The sheet reads its comments from the card's comments query: changes go there.
   const setComments = useCallback(
     (change: (list: Comment[]) => Comment[]) => {
@@ -30,57 +33,87 @@ export function useComments(ctx: SheetCtx) {
     },
     [client, cardId],
   );
+  /** A read-back on the comments: reloads them (the sheet shows them) and tests them. */
+  const commentsShow = (shows: (list: Comment[]) => boolean) => async () => {
+    const list = await ctx.reloadComments();
+    return list ? shows(list) : null;
+  };
 
-  const settling = useRef(false);
-  const send = useCallback(async () => {
-    // One send per press, however long the last keys take to arrive.
-    if (settling.current) return;
-    settling.current = true;
-    const content = (await draft.settled().finally(() => (settling.current = false))).trim();
-    if (!content || !cardId) return;
-    setSending(true);
-    try {
-      const made = await api<Comment>('POST', paths.cardComments(cardId), { content });
-      // No record (the session ended): nothing to show, and the draft stays.
-      if (!isRecord(made)) return;
-      setComments((list) => [...list, made]);
-      draft.write('');
-    } catch {
-      // The draft stays; the call function has shown its toast.
-    } finally {
-      setSending(false);
-    }
-  }, [api, cardId, draft.settled, draft.write, setComments]);
+  const send = () =>
+    busy.run('send', async () => {
+      // The last keys typed before the press are read too.
+      const content = (await draft.settled()).trim();
+      if (!content || !cardId) return;
+      // Only the draft that was sent is cleared; one typed on since stays.
+      const sent = () => {
+        if (draft.read().trim() === content) draft.write('');
+      };
+      const key = 'comment:' + content;
+      // Sent again after an answer that said nothing: the first one may have been made.
+      if (await ctx.pending.foundOnRetry(key)) return sent();
+      const before = new Set(comments.map((x) => x.id));
+      const mine = (x: Comment) => !x.user_name || !ctx.userName || x.user_name === ctx.userName;
+      const check = commentsShow((list) => list.some((x) => !before.has(x.id) && x.content === content && mine(x)));
+      try {
+        const r = await ctx.write(() => api<Comment>('POST', paths.cardComments(cardId), { content }), check, () => {
+          ctx.pending.clear(key);
+          sent();
+        });
+        if (r.outcome === 'notShown') return ctx.pending.mark(key, check);
+        if (r.outcome === 'done') {
+          const made = r.value;
+          // No record (the session ended): nothing to show, and the draft stays.
+          if (!isRecord(made)) return;
+          setComments((list) => [...list, made]);
+        }
+        sent();
+      } catch {
+        // The draft stays; the call function has shown its toast.
+      }
+    });
 
-  const saveEdit = useCallback(async () => {
-    if (!editing) return;
-    const content = editing.text.trim();
-    if (!content) return;
-    try {
-      await api('PATCH', paths.comment(editing.id), { content });
-    } catch {
-      showToast(t('cardDetail.saveFailed'), 'error');
-      return;
-    }
-    setComments((list) => list.map((x) => (x.id === editing.id ? { ...x, content } : x)));
-    setEditing(null);
-  }, [api, editing, setComments, t]);
+  const saveEdit = () =>
+    busy.run('edit', async () => {
+      if (!editing) return;
+      const { id } = editing;
+      const content = editing.text.trim();
+      if (!content) return;
+      const close = () => {
+        const cur = editingRef.current;
+        if (cur && cur.id === id && cur.text.trim() === content) setEditing(null);
+      };
+      try {
+        const r = await ctx.write(
+          () => api('PATCH', paths.comment(id), { content }),
+          commentsShow((list) => list.some((x) => x.id === id && x.content === content)),
+          close,
+        );
+        // Not shown: the editor stays open with the text, and the user has been told.
+        if (r.outcome === 'notShown') return;
+      } catch {
+        showToast(t('cardDetail.saveFailed'), 'error');
+        return;
+      }
+      setComments((list) => list.map((x) => (x.id === id ? { ...x, content } : x)));
+      close();
+    });
 
-  const remove = useCallback(
-    async (comment: Comment) => {
+  const remove = (comment: Comment) =>
+    busy.run('delete:' + comment.id, async () => {
       const yes = await confirmAsync(t('common.delete'), t('cardDetail.confirmDeleteCommentMsg'), { confirmLabel: t('common.delete') });
       if (!yes) return;
       try {
-        await api('DELETE', paths.comment(comment.id));
+        const r = await ctx.write(() => api('DELETE', paths.comment(comment.id)), commentsShow((list) => !list.some((x) => x.id === comment.id)));
+        if (r.outcome !== 'done') return;
       } catch {
         return;
       }
       setComments((list) => list.filter((x) => x.id !== comment.id));
-    },
-    [api, setComments, t],
-  );
+    });
 
-  return { comments, draft, blank, sending, editing, setEditing, send, saveEdit, remove };
+  return {
+    comments, draft, blank, sending: busy.isBusy('send'), saving: busy.isBusy('edit'), isBusy: busy.isBusy, editing, setEditing, send, saveEdit, remove,
+  };
 }
 
 export function CommentsSection({ ctx }: { ctx: SheetCtx }) {
@@ -107,7 +140,13 @@ export function CommentsSection({ ctx }: { ctx: SheetCtx }) {
                 </Pressable>
               )}
               {!readOnly && (
-                <Pressable onPress={() => void s.remove(cm)} accessibilityRole="button" accessibilityLabel={t('a11y.deleteComment')}>
+                <Pressable
+                  onPress={() => void s.remove(cm)}
+                  disabled={s.isBusy('delete:' + cm.id)}
+                  aria-busy={s.isBusy('delete:' + cm.id) || undefined}
+                  accessibilityRole="button"
+                  accessibilityLabel={t('a11y.deleteComment')}
+                >
                   <Ionicons name="close" size={18} color={c.textDim} />
                 </Pressable>
               )}
@@ -127,8 +166,8 @@ export function CommentsSection({ ctx }: { ctx: SheetCtx }) {
                   <Pressable onPress={() => s.setEditing(null)} accessibilityRole="button">
                     <Text style={{ fontSize: 12, fontWeight: '600', color: c.textMuted }}>{t('common.cancel')}</Text>
                   </Pressable>
-                  <Pressable onPress={() => void s.saveEdit()} accessibilityRole="button" testID="comment-save">
-                    <Text style={{ fontSize: 12, fontWeight: '700', color: c.brand }}>{t('common.save')}</Text>
+                  <Pressable onPress={() => void s.saveEdit()} disabled={s.saving} aria-busy={s.saving || undefined} accessibilityRole="button" testID="comment-save">
+                    <Text style={{ fontSize: 12, fontWeight: '700', color: c.brandText }}>{t('common.save')}</Text>
                   </Pressable>
                 </View>
               </View>

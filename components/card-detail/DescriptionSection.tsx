@@ -5,7 +5,7 @@ import { Platform, Pressable, ScrollView, StyleSheet, Text, TextInput, View } fr
 import { applyToolbar, TOOLBAR_BUTTONS, type Selection } from '../../lib/board/markdownToolbar';
 import { useFieldText } from '../../lib/fieldText';
 import { useKeyboardLayer } from '../../lib/keyboardLayers';
-import { useUnsavedText } from '../../lib/unsavedText';
+import { escapeAsks, useUnsentText } from './unsentText';
 import { selectingText } from './desktop';
 import FormButtons from './FormButtons';
 import { SheetButton } from './SheetButton';
@@ -20,31 +20,37 @@ export function useDescriptionEditor(ctx: SheetCtx) {
   const [openedWith, setOpenedWith] = useState('');
   const [changed, setChanged] = useState(false);
   const [blank, setBlank] = useState(true);
-  const savedRef = useRef('');
-  savedRef.current = ctx.detail?.description ?? '';
+  // The text the editor started from: what the user saw, the loaded detail's or else the tile's.
+  const start = useRef('');
   const lastSelection = useRef<Selection>({ start: 0, end: 0 });
   const [pendingSelection, setPendingSelection] = useState<Selection | undefined>(undefined);
   const field = useFieldText((value) => {
-    setChanged(value.trim() !== savedRef.current.trim());
+    setChanged(value.trim() !== start.current.trim());
     setBlank(value.trim() === '');
   });
   const busy = useBusy();
   useStt();
-  useUnsavedText(editing && changed);
-  useKeyboardLayer(editing, () => setEditing(false));
+  useUnsentText(ctx, editing && changed);
+  useKeyboardLayer(editing, escapeAsks(ctx, () => field.read().trim() !== start.current.trim(), () => setEditing(false)));
 
+  const known = knownDescription(ctx);
   const open = () => {
-    const text = ctx.detail?.description ?? '';
-    setOpenedWith(text);
-    field.write(text);
+    // Until the description is known, no editor: a save from an empty one would replace a text never seen.
+    if (known === null) return;
+    start.current = known;
+    setOpenedWith(known);
+    field.write(known);
     lastSelection.current = { start: 0, end: 0 };
     setPendingSelection(undefined);
     setEditing(true);
   };
   const save = () =>
     busy.run('save', async () => {
-      const text = await field.settled();
-      if (await ctx.saveCardFields({ description: text.trim() })) setEditing(false);
+      const sent = (await field.settled()).trim();
+      const late = () => {
+        if (field.read().trim() === sent) setEditing(false);
+      };
+      if (await ctx.saveCardFields({ description: sent }, late)) setEditing(false);
     });
   const toolbarPress = (index: number) => {
     const edit = applyToolbar(TOOLBAR_BUTTONS[index], field.read(), lastSelection.current);
@@ -58,17 +64,23 @@ export function useDescriptionEditor(ctx: SheetCtx) {
     if (pendingSelection) setPendingSelection(undefined);
   };
   return {
-    editing, openedWith, blank, read: field.read, setText: field.write, field, pendingSelection, selectionChanged, open, save,
-    saving: busy.isBusy('save'), cancel: () => setEditing(false), toolbarPress,
+    known, editing, openedWith, blank, read: field.read, setText: field.write, field, pendingSelection, selectionChanged, open,
+    save, saving: busy.isBusy('save'), cancel: () => setEditing(false), toolbarPress,
   };
 }
 
 export type DescriptionEditor = ReturnType<typeof useDescriptionEditor>;
 
+/** The description as the sheet knows it: the detail's once loaded, else the tile's; null when neither has one. */
+export function knownDescription(ctx: Pick<SheetCtx, 'detail' | 'card'>): string | null {
+  if (ctx.detail) return ctx.detail.description ?? '';
+  return ctx.card.description === undefined ? null : ctx.card.description ?? '';
+}
+
 /** `aiButton` is drawn after Cancel in the editor's button row (the AI improvement). */
 export function DescriptionSection({ ctx, editor, aiButton }: { ctx: SheetCtx; editor: DescriptionEditor; aiButton?: ReactNode }) {
   const { colors: c, t, readOnly } = ctx;
-  const description = ctx.detail?.description ?? '';
+  const description = editor.known ?? '';
   return (
     <>
       <Text style={[sectionLabel, { color: c.textMuted, marginTop: 6 }]}>{t('cardDetail.descriptionLabel')}</Text>
@@ -107,13 +119,13 @@ export function DescriptionSection({ ctx, editor, aiButton }: { ctx: SheetCtx; e
         </View>
       ) : (
         <Pressable
-          disabled={readOnly}
+          disabled={readOnly || editor.known === null}
           onPress={(e) => {
             if (pressOnLink((e?.nativeEvent as any)?.target)) return;
             if (selectingText((e as any)?.currentTarget ?? (e?.nativeEvent as any)?.target)) return;
             editor.open();
           }}
-          accessibilityHint={readOnly ? undefined : 'Tap to edit description'}
+          accessibilityHint={readOnly || editor.known === null ? undefined : 'Tap to edit description'}
           testID="description-box"
         >
           {description ? (
@@ -124,7 +136,7 @@ export function DescriptionSection({ ctx, editor, aiButton }: { ctx: SheetCtx; e
                 <Text style={{ color: c.text, fontSize: 13, lineHeight: 19 }}>{description}</Text>
               )}
             </View>
-          ) : (
+          ) : editor.known === null ? null : (
             <Text style={{ color: c.textDim, fontStyle: 'italic', fontSize: 13, marginTop: 10 }}>{t('cardDetail.descriptionEmpty')}</Text>
           )}
         </Pressable>

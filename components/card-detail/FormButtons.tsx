@@ -1,7 +1,7 @@
 import { ActivityIndicator, Pressable, StyleSheet, Text, View, type StyleProp, type ViewStyle } from 'react-native';
 import { useTranslation } from 'react-i18next';
 import i18n from '../../i18n';
-import { useColors } from '../../lib/theme';
+import { useColors } from '../../session/theme';
 
 /** The confirm and Cancel row under the sheet's editors and forms; `busy` while the confirm's write runs. */
 export default function FormButtons({

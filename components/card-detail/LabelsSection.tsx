@@ -1,10 +1,9 @@
 // Labels of the card: the chips row, and the project's labels sheet with the new-label form.
-import { useState, type ReactNode } from 'react';
+import { useRef, useState, type ReactNode } from 'react';
 import { Pressable, StyleSheet, Text, TextInput, View } from 'react-native';
-import { isOutcomeUnknown } from '../../lib/api';
-import { cardEndpoints, sortLabels, type Label } from '../../lib/records';
+import { cardEndpoints, sortLabels, type CardDetailRecord, type Label } from '../../lib/records';
 import { useKeyboardLayer } from '../../lib/keyboardLayers';
-import { useUnsavedText } from '../../lib/unsavedText';
+import { escapeAsks, useUnsentText } from './unsentText';
 import { BottomSheet, SheetRow, rowText } from './BottomSheet';
 import type { SheetCtx } from './sheetContext';
 import FormButtons from './FormButtons';
@@ -20,10 +19,16 @@ export const DEFAULT_LABEL_COLOR = '#6366f1';
 /** Label operations over the sheet's state; each needs a loaded detail. */
 export function labelOps(ctx: SheetCtx) {
   const ep = cardEndpoints(ctx.api);
+  const carries = (labelId: string) => (d: CardDetailRecord) => d.labels.some((l) => l.id === labelId);
+  /** Puts a label on the card; a refusal or a failure is passed on; an answer lost on the way is read back. */
   const addCardLabel = async (label: Label) => {
     const d = ctx.detail;
     if (!d) return;
-    if (!d.labels.some((l) => l.id === label.id)) await ep.addCardLabel(d.id, label.id);
+    if (!d.labels.some((l) => l.id === label.id)) {
+      const r = await ctx.write(() => ep.addCardLabel(d.id, label.id), ctx.cardShows(carries(label.id)));
+      // Read back: the reload has put the card's labels on screen and told the host.
+      if (r.outcome !== 'done') return;
+    }
     const next = ctx.updateDetail((x) => (x.labels.some((l) => l.id === label.id) ? x : { ...x, labels: [...x.labels, label] }));
     if (next) ctx.onCardUpdated({ id: next.id, labels: next.labels });
   };
@@ -32,11 +37,12 @@ export function labelOps(ctx: SheetCtx) {
     if (!d) return;
     const has = d.labels.some((l) => l.id === label.id);
     try {
-      if (has) await ep.removeCardLabel(d.id, label.id);
-      else await ep.addCardLabel(d.id, label.id);
-    } catch (e) {
-      // Timed out: the reload shows (and hands back) whether the label is on the card.
-      await ctx.reloadIfUnknown(e);
+      const r = await ctx.write(
+        () => (has ? ep.removeCardLabel(d.id, label.id) : ep.addCardLabel(d.id, label.id)),
+        ctx.cardShows((x) => carries(label.id)(x) !== has),
+      );
+      if (r.outcome !== 'done') return;
+    } catch {
       return;
     }
     const next = ctx.updateDetail((x) => ({
@@ -105,34 +111,63 @@ export function useNewLabelForm(ctx: SheetCtx, addCardLabel: (label: Label) => P
   const [formOpen, setFormOpen] = useState(false);
   const [name, setName] = useState('');
   const [color, setColor] = useState<string>(DEFAULT_LABEL_COLOR);
-  useUnsavedText(formOpen && name.trim() !== '');
-  useKeyboardLayer(formOpen, () => setFormOpen(false));
-
-  const created = async (label: Label) => {
-    setName('');
-    setColor(DEFAULT_LABEL_COLOR);
+  const dirty = formOpen && name.trim() !== '';
+  useUnsentText(ctx, dirty);
+  useKeyboardLayer(formOpen, escapeAsks(ctx, () => dirty, () => {
     setFormOpen(false);
-    await addCardLabel(label);
+    setName('');
+  }));
+
+  const nameRef = useRef(name);
+  nameRef.current = name;
+  // The label a read-back found.
+  const found = useRef<Label | null>(null);
+  const created = async (label: Label, sentName: string) => {
+    // Only the name that was sent is cleared; one typed since stays.
+    if (nameRef.current.trim() === sentName) {
+      setName('');
+      setColor(DEFAULT_LABEL_COLOR);
+      setFormOpen(false);
+    }
+    await addCardLabel(label).catch(() => undefined);
   };
   const create = () =>
     busy.run('create', async () => {
       const trimmed = name.trim();
       if (!trimmed || !ctx.detail) return;
-      const before = new Set(ctx.projectLabels.map((l) => l.id));
-      let label: Label | null = null;
-      try {
-        label = await cardEndpoints(ctx.api).createLabel(ctx.projectId, trimmed, color);
-      } catch (e) {
-        if (!isOutcomeUnknown(e)) return; // The call function has shown its toast; the name stays.
-        // Timed out: the project's labels, reloaded, tell whether it was made; if not, the name stays.
-        const labels = await ctx.reloadProjectLabels();
-        const made = labels.find((l) => !before.has(l.id) && l.name === trimmed && l.color === color);
-        if (made) await created(made).catch(ctx.reloadIfUnknown);
+      const key = 'label:' + trimmed;
+      // The same name again after an answer that said nothing: look for it before making a second one.
+      if (await ctx.pending.foundOnRetry(key)) {
+        if (found.current) await created(found.current, trimmed);
         return;
       }
+      const before = new Set(ctx.projectLabels.map((l) => l.id));
+      const sentColor = color;
+      const check = async () => {
+        const labels = await ctx.reloadProjectLabels();
+        if (!labels) return null;
+        found.current = labels.find((l) => !before.has(l.id) && l.name === trimmed && l.color === sentColor) ?? null;
+        return found.current !== null;
+      };
+      const foundLabel = () => found.current;
+      let r;
+      try {
+        r = await ctx.write(() => cardEndpoints(ctx.api).createLabel(ctx.projectId, trimmed, sentColor), check, () => {
+          ctx.pending.clear(key);
+          const l = foundLabel();
+          if (l) void created(l, trimmed);
+        });
+      } catch {
+        return; // The call function has shown its toast; the name stays.
+      }
+      if (r.outcome === 'notShown') {
+        ctx.pending.mark(key, check);
+        return;
+      }
+      const label = r.outcome === 'done' ? r.value : foundLabel();
       if (!label) return;
-      ctx.setProjectLabels(sortLabels([...ctx.projectLabels, label]));
-      await created(label).catch(ctx.reloadIfUnknown);
+      if (r.outcome === 'done') ctx.setProjectLabels(sortLabels([...ctx.projectLabels, label]));
+      await created(label, trimmed);
     });
   return { formOpen, setFormOpen, name, setName, color, setColor, create, creating: busy.isBusy('create') };
 }
@@ -161,7 +196,7 @@ export function LabelsSheet({ ctx, labels: state }: { ctx: SheetCtx; labels: Lab
       ))}
       {!formOpen ? (
         <SheetRow onPress={() => setFormOpen(true)}>
-          <Text style={[rowText, { color: c.brand, fontWeight: '700' }]}>{t('cardDetail.newLabel')}</Text>
+          <Text style={[rowText, { color: c.brandText, fontWeight: '700' }]}>{t('cardDetail.newLabel')}</Text>
         </SheetRow>
       ) : (
         <View style={[styles.form, { borderTopColor: c.divider }]}>

@@ -35,7 +35,7 @@ function styles(c: Palette): Record<string, CSSProperties> {
     code: { fontSize: 11, background: c.surfaceAlt, borderRadius: 3, padding: '0 3px', fontFamily: 'monospace', color: c.text },
     pre: { background: c.surfaceAlt, borderRadius: 6, padding: 8, margin: '0 0 4px 0', overflowX: 'auto', fontFamily: 'monospace' },
     blockquote: { borderLeft: `2px solid ${c.border}`, paddingLeft: 8, margin: '0 0 4px 0', background: 'transparent' },
-    link: { color: c.brand, textDecoration: 'underline', cursor: 'pointer' },
+    link: { color: c.brandText, textDecoration: 'underline', cursor: 'pointer' },
     em: { fontStyle: 'italic', color: c.textSecondary },
     strong: { fontWeight: 700 },
     table: { borderCollapse: 'collapse', marginBottom: 4, fontSize: 13, color: c.text },

@@ -15,10 +15,13 @@ export function memberOps(ctx: SheetCtx) {
     const has = d.members.some((x) => x.id === m.id);
     const ep = cardEndpoints(ctx.api);
     try {
-      if (has) await ep.removeCardMember(d.id, m.id);
-      else await ep.addCardMember(d.id, m.id);
-    } catch (e) {
-      await ctx.reloadIfUnknown(e);
+      const r = await ctx.write(
+        () => (has ? ep.removeCardMember(d.id, m.id) : ep.addCardMember(d.id, m.id)),
+        ctx.cardShows((x) => x.members.some((y) => y.id === m.id) !== has),
+      );
+      // Read back: the reload shows the card's members.
+      if (r.outcome !== 'done') return;
+    } catch {
       return;
     }
     ctx.updateDetail((x) => ({
@@ -61,7 +64,7 @@ export function MembersList({ ctx, members: state }: { ctx: SheetCtx; members: M
         <Text style={[sectionLabel, { color: c.textMuted }]}>{t('cardDetail.membersLabel')}</Text>
         {!readOnly && (
           <SheetButton onPress={onOpenSheet} label={t('a11y.addMember')}>
-            <Text style={{ fontSize: 20, fontWeight: '300', color: c.brand }}>+</Text>
+            <Text style={{ fontSize: 20, fontWeight: '300', color: c.brandText }}>+</Text>
           </SheetButton>
         )}
       </View>
@@ -98,7 +101,7 @@ export function MembersSheet({ ctx, members: state }: { ctx: SheetCtx; members: 
         <SheetRow key={m.id} onPress={() => void state.toggle(m)} busy={state.isBusy(m.id)} label={m.name}>
           <Avatar name={m.name} avatarUrl={m.avatar_url} serverUrl={ctx.serverUrl} token={ctx.token} size={30} />
           <Text style={[rowText, { color: c.text }]}>{m.name}</Text>
-          {onCard.has(m.id) && <Text style={{ color: c.brand, fontSize: 16, fontWeight: '700' }}>v</Text>}
+          {onCard.has(m.id) && <Text style={{ color: c.brandText, fontSize: 16, fontWeight: '700' }}>v</Text>}
         </SheetRow>
       ))}
     </BottomSheet>

@@ -3,11 +3,11 @@ import { useState } from 'react';
 import { Ionicons } from '@expo/vector-icons';
 import { Pressable, StyleSheet, Text, View } from 'react-native';
 import { copyText } from '../../lib/clipboard';
-import { isOutcomeUnknown } from '../../lib/api';
 import { confirmAsync, notify } from '../../lib/dialogs';
+import { proposerCopie } from '../../lib/links';
 import { PUBLIC_WEB } from '../../lib/settings';
-import { showToast } from '../../lib/toast';
-import { cardEndpoints, firstColumnOfType, shownColumnName } from '../../lib/records';
+import { showToast } from '../../stores/toast';
+import { cardEndpoints, firstColumnOfType, shownColumnName, type CardDetailRecord } from '../../lib/records';
 import { moveTargets } from '../../lib/board/columns';
 import { BottomSheet, SheetRow, rowText } from './BottomSheet';
 import type { SheetCtx } from './sheetContext';
@@ -30,72 +30,91 @@ export function useHeaderActions(ctx: SheetCtx) {
 
   const busy = useBusy();
 
-  /** Sends a move; a move that timed out counts as made when the reloaded card is in that column. */
-  const sendMove = async (columnId: string): Promise<boolean> => {
+  /**
+   * Sends a move; one whose answer was lost counts as made when the card, read back, is in that column.
+   * `late`: what a late read that finds the move does.
+   */
+  const sendMove = async (columnId: string, late: () => void): Promise<boolean> => {
     try {
-      await cardEndpoints(ctx.api).updateCard(card.id, { column_id: columnId });
-      return true;
+      const r = await ctx.write(
+        () => cardEndpoints(ctx.api).updateCard(card.id, { column_id: columnId }),
+        ctx.cardShows((d: CardDetailRecord) => d.column_id === columnId),
+        late,
+      );
+      return r.outcome !== 'notShown';
     } catch (e) {
-      const reloaded = await ctx.reloadIfUnknown(e);
-      if (reloaded?.column_id === columnId) return true;
       notify(t('common.error'), errorText(e));
       return false;
     }
   };
 
+  const moved = () => {
+    ctx.onNeedRefetch();
+    ctx.onClose();
+  };
+  const removed = () => {
+    ctx.onCardDeleted(card.id);
+    ctx.onClose();
+  };
+
   const moveTo = (columnId: string, key = 'move') =>
     busy.run(key, async () => {
-      if (!(await sendMove(columnId))) return;
-      ctx.onNeedRefetch();
-      ctx.onClose();
+      if (await sendMove(columnId, moved)) moved();
     });
 
-  /** True when the card is gone: asked without retry, since a removed card answers with an error. */
-  const gone = async (): Promise<boolean> => {
+  /** A read-back of a deletion: the card is no longer in the column it was in. */
+  const gone = async (): Promise<boolean | null> => {
+    const columnId = ctx.detail?.column_id ?? card.column_id;
     try {
-      return !(await cardEndpoints(ctx.api).card(card.id, { silent: true, noRetry: true }));
-    } catch (e) {
-      // The server answered (with an error status): a network failure tells nothing.
-      return e instanceof Error && e.name === 'Error';
+      const cards = await cardEndpoints(ctx.api).columnCards(columnId);
+      return !cards.some((c) => c.id === card.id);
+    } catch {
+      return null;
     }
   };
 
-  const deleteForever = async () => {
-    const yes = await confirmAsync(t('cardDetail.confirmDeleteForeverTitle'), t('cardDetail.confirmDeleteForeverMsg'), {
-      confirmLabel: t('cardDetail.deleteForeverConfirmBtn'),
-    });
-    if (!yes) return;
-    await busy.run('delete', async () => {
+  // The question is part of the press: a second press while it is asked or while the write runs does nothing.
+  const deleteForever = () =>
+    busy.run('delete', async () => {
+      const yes = await confirmAsync(t('cardDetail.confirmDeleteForeverTitle'), t('cardDetail.confirmDeleteForeverMsg'), {
+        confirmLabel: t('cardDetail.deleteForeverConfirmBtn'),
+      });
+      if (!yes) return;
       try {
-        await cardEndpoints(ctx.api).deleteCard(card.id);
+        const r = await ctx.write(() => cardEndpoints(ctx.api).deleteCard(card.id), gone, removed);
+        if (r.outcome === 'notShown') return;
       } catch (e) {
-        if (!(isOutcomeUnknown(e) && (await gone()))) {
-          notify(t('common.error'), errorText(e));
-          return;
-        }
+        notify(t('common.error'), errorText(e));
+        return;
       }
-      ctx.onCardDeleted(card.id);
-      ctx.onClose();
+      removed();
     });
-  };
 
-  const archive = async () => {
+  const archive = () => {
     // Without an archive column the card would be deleted for good: ask that question instead.
     if (!archiveCol) return deleteForever();
-    const yes = await confirmAsync(t('cardDetail.archiveButton'), t('cardDetail.confirmArchiveMsg'), {
-      confirmLabel: t('cardDetail.archiveButton'),
-    });
-    if (!yes) return;
-    await busy.run('archive', async () => {
-      if (!(await sendMove(archiveCol.id))) return;
-      ctx.onCardDeleted(card.id);
-      ctx.onClose();
+    return busy.run('archive', async () => {
+      const yes = await confirmAsync(t('cardDetail.archiveButton'), t('cardDetail.confirmArchiveMsg'), {
+        confirmLabel: t('cardDetail.archiveButton'),
+      });
+      if (!yes) return;
+      if (await sendMove(archiveCol.id, removed)) removed();
     });
   };
 
   const share = () => {
-    // The copy starts within the press; the toast follows.
-    void copyText(publicCardLink(card.id)).then(() => showToast(t('cardDetail.shareCopied')));
+    const link = publicCardLink(card.id);
+    // The copy starts within the press; what follows depends on whether it reached the clipboard.
+    void copyText(link).then((copied) => {
+      if (copied) showToast(t('cardDetail.shareCopied'));
+      else
+        proposerCopie(link, {
+          titre: t('cardDetail.shareCopyFailedTitle'),
+          explication: t('cardDetail.shareCopyFailedBody'),
+          copier: t('common.copy'),
+          fermer: t('common.close'),
+        });
+    });
   };
 
   const markDone = () => {
@@ -141,7 +160,7 @@ export function SheetHeader({ ctx, topInset }: { ctx: SheetCtx; topInset: number
             style={[styles.small, { backgroundColor: c.dangerBg }]}
             testID="card-delete-forever"
           >
-            <Text style={{ fontSize: 12, fontWeight: '700', color: c.brand }}>{t('cardDetail.deleteForeverButton')}</Text>
+            <Text style={{ fontSize: 12, fontWeight: '700', color: c.brandText }}>{t('cardDetail.deleteForeverButton')}</Text>
           </Pressable>
         ) : (
           <SheetButton

@@ -54,12 +54,12 @@ export function useSheetStopwatch(ctx: SheetCtx) {
     const d = ctx.detail;
     if (!d) return;
     const ep = cardEndpoints(ctx.api);
+    // An answer lost on the way: the card, read back, shows whether it runs (and sets the display up).
     if (!running) {
       try {
-        await ep.stopwatchStart(d.id);
-      } catch (e) {
-        // A start that timed out: the reload shows whether it runs.
-        await ctx.reloadIfUnknown(e);
+        const r = await ctx.write(() => ep.stopwatchStart(d.id), ctx.cardShows((x) => !!x.stopwatch_started_at));
+        if (r.outcome !== 'done') return;
+      } catch {
         return;
       }
       const now = Date.now();
@@ -68,13 +68,14 @@ export function useSheetStopwatch(ctx: SheetCtx) {
     } else {
       sw.stopTicker();
       try {
-        const answer = await ep.stopwatchStop(d.id);
+        const r = await ctx.write(() => ep.stopwatchStop(d.id), ctx.cardShows((x) => !x.stopwatch_started_at));
+        if (r.outcome !== 'done') return;
+        const answer = r.value;
         const total = answer && typeof answer.total === 'number' ? answer.total : sw.seconds;
         sw.setSeconds(total);
         ctx.updateDetail((x) => ({ ...x, stopwatch_started_at: null, stopwatch_total: total }));
-      } catch (e) {
+      } catch {
         // The display stays frozen and still shows running; another press sends the stop again.
-        await ctx.reloadIfUnknown(e);
       }
     }
   };

@@ -2,7 +2,7 @@
 import { useEffect, useRef, useState } from 'react';
 import { Feather } from '@expo/vector-icons';
 import { StyleSheet, Text, View } from 'react-native';
-import { useColors } from '../../lib/theme';
+import { useColors } from '../../session/theme';
 import { formatTileTime, runningSeconds } from '../../lib/board/stopwatch';
 
 export function StopwatchBadge({ total, startedAt }: { total?: number | null; startedAt: number }) {
@@ -36,7 +36,7 @@ export function StopwatchBadge({ total, startedAt }: { total?: number | null; st
   return (
     <View ref={box} style={styles.row} testID="stopwatch-badge">
       <Feather name="play-circle" size={11} color={c.brand} />
-      <Text style={[styles.text, { color: c.brand }]}>{formatTileTime(seconds)}</Text>
+      <Text style={[styles.text, { color: c.brandText }]}>{formatTileTime(seconds)}</Text>
     </View>
   );
 }

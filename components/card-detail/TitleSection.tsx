@@ -3,7 +3,7 @@ import { useRef, useState } from 'react';
 import { Pressable, StyleSheet, Text, TextInput, View } from 'react-native';
 import { useFieldText } from '../../lib/fieldText';
 import { useKeyboardLayer } from '../../lib/keyboardLayers';
-import { useUnsavedText } from '../../lib/unsavedText';
+import { escapeAsks, useUnsentText } from './unsentText';
 import { selectingText } from './desktop';
 import FormButtons from './FormButtons';
 import { useBusy } from './useBusy';
@@ -19,15 +19,21 @@ export function useTitleEditor(ctx: SheetCtx) {
   shownRef.current = shown;
   const busy = useBusy();
   const field = useFieldText((value) => setChanged(value.trim() !== shownRef.current.trim()));
-  useUnsavedText(editing && changed);
-  useKeyboardLayer(editing, () => setEditing(false));
+  useUnsentText(ctx, editing && changed);
+  useKeyboardLayer(
+    editing,
+    escapeAsks(ctx, () => field.read().trim() !== shownRef.current.trim(), () => setEditing(false)),
+  );
 
   const save = async (value: string) => {
     const trimmed = value.trim();
     if (!trimmed) return;
-    // A failed save keeps the editor open with what was typed.
+    // A failed save keeps the editor open with what was typed; a late read that finds it closes it.
+    const late = () => {
+      if (field.read().trim() === trimmed) setEditing(false);
+    };
     await busy.run('save', async () => {
-      if (await ctx.saveCardFields({ title: trimmed })) setEditing(false);
+      if (await ctx.saveCardFields({ title: trimmed }, late)) setEditing(false);
     });
   };
   const change = (value: string) => {
@@ -62,7 +68,7 @@ export function TitleSection({ ctx, editor }: { ctx: SheetCtx; editor: TitleEdit
           defaultValue={editor.openedWith}
           onChangeText={editor.change}
           style={[styles.field, { borderColor: c.brand, color: c.text }]}
-          accessibilityLabel="title"
+          accessibilityLabel={t('a11y.titleField')}
           testID="title-field"
         />
         <FormButtons style={styles.buttons} confirmLabel={t('common.save')} busy={editor.saving} onConfirm={() => void editor.save()} onCancel={editor.cancel} />

@@ -1,6 +1,7 @@
 // What the card sheet hands to its sections: the latest detail, how to change it, the call
 // function (refusing writes locally in a read-only project) and the project context.
 import type { ApiFn } from '../../lib/types';
+import type { createPendingWrites, ReadBack, Settled, WriteResult } from '../../lib/writeOutcome';
 import type { Palette } from '../../lib/theme';
 import type { Activity, Card, CardDetailRecord, CardUpdate, Column, Comment, Label, ProjectMember } from '../../lib/records';
 
@@ -14,17 +15,34 @@ export interface SheetCtx {
   detailLoadedAt: number;
   /** Applies a change to the latest detail at once and returns the new detail (null when none is held). */
   updateDetail: (change: (d: CardDetailRecord) => CardDetailRecord) => CardDetailRecord | null;
-  /** Saves card fields (PATCH), merges the answer and reports it; true when the server took them. Never throws. */
-  saveCardFields: (fields: CardUpdate) => Promise<boolean>;
+  /**
+   * Saves card fields (PATCH), merges the answer and reports it; true when the server took them (an answer
+   * lost on the way counts once the card, read back, holds them). `onLateApplied`: a late read found them.
+   * Never throws.
+   */
+  saveCardFields: (fields: CardUpdate, onLateApplied?: () => void) => Promise<boolean>;
   /** Loads the card's detail again and hands its fields back to the host; null when the load failed. */
   reloadCard: () => Promise<CardDetailRecord | null>;
   /**
-   * After a failed write: when its outcome is unknown (it timed out, the server may have applied it),
-   * reloads the card so the sheet shows what was made, and resolves to the reloaded detail; else null.
+   * Sends a write. When its outcome is unknown, reads back with `check`: 'applied' when the write shows,
+   * else 'notShown', after telling the user it may not have been saved (late reads follow, calling
+   * `onLateApplied` if one finds it). Any other failure is thrown.
    */
-  reloadIfUnknown: (err: unknown) => Promise<CardDetailRecord | null>;
-  /** Loads the project's labels again; resolves to the new sorted list. */
-  reloadProjectLabels: () => Promise<Label[]>;
+  write: <T>(send: () => Promise<T>, check: ReadBack, onLateApplied?: () => void) => Promise<WriteResult<T>>;
+  /** The read-back and its late reads alone, for a write that already failed with an unknown outcome. */
+  settle: (check: ReadBack, onLateApplied?: () => void) => Promise<Settled>;
+  /** A read-back on the card: reloads it (the sheet and the host take what the server holds) and tests it. */
+  cardShows: (shows: (d: CardDetailRecord) => boolean) => ReadBack;
+  /** Creations of this opening whose outcome is still unknown: a second press reads back before it sends. */
+  pending: ReturnType<typeof createPendingWrites>;
+  /** How many of the sheet's fields hold typed text not yet sent. */
+  unsent: { current: number };
+  /** Loads the comments again (the sheet shows them); null when the load failed. */
+  reloadComments: () => Promise<Comment[] | null>;
+  /** The signed-in user's name, the author of the comments written here. */
+  userName: string | null;
+  /** Loads the project's labels again; resolves to the new sorted list, null when the load failed. */
+  reloadProjectLabels: () => Promise<Label[] | null>;
   comments: Comment[];
   activities: Activity[];
   api: ApiFn;

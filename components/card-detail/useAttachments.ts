@@ -1,12 +1,13 @@
 // The attachments' actions: upload, delete (clearing the cover it was), downloads and viewers.
 import { useCallback, useEffect, useRef, useState } from 'react';
-import { uploadFile } from '../../lib/api';
+import { isOutcomeUnknown, uploadFile } from '../../lib/api';
 import { confirmAsync, notify } from '../../lib/dialogs';
-import { showToast } from '../../lib/toast';
+import { showToast } from '../../stores/toast';
 import { paths, type Attachment } from '../../lib/records';
 import { DEFAULT_MEDIA_TYPE } from '../../lib/cards/attachments';
 import { downloadAttachment, fetchAttachmentUrl } from './attachmentFiles';
 import type { SheetCtx } from './sheetContext';
+import { useBusy } from './useBusy';
 
 export function useAttachments(ctx: SheetCtx) {
   const { detail, updateDetail, api, readOnly, serverUrl, token, t, onCardUpdated } = ctx;
@@ -37,6 +38,7 @@ export function useAttachments(ctx: SheetCtx) {
         return;
       }
       if (!cardId) return;
+      const before = new Set((detail?.attachments ?? []).map((x) => x.id));
       setUploading(true);
       try {
         const form = new FormData();
@@ -44,21 +46,32 @@ export function useAttachments(ctx: SheetCtx) {
         const made = await uploadFile<Attachment>(serverUrl, paths.cardAttachments(cardId), form);
         if (made && typeof made === 'object') updateDetail((d) => (d.id === cardId ? { ...d, attachments: [...(d.attachments ?? []), made] } : d));
       } catch (e) {
+        if (isOutcomeUnknown(e)) {
+          // The file may have been stored: the card, read back, shows it (or the user is told).
+          await ctx.settle(ctx.cardShows((d) => (d.attachments ?? []).some((x) => !before.has(x.id) && x.filename === name)));
+          return;
+        }
         const message = e instanceof Error ? e.message : '';
         notify(t('common.error'), message || t('cardDetail.uploadFailed'));
       } finally {
         setUploading(false);
       }
     },
-    [cardId, readOnly, serverUrl, t, updateDetail],
+    [cardId, ctx, detail, readOnly, serverUrl, t, updateDetail],
   );
 
-  const deleteAttachment = useCallback(
-    async (a: Attachment) => {
+  const busy = useBusy();
+  const deleteAttachment = (a: Attachment) =>
+    busy.run('delete:' + a.id, async () => {
       const yes = await confirmAsync(t('common.delete'), t('cardDetail.confirmDeleteAttachmentMsg'), { confirmLabel: t('common.delete') });
       if (!yes || !cardId) return;
       try {
-        await api('DELETE', paths.attachment(a.id));
+        const r = await ctx.write(
+          () => api('DELETE', paths.attachment(a.id)),
+          ctx.cardShows((d) => !(d.attachments ?? []).some((x) => x.id === a.id)),
+        );
+        // Read back: the reload shows the attachments and the cover, and tells the host.
+        if (r.outcome !== 'done') return;
       } catch {
         return;
       }
@@ -69,9 +82,7 @@ export function useAttachments(ctx: SheetCtx) {
       });
       // The server cleared the cover with it: so do the sheet and the host's tile.
       if (wasCover) onCardUpdated({ id: cardId, cover_attachment_id: null });
-    },
-    [api, cardId, onCardUpdated, t, updateDetail],
-  );
+    });
 
   const download = useCallback(
     async (a: Attachment) => {
@@ -111,6 +122,7 @@ export function useAttachments(ctx: SheetCtx) {
     closeVideo: () => setVideo(null),
     uploadAttachment,
     deleteAttachment,
+    isBusy: busy.isBusy,
     download,
     openVideo,
   };

@@ -4,12 +4,13 @@ import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { useQueries, useQueryClient, type UseQueryResult } from '@tanstack/react-query';
 import { useTranslation } from 'react-i18next';
 import i18n from '../../i18n';
-import { isOutcomeUnknown, makeApi } from '../../lib/api';
+import { makeApi } from '../../lib/api';
 import { checklistCounts } from '../../lib/board/checklists';
 import { estProprietaireDuProjet, garderLectureSeule } from '../../lib/cotisation';
 import { notify } from '../../lib/dialogs';
-import { useColors } from '../../lib/theme';
-import { showToast } from '../../lib/toast';
+import { useColors } from '../../session/theme';
+import { showToast } from '../../stores/toast';
+import { createPendingWrites, settleUnknownWrite, writeAndSettle, type ReadBack, type WriteResult } from '../../lib/writeOutcome';
 import { useAuthStore } from '../../stores/auth';
 import {
   asList,
@@ -19,6 +20,7 @@ import {
   type CardDetailRecord,
   type CardUpdate,
   type Column,
+  type Comment,
   type Label,
   type ProjectMember,
 } from '../../lib/records';
@@ -55,6 +57,7 @@ export function useCardSheet(input: CardSheetInput): SheetCtx {
   const colors = useColors();
   const { t } = useTranslation(undefined, { i18n });
   const userId = useAuthStore((s) => s.user?.id ?? null);
+  const userName = useAuthStore((s) => s.user?.name ?? null);
   const [openedAt] = useState(() => Date.now());
   // Set once the detail came from somewhere else than the opening's full load (a save or a reload).
   const [adopted, setAdopted] = useState(false);
@@ -135,15 +138,56 @@ export function useCardSheet(input: CardSheetInput): SheetCtx {
     return d;
   }, [cardQ, cardId, onCardUpdated]);
 
-  const reloadIfUnknown = useCallback(
-    async (err: unknown) => (isOutcomeUnknown(err) ? reloadCard() : null),
+  // Late reads of this opening end with it.
+  const lateReads = useRef<AbortController | null>(null);
+  useEffect(() => {
+    const c = new AbortController();
+    lateReads.current = c;
+    return () => c.abort();
+  }, []);
+  const [pending] = useState(createPendingWrites);
+  // How many of the sheet's fields hold text not yet sent.
+  const unsent = useRef(0);
+
+  const write = useCallback(
+    async <T,>(send: () => Promise<T>, check: ReadBack, onLateApplied?: () => void): Promise<WriteResult<T>> => {
+      const r = await writeAndSettle({ send, check, onLateApplied, signal: lateReads.current?.signal });
+      if (r.outcome === 'notShown') showToast(t('common.maybeNotSaved'), 'error');
+      return r;
+    },
+    [t],
+  );
+
+  const settle = useCallback(
+    async (check: ReadBack, onLateApplied?: () => void) => {
+      const r = await settleUnknownWrite({ check, onLateApplied, signal: lateReads.current?.signal });
+      if (r === 'notShown') showToast(t('common.maybeNotSaved'), 'error');
+      return r;
+    },
+    [t],
+  );
+
+  const cardShows = useCallback(
+    (shows: (d: CardDetailRecord) => boolean): ReadBack =>
+      async () => {
+        const d = await reloadCard();
+        return d ? shows(d) : null;
+      },
     [reloadCard],
   );
 
+  const reloadComments = useCallback(async () => {
+    const r = await commentsQ.refetch();
+    return r.isSuccess && r.dataUpdatedAt >= openedAt ? asList<Comment>(r.data) : null;
+  }, [commentsQ, openedAt]);
+
   const saveCardFields = useCallback(
-    async (fields: CardUpdate): Promise<boolean> => {
+    async (fields: CardUpdate, onLateApplied?: () => void): Promise<boolean> => {
+      const holds = (d: CardDetailRecord) => Object.entries(fields).every(([k, v]) => ((d as any)[k] ?? null) === (v ?? null));
       try {
-        const answer = await cardEndpoints(apiRef.current).updateCard(cardId, fields);
+        const r = await write(() => cardEndpoints(apiRef.current).updateCard(cardId, fields), cardShows(holds), onLateApplied);
+        if (r.outcome !== 'done') return r.outcome === 'applied';
+        const answer = r.value;
         const a = (answer && typeof answer === 'object' ? answer : {}) as Partial<CardDetailRecord>;
         if (detailRef.current) updateCachedDetail(client, cardId, (d) => ({ ...d, ...a }));
         else {
@@ -153,20 +197,17 @@ export function useCardSheet(input: CardSheetInput): SheetCtx {
         onCardUpdated({ ...(a as Partial<Card>), id: cardId });
         return true;
       } catch (e) {
-        const reloaded = await reloadIfUnknown(e);
-        // A save that timed out but reached the server counts as made.
-        if (reloaded && Object.entries(fields).every(([k, v]) => ((reloaded as any)[k] ?? null) === (v ?? null))) return true;
         notify(t('common.error'), errorText(e));
         return false;
       }
     },
-    [client, cardId, onCardUpdated, t, reloadIfUnknown],
+    [client, cardId, onCardUpdated, t, write, cardShows],
   );
 
   const reloadProjectLabels = useCallback(async () => {
     const r = await labelsQ.refetch();
-    return r.isSuccess ? sortLabels(asList<Label>(r.data)) : projectLabels;
-  }, [labelsQ, projectLabels]);
+    return r.isSuccess ? sortLabels(asList<Label>(r.data)) : null;
+  }, [labelsQ]);
 
   const setProjectLabels = useCallback(
     (labels: Label[]) => client.setQueryData(sheetKeys.projectLabels(projectId), labels),
@@ -181,7 +222,13 @@ export function useCardSheet(input: CardSheetInput): SheetCtx {
     updateDetail,
     saveCardFields,
     reloadCard,
-    reloadIfUnknown,
+    write,
+    settle,
+    cardShows,
+    pending,
+    unsent,
+    reloadComments,
+    userName,
     reloadProjectLabels,
     comments,
     activities,

@@ -241,7 +241,7 @@ function NotificationRowImpl({
               <Text style={{ fontSize: 11, color: c.textDim }}>{formatRelativeTime(item.created_at, t)}</Text>
               {openable ? (
                 <Pressable onPress={() => onOpenLink(item)} accessibilityRole="link" testID={`open-${item.id}`} hitSlop={6}>
-                  <Text style={{ fontSize: 11, fontWeight: '700', color: c.brand }}>Ouvrir</Text>
+                  <Text style={{ fontSize: 11, fontWeight: '700', color: c.brandText }}>Ouvrir</Text>
                 </Pressable>
               ) : null}
             </View>
@@ -272,7 +272,8 @@ function NotificationRowImpl({
               swiped.current = false;
               return;
             }
-            if (!invitation) onMarkRead(item);
+            // Rows act in the active view only.
+            if (!invitation && !showArchived) onMarkRead(item);
           }}
           onLongPress={() => {
             if (swiped.current) return;

@@ -14,6 +14,7 @@ import { createBusyGuard } from '../../lib/busy';
 import { confirmAsync, notify } from '../../lib/dialogs';
 import { hapticImpact, hapticSuccess } from '../../lib/haptics';
 import { ouvrirLien } from '../../lib/links';
+import { readBack, sendOrReadBack } from '../../lib/settingsWrites';
 import {
   allMarkedRead,
   archivedAll,
@@ -25,10 +26,11 @@ import {
   type NotificationLists,
 } from '../../lib/notifications';
 import { asList, firstColumnOfType, paths, projectColumns, type Card, type Notification, type Project, type Translate } from '../../lib/records';
-import { useColors, useIsDark } from '../../lib/theme';
+import { useColors, useIsDark } from '../../session/theme';
 import { useReducedMotion } from '../../lib/useReducedMotion';
 import { useAuthStore } from '../../stores/auth';
 import { useNotifStore } from '../../stores/notif';
+import { showToast } from '../../stores/toast';
 import { useProjectStore, type OwnerType } from '../../stores/project';
 import { PullToRefresh } from '../PullToRefresh';
 import { NotificationRow } from './NotificationRow';
@@ -100,37 +102,69 @@ export default function NotificationsScreen() {
 
   const toTasks = useCallback(() => router.navigate('/(app)/(tabs)/tasks'), [router]);
 
-  const onMarkRead = useCallback(
-    async (n: Notification) => {
+  // Reads both lists back after a write whose answer never came: the screen and the counter show the server's.
+  const readLists = useCallback(async (): Promise<NotificationLists | null> => {
+    const [active, archived] = await Promise.all([
+      api('GET', paths.notifications(), undefined, { silent: true }),
+      api('GET', paths.notificationsArchived(), undefined, { silent: true }),
+    ]);
+    if (active === null) return null;
+    const lists = { active: asList<Notification>(active), archived: asList<Notification>(archived) };
+    queryClient.setQueryData<NotificationLists>(key, lists);
+    useNotifStore.getState().setUnreadCount(unreadIn(lists.active));
+    return lists;
+  }, [api, queryClient, key]);
+
+  /** Sends a write; undefined when it failed or may not have been saved, else how it ended. */
+  const write = useCallback(
+    async (send: () => Promise<unknown>, shows: (l: NotificationLists) => boolean) => {
       try {
-        if (!n.is_read) {
-          await api('PATCH', paths.notificationRead(n.id));
-          update((l) => markedRead(l, n.id));
-          useNotifStore.getState().decrement();
-        }
+        const outcome = await sendOrReadBack({ send, check: readBack(readLists, shows), say: showToast });
+        return outcome === 'notShown' ? undefined : outcome;
       } catch {
-        return; // the call function showed its toast; the card does not open
-      }
-      if (n.card_id && n.project_id) {
-        openCardOf(n);
-        useProjectStore.getState().setPendingCard(n.card_id);
-        toTasks();
+        return undefined; // the call function showed its toast
       }
     },
-    [api, update, toTasks],
+    [readLists],
+  );
+
+  const onMarkRead = useCallback(
+    (n: Notification) => {
+      // One press, one request: a second tap while the first runs, or on a row already read, sends nothing.
+      void guard.run('read:' + n.id, async () => {
+        const now = current().active.find((x) => x.id === n.id) ?? n;
+        if (!now.is_read) {
+          const outcome = await write(
+            () => api('PATCH', paths.notificationRead(n.id)),
+            (l) => l.active.some((x) => x.id === n.id && x.is_read === 1),
+          );
+          if (!outcome) return; // the card does not open
+          if (outcome === 'done') {
+            update((l) => markedRead(l, n.id));
+            useNotifStore.getState().decrement();
+          }
+        }
+        if (n.card_id && n.project_id) {
+          openCardOf(n);
+          useProjectStore.getState().setPendingCard(n.card_id);
+          toTasks();
+        }
+      });
+    },
+    [api, guard, current, write, update, toTasks],
   );
 
   const onDismiss = useCallback(
     async (id: string) => {
-      try {
-        await api('PATCH', paths.notificationDismiss(id));
-      } catch {
-        return;
-      }
+      const outcome = await write(
+        () => api('PATCH', paths.notificationDismiss(id)),
+        (l) => !l.active.some((x) => x.id === id),
+      );
+      if (outcome !== 'done') return;
       update((l) => archivedOne(l, id));
       useNotifStore.getState().setUnreadCount(unreadIn(current().active));
     },
-    [api, update, current],
+    [api, write, update, current],
   );
 
   const onSwipeDismiss = useCallback(
@@ -198,31 +232,33 @@ export default function NotificationsScreen() {
     [t],
   );
 
-  const markAllRead = async () => {
-    try {
-      await api('POST', paths.notificationsReadAll());
-    } catch {
-      return;
-    }
-    update(allMarkedRead);
-    useNotifStore.getState().setUnreadCount(0);
-  };
+  const markAllRead = () =>
+    void guard.run('read-all', async () => {
+      const outcome = await write(
+        () => api('POST', paths.notificationsReadAll()),
+        (l) => l.active.every((n) => n.is_read === 1),
+      );
+      if (outcome !== 'done') return;
+      update(allMarkedRead);
+      useNotifStore.getState().setUnreadCount(0);
+    });
 
-  const archiveAll = async () => {
-    const yes = await confirmAsync(
-      t('notifications.archiveAllTitle', 'Tout archiver'),
-      t('notifications.archiveAllMsg', 'Archiver toutes les notifications ?'),
-      { confirmLabel: t('notifications.archiveAll', 'Archiver'), destructive: false },
-    );
-    if (!yes) return;
-    try {
-      await api('POST', paths.notificationsDismissAll());
-    } catch {
-      return;
-    }
-    update(archivedAll);
-    useNotifStore.getState().setUnreadCount(0);
-  };
+  const archiveAll = () =>
+    void guard.run('archive-all', async () => {
+      const yes = await confirmAsync(
+        t('notifications.archiveAllTitle', 'Tout archiver'),
+        t('notifications.archiveAllMsg', 'Archiver toutes les notifications ?'),
+        { confirmLabel: t('notifications.archiveAll', 'Archiver'), destructive: false },
+      );
+      if (!yes) return;
+      const outcome = await write(
+        () => api('POST', paths.notificationsDismissAll()),
+        (l) => l.active.length === 0,
+      );
+      if (outcome !== 'done') return;
+      update(archivedAll);
+      useNotifStore.getState().setUnreadCount(0);
+    });
 
   const shown = showArchived ? lists.archived : lists.active;
   const anyUnread = lists.active.some((n) => !n.is_read);
@@ -263,7 +299,7 @@ export default function NotificationsScreen() {
         <View style={[styles.subHeader, { borderBottomColor: c.border }]}>
           {anyUnread ? (
             <Pressable onPress={markAllRead} accessibilityRole="button" testID="mark-all-read">
-              <Text style={{ fontSize: 13, fontWeight: '700', color: c.brand }}>{t('notifications.markAllRead')}</Text>
+              <Text style={{ fontSize: 13, fontWeight: '700', color: c.brandText }}>{t('notifications.markAllRead')}</Text>
             </Pressable>
           ) : (
             <View />

@@ -8,16 +8,19 @@ import { useQuery } from '@tanstack/react-query';
 import { useTranslation } from 'react-i18next';
 import i18n from '../../i18n';
 import { makeApi } from '../../lib/api';
-import { useCotisation } from '../../lib/cotisation';
+import { useCotisation } from '../../session/cotisation';
 import { chooseAsync, confirmAsync, notify } from '../../lib/dialogs';
 import { ORG_ROLE_COLORS, invitationAddress, orgMemberActions, orgRights, orgRoleOptions, roleColor } from '../../lib/projects/rules';
 import { asList, paths } from '../../lib/records';
-import { useColors } from '../../lib/theme';
+import { useColors } from '../../session/theme';
 import type { Organisation, OrganisationMember } from '../../lib/types';
 import { useAuthStore } from '../../stores/auth';
 import MentionReservee from '../MentionReservee';
 import { Divider, JOIN_RUNNING, PersonRow, SectionLabel } from '../projects/parts';
-import { followRemoval, writeErrorText } from '../projects/ProjectsScreen';
+import { followRemoval, writeErrorText } from '../projects/projectWrites';
+import { createBusyGuard } from '../../lib/busy';
+import { readBack, sendOrReadBack } from '../../lib/settingsWrites';
+import { showToast } from '../../stores/toast';
 import AiConfigSection from '../ai/AiConfigSection';
 
 export default function OrganisationScreen() {
@@ -52,6 +55,11 @@ export default function OrganisationScreen() {
   const [invite, setInvite] = useState('');
   const [inviting, setInviting] = useState(false);
   const invitingRef = useRef(false);
+  const guard = useRef(createBusyGuard()).current;
+
+  // The organisation as the server holds it now, for the read-back of a write whose answer never came.
+  const readOrg = useCallback(async () => await api<Organisation>('GET', paths.organisation(id), undefined, { silent: true }), [api, id]);
+  const membersOf = (o: Organisation) => asList<OrganisationMember>(o.members);
 
   const sendInvite = async () => {
     const address = invitationAddress(invite);
@@ -60,7 +68,13 @@ export default function OrganisationScreen() {
     invitingRef.current = true;
     setInviting(true);
     try {
-      await api('POST', paths.organisationInvitations(id), { email: address, memberRole: 'member' });
+      // An invitation shows nowhere the inviter can read: one whose answer never came stays unknown.
+      const outcome = await sendOrReadBack({
+        send: () => api('POST', paths.organisationInvitations(id), { email: address, memberRole: 'member' }),
+        check: async () => null,
+        say: showToast,
+      });
+      if (outcome === 'notShown') return;
       setInvite('');
       notify(t('orgs.inviteSent', 'Invitation envoyée'), address);
       void refetch();
@@ -72,12 +86,15 @@ export default function OrganisationScreen() {
     }
   };
 
-  const changeRole = async (m: OrganisationMember) => {
-    const options = orgRoleOptions(m.role);
-    const pick = await chooseAsync(t('projectSettings.changeRoleTitle'), m.name, options.map((label) => ({ label })));
-    if (pick === null) return;
+  /** A member write: read back from the organisation's members when its answer never came, then reload. */
+  const memberWrite = async (send: () => Promise<unknown>, shows: (members: OrganisationMember[]) => boolean) => {
     try {
-      await api('PATCH', paths.organisationMember(id, m.id), { memberRole: options[pick] });
+      await sendOrReadBack({
+        send,
+        check: readBack(readOrg, (o) => shows(membersOf(o))),
+        onLateApplied: () => void refetch(),
+        say: showToast,
+      });
     } catch (err) {
       notify(t('admin.error'), (err as Error)?.message ?? '');
       return;
@@ -85,34 +102,58 @@ export default function OrganisationScreen() {
     void refetch();
   };
 
-  const remove = async (m: OrganisationMember) => {
-    const yes = await confirmAsync(t('common.confirm'), `Retirer ${m.name} de l'organisation ?`, { confirmLabel: t('projectSettings.removeTitle') });
-    if (!yes) return;
-    try {
-      await api('DELETE', paths.organisationMember(id, m.id));
-    } catch (err) {
-      notify(t('admin.error'), (err as Error)?.message ?? '');
-      return;
-    }
-    void refetch();
-  };
-
-  const deleteOrg = async () => {
-    if (!org) return;
-    const yes = await confirmAsync("Supprimer l'organisation", `Supprimer définitivement "${org.name}" ? Cette action est irréversible.`, {
-      confirmLabel: 'Supprimer',
+  const changeRole = (m: OrganisationMember) =>
+    guard.run('member:' + m.id, async () => {
+      const options = orgRoleOptions(m.role);
+      const pick = await chooseAsync(t('projectSettings.changeRoleTitle'), m.name, options.map((label) => ({ label })));
+      if (pick === null) return;
+      const role = options[pick];
+      await memberWrite(
+        () => api('PATCH', paths.organisationMember(id, m.id), { memberRole: role }),
+        (list) => list.some((x) => x.id === m.id && x.role === role),
+      );
     });
-    if (!yes) return;
-    try {
-      await api('DELETE', paths.organisation(id));
-    } catch (err) {
-      notify(t('admin.error'), (err as Error)?.message ?? '');
-      return;
-    }
-    // Its projects went with it: the board must not go on loading one of them.
-    await followRemoval(api, serverUrl, token);
-    router.back();
-  };
+
+  const remove = (m: OrganisationMember) =>
+    guard.run('member:' + m.id, async () => {
+      const yes = await confirmAsync(t('common.confirm'), `Retirer ${m.name} de l'organisation ?`, { confirmLabel: t('projectSettings.removeTitle') });
+      if (!yes) return;
+      await memberWrite(
+        () => api('DELETE', paths.organisationMember(id, m.id)),
+        (list) => !list.some((x) => x.id === m.id),
+      );
+    });
+
+  const deleteOrg = () =>
+    guard.run('delete', async () => {
+      if (!org) return;
+      const yes = await confirmAsync("Supprimer l'organisation", `Supprimer définitivement "${org.name}" ? Cette action est irréversible.`, {
+        confirmLabel: 'Supprimer',
+      });
+      if (!yes) return;
+      const gone = readBack(
+        async () => {
+          const list = await api('GET', paths.organisations(), undefined, { silent: true });
+          return list === null ? null : asList<Organisation>(list);
+        },
+        (list) => !list.some((o) => o.id === id),
+      );
+      try {
+        const outcome = await sendOrReadBack({
+          send: () => api('DELETE', paths.organisation(id)),
+          check: gone,
+          onLateApplied: () => void followRemoval(api, serverUrl, token),
+          say: showToast,
+        });
+        if (outcome === 'notShown') return;
+      } catch (err) {
+        notify(t('admin.error'), (err as Error)?.message ?? '');
+        return;
+      }
+      // Its projects went with it: the board must not go on loading one of them.
+      await followRemoval(api, serverUrl, token);
+      router.back();
+    });
 
   const title = loading ? '…' : org ? org.name : '—';
   const canSend = !!invite.trim() && !inviting;
@@ -167,7 +208,7 @@ export default function OrganisationScreen() {
                       style={[styles.remove, { backgroundColor: c.dangerBg }]}
                       testID={`org-member-remove-${m.id}`}
                     >
-                      <Text style={{ fontSize: 12, fontWeight: '700', color: c.brand }}>✕</Text>
+                      <Text style={{ fontSize: 12, fontWeight: '700', color: c.brandText }}>✕</Text>
                     </Pressable>
                   ) : null}
                 </PersonRow>
@@ -213,7 +254,7 @@ export default function OrganisationScreen() {
               <>
                 <Divider />
                 <Pressable onPress={() => void deleteOrg()} accessibilityRole="button" style={[styles.delete, { borderColor: c.brand + '44' }]} testID="delete-organisation">
-                  <Text style={{ fontSize: 14, fontWeight: '700', color: c.brand }}>Supprimer l'organisation</Text>
+                  <Text style={{ fontSize: 14, fontWeight: '700', color: c.brandText }}>Supprimer l'organisation</Text>
                 </Pressable>
               </>
             ) : null}

@@ -8,10 +8,10 @@ import { useQuery } from '@tanstack/react-query';
 import { useTranslation } from 'react-i18next';
 import i18n from '../../i18n';
 import { makeApi } from '../../lib/api';
-import { useCotisation } from '../../lib/cotisation';
+import { useCotisation } from '../../session/cotisation';
 import { orgListRoleColors, projectBody, roleColor } from '../../lib/projects/rules';
 import { asList, paths } from '../../lib/records';
-import { useColors } from '../../lib/theme';
+import { useColors } from '../../session/theme';
 import { useFieldText } from '../../lib/fieldText';
 import type { Organisation } from '../../lib/types';
 import { useAuthStore } from '../../stores/auth';
@@ -19,7 +19,10 @@ import { useOrgStore } from '../../stores/org';
 import Avatar from '../Avatar';
 import MentionReservee from '../MentionReservee';
 import { JOIN_RUNNING, RoleBadge, Sheet, sheetStyles } from '../projects/parts';
-import { writeErrorText } from '../projects/ProjectsScreen';
+import { writeErrorText } from '../projects/projectWrites';
+import { readBack, sendOrReadBack } from '../../lib/settingsWrites';
+import { createPendingWrites } from '../../lib/writeOutcome';
+import { showToast } from '../../stores/toast';
 
 export default function OrganisationsScreen() {
   const c = useColors();
@@ -56,6 +59,9 @@ export default function OrganisationsScreen() {
   const [saving, setSaving] = useState(false);
   const [error, setError] = useState('');
   const savingRef = useRef(false);
+  const pending = useRef(createPendingWrites()).current;
+  const openRef = useRef(false);
+  openRef.current = open;
 
   const openCreate = () => {
     nameField.write('');
@@ -74,12 +80,37 @@ export default function OrganisationsScreen() {
     if (savingRef.current) return;
     savingRef.current = true;
     setSaving(true);
-    try {
-      await api('POST', paths.organisations(), projectBody(name, description));
+    const wanted = name.trim();
+    const before = new Set((query.data ?? orgs).map((o) => o.id));
+    const shows = readBack(
+      async () => {
+        const list = await api('GET', paths.organisations(), undefined, { silent: true });
+        return list === null ? null : asList<Organisation>(list);
+      },
+      (list) => list.some((o) => !before.has(o.id) && o.name === wanted),
+    );
+    const made = () => {
+      pending.clear('create');
       setOpen(false);
       nameField.write('');
       setDescription('');
       void refetch();
+    };
+    try {
+      // Pressing Create again after an unanswered creation first looks for the organisation it may have made.
+      if (await pending.foundOnRetry('create')) return made();
+      const outcome = await sendOrReadBack({
+        send: () => api('POST', paths.organisations(), projectBody(name, description)),
+        check: shows,
+        onLateApplied: () => {
+          pending.clear('create');
+          if (openRef.current) made();
+          else void refetch();
+        },
+        say: showToast,
+      });
+      if (outcome === 'notShown') pending.mark('create', shows);
+      else made();
     } catch (err) {
       setError(writeErrorText(err, t));
     } finally {
@@ -187,7 +218,7 @@ export default function OrganisationsScreen() {
           testID="org-description"
         />
         {error ? (
-          <Text style={[sheetStyles.error, { color: c.brand }]} testID="org-error">
+          <Text style={[sheetStyles.error, { color: c.brandText }]} testID="org-error">
             {error}
           </Text>
         ) : null}

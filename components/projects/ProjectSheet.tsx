@@ -5,7 +5,7 @@ import { ActivityIndicator, Pressable, Text, TextInput } from 'react-native';
 import { useTranslation } from 'react-i18next';
 import i18n from '../../i18n';
 import type { FieldText } from '../../lib/fieldText';
-import { useColors } from '../../lib/theme';
+import { useColors } from '../../session/theme';
 import { Sheet, sheetStyles } from './parts';
 
 export function ProjectSheet({
@@ -64,7 +64,7 @@ export function ProjectSheet({
       />
       {children}
       {error ? (
-        <Text style={[sheetStyles.error, { color: c.brand }]} testID={`${kind}-error`}>
+        <Text style={[sheetStyles.error, { color: c.brandText }]} testID={`${kind}-error`}>
           {error}
         </Text>
       ) : null}

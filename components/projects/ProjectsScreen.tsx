@@ -9,46 +9,23 @@ import { useQuery, useQueryClient } from '@tanstack/react-query';
 import { useTranslation } from 'react-i18next';
 import i18n from '../../i18n';
 import { makeApi } from '../../lib/api';
+import { createBusyGuard } from '../../lib/busy';
 import { chooseAsync, confirmAsync, notify } from '../../lib/dialogs';
-import { creatableIn, groupProjects, projectAfterRemoval, projectBody, type ProjectGroup, type ProjectGroupKind } from '../../lib/projects/rules';
+import { creatableIn, groupProjects, projectBody, type ProjectGroup, type ProjectGroupKind } from '../../lib/projects/rules';
 import { asList, paths, type Project } from '../../lib/records';
+import { readBack, sendOrReadBack } from '../../lib/settingsWrites';
 import type { Organisation } from '../../lib/types';
-import { cleMessageRefus, codeCotisationDe } from '../../lib/refusal';
-import { useColors } from '../../lib/theme';
+import { useColors } from '../../session/theme';
+import { createPendingWrites } from '../../lib/writeOutcome';
 import { useAuthStore } from '../../stores/auth';
 import { useOrgStore } from '../../stores/org';
 import { usePrefsStore } from '../../stores/prefs';
 import { useProjectStore, type OwnerType } from '../../stores/project';
 import { useFieldText } from '../../lib/fieldText';
+import { showToast } from '../../stores/toast';
 import { JOIN_RUNNING } from './parts';
+import { followRemoval, readProjects, writeErrorText } from './projectWrites';
 import { ProjectSheet } from './ProjectSheet';
-
-/** The sheet's error line for a failed write: the membership message for a refusal, else the error's text. */
-export function writeErrorText(err: unknown, t: (k: string) => string): string {
-  const code = codeCotisationDe(err);
-  if (code) return t(cleMessageRefus(code));
-  return (err as Error)?.message ?? String(err);
-}
-
-/**
- * After projects went away: reload the list and let the board's own rule choose what it shows, so
- * it never goes on loading a project that no longer exists.
- */
-export async function followRemoval(api: ReturnType<typeof makeApi>, serverUrl: string, token: string): Promise<void> {
-  let remaining: Project[];
-  try {
-    remaining = asList<Project>(await api('GET', paths.projects()));
-  } catch {
-    return;
-  }
-  const prefs = usePrefsStore.getState();
-  const store = useProjectStore.getState();
-  const { next, clearPreferred, currentGone } = projectAfterRemoval(remaining, prefs.prefs.preferredProjectId, store.currentProjectId);
-  if (clearPreferred) void prefs.save(serverUrl, token, { preferredProjectId: '' });
-  if (!currentGone) return;
-  if (next) store.setCurrentProject(next.id, next.name, next.owner_type as OwnerType, next.owner_id);
-  else store.clearProject();
-}
 
 type ListItem =
   | { type: 'label'; key: string; kind: ProjectGroupKind; first: boolean }
@@ -115,6 +92,12 @@ export default function ProjectsScreen() {
     setCreateOpen(true);
   };
 
+  const guard = useRef(createBusyGuard()).current;
+  // A creation whose answer never came: pressing Create again first looks for the project it may have made.
+  const pending = useRef(createPendingWrites()).current;
+  const createOpenRef = useRef(false);
+  createOpenRef.current = createOpen;
+
   const create = async () => {
     setCError('');
     const cName = await cNameField.settled();
@@ -125,10 +108,28 @@ export default function ProjectsScreen() {
     if (saving.current) return;
     saving.current = true;
     setCSaving(true);
-    try {
-      await api('POST', paths.projects(), projectBody(cName, cDesc, cOrg));
+    const name = cName.trim();
+    const before = new Set(projects.map((p) => p.id));
+    const shows = readBack(() => readProjects(api), (list) => list.some((p) => !before.has(p.id) && p.name === name));
+    const made = () => {
+      pending.clear('create');
       setCreateOpen(false);
       void refetch();
+    };
+    try {
+      if (await pending.foundOnRetry('create')) return made();
+      const outcome = await sendOrReadBack({
+        send: () => api('POST', paths.projects(), projectBody(cName, cDesc, cOrg)),
+        check: shows,
+        onLateApplied: () => {
+          pending.clear('create');
+          if (createOpenRef.current) setCreateOpen(false);
+          void refetch();
+        },
+        say: showToast,
+      });
+      if (outcome === 'notShown') pending.mark('create', shows);
+      else made();
     } catch (err) {
       setCError(writeErrorText(err, t));
     } finally {
@@ -155,8 +156,18 @@ export default function ProjectsScreen() {
     saving.current = true;
     setEError('');
     setESaving(true);
+    const body = projectBody(eName, eDesc);
+    const id = editing.id;
+    const applied = (list: Project[]) =>
+      list.some((p) => p.id === id && p.name === body.name && (p.description ?? '') === (body.description ?? ''));
     try {
-      await api('PATCH', paths.project(editing.id), projectBody(eName, eDesc));
+      const outcome = await sendOrReadBack({
+        send: () => api('PATCH', paths.project(id), body),
+        check: readBack(() => readProjects(api), applied),
+        onLateApplied: () => void refetch(),
+        say: showToast,
+      });
+      if (outcome === 'notShown') return;
       // The board's project button shows the new name at once.
       const store = useProjectStore.getState();
       if (store.currentProjectId === editing.id) {
@@ -172,18 +183,29 @@ export default function ProjectsScreen() {
     }
   };
 
-  const remove = async (p: Project) => {
-    const yes = await confirmAsync(t('projects.delete'), t('projects.confirmDelete', { name: p.name }), { confirmLabel: t('projects.delete') });
-    if (!yes) return;
-    try {
-      await api('DELETE', paths.project(p.id));
-    } catch (err) {
-      notify(t('common.error'), (err as Error)?.message ?? '');
-      return;
-    }
-    await followRemoval(api, serverUrl, token);
-    void refetch();
-  };
+  const remove = (p: Project) =>
+    guard.run('delete:' + p.id, async () => {
+      const yes = await confirmAsync(t('projects.delete'), t('projects.confirmDelete', { name: p.name }), { confirmLabel: t('projects.delete') });
+      if (!yes) return;
+      const gone = readBack(() => readProjects(api), (list) => !list.some((x) => x.id === p.id));
+      try {
+        const outcome = await sendOrReadBack({
+          send: () => api('DELETE', paths.project(p.id)),
+          check: gone,
+          onLateApplied: () => void followRemoval(api, serverUrl, token).then(() => refetch()),
+          say: showToast,
+        });
+        if (outcome === 'notShown') {
+          void refetch();
+          return;
+        }
+      } catch (err) {
+        notify(t('common.error'), (err as Error)?.message ?? '');
+        return;
+      }
+      await followRemoval(api, serverUrl, token);
+      void refetch();
+    });
 
   const ownerActions = async (p: Project) => {
     if (p.my_role !== 'owner') return;
@@ -199,7 +221,7 @@ export default function ProjectsScreen() {
 
   const star = (p: Project) => {
     if (!serverUrl || !token) return;
-    void usePrefsStore.getState().save(serverUrl, token, { preferredProjectId: preferred === p.id ? '' : p.id });
+    void guard.run('star', () => usePrefsStore.getState().save(serverUrl, token, { preferredProjectId: preferred === p.id ? '' : p.id }));
   };
 
   const groups: ProjectGroup[] = useMemo(() => groupProjects(projects, orgs), [projects, orgs]);

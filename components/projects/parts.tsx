@@ -3,7 +3,7 @@
 import { ReactNode } from 'react';
 import { KeyboardAvoidingView, Modal, Platform, Pressable, StyleSheet, Text, View, type StyleProp, type TextStyle, type ViewStyle } from 'react-native';
 import { useSafeAreaInsets } from 'react-native-safe-area-context';
-import { useColors } from '../../lib/theme';
+import { useColors } from '../../session/theme';
 import { useAuthStore } from '../../stores/auth';
 import Avatar from '../Avatar';
 

@@ -7,7 +7,7 @@ import { useFocusEffect, useRouter } from 'expo-router';
 import { useSafeAreaInsets } from 'react-native-safe-area-context';
 import { useTranslation } from 'react-i18next';
 import i18n from '../../i18n';
-import { useColors } from '../../lib/theme';
+import { useColors } from '../../session/theme';
 import { HISTORY_KEY, labelChoices, parseHistory, prepareSearch, pushHistory, type SearchCard } from '../../lib/cards/search';
 import type { Project } from '../../lib/records';
 import { useAuthStore } from '../../stores/auth';

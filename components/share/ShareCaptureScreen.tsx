@@ -7,8 +7,8 @@ import { useTranslation } from 'react-i18next';
 import i18n from '../../i18n';
 import { makeApi } from '../../lib/api';
 import { cleMessageRefus, codeCotisationDe } from '../../lib/refusal';
-import { useColors } from '../../lib/theme';
-import { showToast } from '../../lib/toast';
+import { useColors } from '../../session/theme';
+import { showToast } from '../../stores/toast';
 import { paths, type CardSearchHit } from '../../lib/records';
 import { TITLE_MAX, UNNAMED_FILE, chooseShareProject, hasSharedContent, shareComment, sharedFields, type SharedFile } from '../../lib/cards/share';
 import { useAuthStore } from '../../stores/auth';
@@ -220,7 +220,7 @@ export default function ShareCaptureScreen() {
                   📌 {chosen.title}
                 </Text>
                 <Pressable onPress={() => setChosen(null)} accessibilityRole="button">
-                  <Text style={{ color: c.brand, fontWeight: '600' }}>{t('shareCapture.changeCard')}</Text>
+                  <Text style={{ color: c.brandText, fontWeight: '600' }}>{t('shareCapture.changeCard')}</Text>
                 </Pressable>
               </View>
             ) : (
@@ -260,7 +260,7 @@ export default function ShareCaptureScreen() {
         style={{ paddingVertical: 12 }}
         testID="share-mode"
       >
-        <Text style={{ fontSize: 13, fontWeight: '600', color: c.brand }}>
+        <Text style={{ fontSize: 13, fontWeight: '600', color: c.brandText }}>
           {mode === 'new' ? t('shareCapture.switchToExisting') : t('shareCapture.switchToNew')}
         </Text>
       </Pressable>

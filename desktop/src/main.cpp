@@ -1,5 +1,8 @@
 // Composes the shell from its services, in a fixed order, and hands the main thread to the event loop.
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -17,6 +20,15 @@ int main(int argc, char** argv) {
         orvel::gtk::Builder builder(orvel::make_run_key());
         builder.plugin(orvel::gtk::opener_plugin(/*link_click_script=*/true));
         builder.plugin(orvel::gtk::deep_link_plugin());
+#ifdef ORVEL_FIXTURE_LISTENER
+        // The window tests' fixture build: its page reports to the loopback port the test chose free.
+        if (const char* port = std::getenv("ORVEL_FIXTURE_LISTENER_PORT")) {
+            const std::string digits(port);
+            if (!digits.empty() && digits.size() <= 5 &&
+                std::all_of(digits.begin(), digits.end(), [](unsigned char c) { return std::isdigit(c); }))
+                builder.plugin({"fixture", "window.__fixtureListenerPort = " + digits + ";", nullptr, nullptr});
+        }
+#endif
         builder.setup([](orvel::gtk::Runtime&) {});
         orvel::Context context =
             orvel::gtk::build_context_on_thread(orvel::embedded_asset_table(), orvel::embedded_window_icon());

@@ -2,6 +2,10 @@
 // table source (assets.cpp + assets.bin) that the shell compiles in.
 //
 //   orvel_asset_gen --dir <folder> --out <build dir> [--quality N] [--icon rgba-file]
+//                   [--rewrite <text> <file holding its replacement>]
+//
+// --rewrite is for test builds: their interface names the stand-in server by a placeholder, and the shell
+// that drives it is built over a copy whose text files name the stand-in of that run instead.
 
 #include <algorithm>
 #include <atomic>
@@ -89,20 +93,41 @@ std::string sha256_source(const std::vector<std::uint8_t>& bytes) {
 
 bool is_script(const std::string& key) { return key.ends_with(".js") || key.ends_with(".mjs"); }
 
+bool is_text(const std::string& key) {
+    for (const char* end : {".js", ".mjs", ".html", ".json", ".css", ".map"})
+        if (key.ends_with(end)) return true;
+    return false;
+}
+
+void replace_all(std::vector<std::uint8_t>& bytes, const std::string& from, const std::string& to) {
+    std::string text(bytes.begin(), bytes.end()), out;
+    std::size_t at = 0;
+    for (std::size_t hit; (hit = text.find(from, at)) != std::string::npos; at = hit + from.size())
+        out.append(text, at, hit - at).append(to);
+    out.append(text, at, std::string::npos);
+    bytes.assign(out.begin(), out.end());
+}
+
 int usage() {
-    std::cerr << "usage: orvel_asset_gen --dir <folder> --out <dir> [--quality N] [--icon file]\n";
+    std::cerr << "usage: orvel_asset_gen --dir <folder> --out <dir> [--quality N] [--icon file]"
+                 " [--rewrite <text> <replacement file>]\n";
     return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    fs::path dir, out, icon;
+    fs::path dir, out, icon, rewrite_file;
+    std::string rewrite_from;
     int quality = 11;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (i + 1 >= argc) return usage();
-        if (a == "--dir") dir = argv[++i];
+        if (a == "--rewrite") {
+            if (i + 2 >= argc) return usage();
+            rewrite_from = argv[++i];
+            rewrite_file = argv[++i];
+        } else if (a == "--dir") dir = argv[++i];
         else if (a == "--out") out = argv[++i];
         else if (a == "--quality") quality = std::stoi(argv[++i]);
         else if (a == "--icon") icon = argv[++i];
@@ -121,6 +146,15 @@ int main(int argc, char** argv) {
             std::string key;
             for (const auto& part : fs::relative(it->path(), dir)) key += "/" + part.string();
             files.push_back({key, read_file(it->path()), {}});
+        }
+        if (!rewrite_file.empty()) {
+            const auto held = read_file(rewrite_file);
+            std::string to(held.begin(), held.end());
+            while (!to.empty() && (to.back() == '\n' || to.back() == '\r')) to.pop_back();
+            // An empty replacement file leaves the folder as it is.
+            if (!to.empty() && !rewrite_from.empty())
+                for (File& f : files)
+                    if (is_text(f.key)) replace_all(f.bytes, rewrite_from, to);
         }
         // Sorted bytewise: the table is searched by bisection.
         std::sort(files.begin(), files.end(),

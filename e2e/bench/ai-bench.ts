@@ -198,7 +198,7 @@ function fromTrace(path: string) {
 
 async function main() {
   const standin = await startStandin({ port: API_PORT, seed: 'demo' });
-  const spa = await startSpaServer(resolve('dist'), APP_PORT);
+  const spa = await startSpaServer(resolve('dist'), APP_PORT, standin.url);
   const profile = mkdtempSync(join(tmpdir(), 'orvel-ai-bench-'));
   const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', headless: true, args: CHROMIUM_ARGS });
   try {

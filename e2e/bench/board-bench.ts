@@ -202,7 +202,7 @@ async function measure(
 
 async function main() {
   const standin = await startStandin({ port: API_PORT, seed: 'empty' });
-  const spa = await startSpaServer(resolve(process.env.ORVEL_DIST_DIR || 'dist'), APP_PORT);
+  const spa = await startSpaServer(resolve(process.env.ORVEL_DIST_DIR || 'dist'), APP_PORT, standin.url);
   const profile = mkdtempSync(join(tmpdir(), 'orvel-bench-'));
   const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', headless: true, args: CHROMIUM_ARGS });
   try {

@@ -201,7 +201,7 @@ function traceTasks(path: string) {
 
 async function main() {
   const handle = await startStandin({ port: API_PORT, seed: 'empty' });
-  const spa = await startSpaServer(resolve('dist'), APP_PORT);
+  const spa = await startSpaServer(resolve('dist'), APP_PORT, handle.url);
   const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', headless: true, args: CHROMIUM_ARGS });
   const results: Record<number, Run[]> = {};
   try {

@@ -185,7 +185,7 @@ const median = (xs: number[]) => [...xs].sort((a, b) => a - b)[Math.floor(xs.len
 
 (async () => {
   const handle = await startStandin({ port: API_PORT, seed: 'empty' });
-  const spa = await startSpaServer(resolve(process.env.ORVEL_DIST_DIR || 'dist'), APP_PORT);
+  const spa = await startSpaServer(resolve(process.env.ORVEL_DIST_DIR || 'dist'), APP_PORT, handle.url);
   const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', headless: true, args: CHROMIUM_ARGS });
   const results: Record<number, Run[]> = {};
   try {

@@ -4,8 +4,15 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { chromium, type Browser, type BrowserContext, type Page } from 'playwright-core';
 
-export const APP_URL = `http://127.0.0.1:${process.env.ORVEL_TEST_APP_PORT || 18780}`;
-export const STANDIN_URL = `http://127.0.0.1:${process.env.ORVEL_TEST_STANDIN_PORT || 18787}`;
+function started(name: string): string {
+  const url = process.env[name];
+  if (!url) throw new Error(`${name} is not set: end-to-end files run through vitest.e2e.config.ts, which starts their servers`);
+  return url;
+}
+
+/** The interface and the stand-in of this file, each on a port chosen free when the file started. */
+export const APP_URL = started('ORVEL_E2E_APP_URL');
+export const STANDIN_URL = started('ORVEL_E2E_STANDIN_URL');
 
 export const CHROMIUM_ARGS = [
   '--headless',
@@ -232,7 +239,8 @@ export async function openApp(browser: Browser, options: OpenOptions = {}): Prom
 }
 
 /** Waits until the red start-up gate has given way to the interface. */
-export async function waitForGate(page: Page, timeout = 20000): Promise<void> {
+// The bound is what only a hang reaches: a page's first start takes tens of seconds on a busy machine.
+export async function waitForGate(page: Page, timeout = 60000): Promise<void> {
   await page.waitForSelector('[data-testid="ready-tree"]', { state: 'attached', timeout });
 }
 

@@ -24,6 +24,12 @@ export const standin = {
     times?: number;
     contentType?: string;
     framing?: 'length' | 'none' | 'chunked';
+    /** Handle the request first (the world changes), then replace its answer by the rest of the fault. */
+    after?: boolean;
+    /** End the connection without an answer; while armed, the stand-in keeps no connection alive. */
+    drop?: 'close' | 'reset';
+    /** Send the head and half the body, never the rest. */
+    stall?: boolean;
   }) =>
     call('POST', '/__control/faults', f),
   clearFaults: () => call('DELETE', '/__control/faults'),

@@ -1,4 +1,4 @@
-// The 509 leaf paths of every dictionary, group by group, in dictionary order.
+// The 515 leaf paths of every dictionary, group by group, in dictionary order.
 // Kept apart from the dictionaries so that they are checked against this list,
 // not only against each other.
 export const LEAF_PATHS: readonly string[] = [
@@ -308,6 +308,10 @@ export const LEAF_PATHS: readonly string[] = [
   // cardDetail
   'cardDetail.shareButton',
   'cardDetail.shareCopied',
+  'cardDetail.shareCopyFailedTitle',
+  'cardDetail.shareCopyFailedBody',
+  'cardDetail.unsentCloseTitle',
+  'cardDetail.unsentCloseBody',
   'cardDetail.moveButton',
   'cardDetail.doneButton',
   'cardDetail.archiveButton',
@@ -510,6 +514,8 @@ export const LEAF_PATHS: readonly string[] = [
   'a11y.enableBiometrics',
   'a11y.dictate',
   'a11y.closeFr',
+  'a11y.backdrop',
+  'a11y.titleField',
   // telechargement
   'telechargement.retour',
   'telechargement.titre',

@@ -2,7 +2,10 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
 vi.mock('../../i18n', () => ({ default: { t: (key: string) => `t(${key})` } }));
 
-import { REFRESH_TIMEOUT_MS, isOutcomeUnknown, makeApi, uploadFile } from '../api';
+import fs from 'node:fs';
+import path from 'node:path';
+import { REFRESH_TIMEOUT_MS, UPLOAD_TIMEOUT_MS, isOutcomeUnknown, makeApi, uploadFile } from '../api';
+import { onApiNotice, type ApiNotice } from '../notices';
 import { useAuthStore } from '../../stores/auth';
 import { useToastStore } from '../../stores/toast';
 import { installScriptedFetch, json, settle, type Answer } from './scriptedFetch';
@@ -52,36 +55,36 @@ const SESSION = 'Session expirée, reconnecte-toi';
 const RESEAU = 'Erreur réseau, réessaie';
 const REFUSE = 'Accès refusé';
 
+const e404: Answer = { status: 404, body: 'nf' };
+const stalled = (status = 200): Answer => ({ status, body: '{"ok":true}', headAfter: 1000, bodyNeverEnds: true });
+
 const rows: Row[] = [
   { name: '2xx with JSON', api: [ok], times: [0], toasts: [], outcome: { resolves: { ok: true } } },
   { name: '204', api: [{ status: 204 }], times: [0], toasts: [], outcome: { resolves: null } },
+
+  // A success status whose body is not JSON: one request, no toast, the network text.
   {
-    name: 'GET answered 200 with an HTML page on every attempt: retried, then the network toast',
-    api: [html200, html200, html200, html200], times: [0, 1000, 3000, 7000], toasts: [RESEAU],
-    outcome: { rejects: /JSON|Unexpected/ }, unknown: false,
+    name: 'GET answered 200 with an HTML page: one request, no toast',
+    api: [html200, ok], times: [0], toasts: [], outcome: { rejects: RESEAU, name: 'Error' }, unknown: false,
   },
-  { name: 'GET: an HTML page, then the JSON answer', api: [html200, ok], times: [0, 1000], toasts: [], outcome: { resolves: { ok: true } } },
+  { name: 'GET answered 200 with an empty body', api: [empty200, ok], times: [0], toasts: [], outcome: { rejects: RESEAU }, unknown: false },
   {
-    name: 'GET answered 200 with an empty body',
-    api: [empty200, empty200, empty200, empty200], times: [0, 1000, 3000, 7000], toasts: [RESEAU], outcome: { rejects: /JSON|Unexpected/ },
-  },
-  {
-    name: 'POST answered 201 with an HTML page: not sent again, the network toast, outcome unknown',
-    method: 'POST', api: [{ status: 201, body: '<html>' }, ok], times: [0], toasts: [RESEAU],
-    outcome: { rejects: /JSON|Unexpected/ }, unknown: true,
+    name: 'POST answered 201 with an HTML page: not sent again, no toast, outcome unknown',
+    method: 'POST', api: [{ status: 201, body: '<html>' }, ok], times: [0], toasts: [], outcome: { rejects: RESEAU }, unknown: true,
   },
   {
     name: 'DELETE answered 200 with an empty body: outcome unknown',
-    method: 'DELETE', api: [empty200, ok], times: [0], toasts: [RESEAU], outcome: { rejects: /JSON|Unexpected/ }, unknown: true,
+    method: 'DELETE', api: [empty200, ok], times: [0], toasts: [], outcome: { rejects: RESEAU }, unknown: true,
   },
   {
     name: 'silent PATCH answered with an HTML page: no toast',
-    method: 'PATCH', options: { silent: true }, api: [html200], times: [0], toasts: [], outcome: { rejects: /JSON|Unexpected/ }, unknown: true,
+    method: 'PATCH', options: { silent: true }, api: [html200], times: [0], toasts: [], outcome: { rejects: RESEAU }, unknown: true,
   },
   {
     name: 'noRetry GET answered with an HTML page: one attempt',
-    options: { noRetry: true }, api: [html200, ok], times: [0], toasts: [RESEAU], outcome: { rejects: /JSON|Unexpected/ },
+    options: { noRetry: true }, api: [html200, ok], times: [0], toasts: [], outcome: { rejects: RESEAU },
   },
+
   {
     name: '401, the refresh answers after 6 s: its token is used',
     api: [e401, ok], refresh: [json(200, { accessToken: 'new', refreshToken: 'r2' }, { headAfter: 6000 })],
@@ -93,29 +96,49 @@ const rows: Row[] = [
     toasts: [], outcome: { resolves: { ok: true } },
   },
   {
+    name: 'POST 401, refresh gives a token: the refused POST is sent once more',
+    method: 'POST', api: [e401, ok], refresh: [pair], times: [0, 0], tokens: ['old', 'new'], refreshes: 1,
+    toasts: [], outcome: { resolves: { ok: true } },
+  },
+  {
     name: '401 with no refresh token stored',
     refreshToken: null, api: [e401], times: [0], refreshes: 0,
     toasts: [SESSION], outcome: { resolves: null }, loggedOut: true,
   },
-  {
-    name: '401, refresh refused',
-    api: [e401], refresh: [{ status: 401, body: 'no' }], times: [0], refreshes: 1,
+  ...[400, 401, 403].map((status) => ({
+    name: `401, refresh refused with ${status}: signed out`,
+    api: [e401], refresh: [{ status, body: 'no' }], times: [0], refreshes: 1,
     toasts: [SESSION], outcome: { resolves: null }, loggedOut: true,
+  })),
+  // A refresh that failed on the way keeps the session: the call fails with the network text.
+  ...([
+    ['answered 500', e500()],
+    ['answered 502 with an HTML page', { status: 502, body: '<!DOCTYPE html><html></html>' }],
+    ['answered 200 with an HTML page', html200],
+    ['answered text that is not JSON', { status: 200, body: 'hello' }],
+    ['answered without a token', json(200, { refreshToken: 'r2' })],
+    ['dropped', 'network'],
+    ['hanging for 30 s', 'hang'],
+    ['whose body never ends', { status: 200, body: '{}', bodyNeverEnds: true }],
+  ] as [string, Answer][]).map(([how, answer]) => ({
+    name: `401, refresh ${how}: the session stays, the call fails with the network text`,
+    api: [e401, ok], refresh: [answer], times: [0], refreshes: 1,
+    toasts: [RESEAU], outcome: { rejects: RESEAU }, unknown: false, loggedOut: false,
+  })),
+  {
+    name: 'POST 401, refresh answered 500: a plain failure with the network toast',
+    method: 'POST', api: [e401, ok], refresh: [e500()], times: [0], refreshes: 1,
+    toasts: [RESEAU], outcome: { rejects: RESEAU }, unknown: false, loggedOut: false,
   },
   {
-    name: '401, refresh answers without a token',
-    api: [e401], refresh: [json(200, { refreshToken: 'r2' })], times: [0], refreshes: 1,
-    toasts: [SESSION], outcome: { resolves: null }, loggedOut: true,
+    name: 'PUT 500, then 401 and a refresh answered 500: the first attempt may have been applied',
+    method: 'PUT', api: [e500(), e401, ok], refresh: [e500()], times: [0, 1000], refreshes: 1,
+    toasts: [], outcome: { rejects: RESEAU }, unknown: true, loggedOut: false,
   },
   {
-    name: '401, refresh answers text that is not JSON',
-    api: [e401], refresh: [{ status: 200, body: 'hello' }], times: [0], refreshes: 1,
-    toasts: [SESSION], outcome: { resolves: null }, loggedOut: true,
-  },
-  {
-    name: '401, refresh hangs: given up after 30 s',
-    api: [e401], refresh: ['hang'], times: [0], refreshes: 1,
-    toasts: [SESSION], outcome: { resolves: null }, loggedOut: true,
+    name: 'silent: a transient refresh failure shows no toast',
+    options: { silent: true }, api: [e401], refresh: ['network'], times: [0], refreshes: 1,
+    toasts: [], outcome: { rejects: RESEAU }, loggedOut: false,
   },
   {
     name: 'second 401 after a refresh in the same call',
@@ -142,6 +165,10 @@ const rows: Row[] = [
     api: [json(403, { error: 'nope' })], times: [0], toasts: [REFUSE], outcome: { rejects: '403', code: null },
   },
   {
+    name: '403 whose body never ends: a refusal without a code',
+    method: 'POST', api: [{ status: 403, body: '', bodyNeverEnds: true }], times: [0], toasts: [REFUSE], outcome: { rejects: '403', code: null },
+  },
+  {
     name: '500 on every attempt: 4 requests 1, 2 and 4 s apart',
     api: [e500('a'), e500('b'), e500('c'), e500('last body')], times: [0, 1000, 3000, 7000],
     toasts: [RESEAU], outcome: { rejects: 'last body' },
@@ -152,44 +179,115 @@ const rows: Row[] = [
   },
   {
     name: '404 then 204',
-    api: [{ status: 404, body: 'nf' }, { status: 204 }], times: [0, 1000], toasts: [], outcome: { resolves: null },
+    api: [e404, { status: 204 }], times: [0, 1000], toasts: [], outcome: { resolves: null },
   },
   {
-    name: 'network failure on every attempt',
+    name: 'network failure on every attempt: the network text, not the engine\'s',
     api: ['network', 'network', 'network', 'network'], times: [0, 1000, 3000, 7000],
-    toasts: [RESEAU], outcome: { rejects: 'Failed to fetch' },
+    toasts: [RESEAU], outcome: { rejects: RESEAU, name: 'Error' }, unknown: false,
   },
   {
     name: 'GET time-outs are repeated',
     api: ['hang', 'hang', 'hang', 'hang'], times: [0, 6000, 13000, 22000],
-    toasts: [RESEAU], outcome: { rejects: /abort/i, name: 'AbortError' },
+    toasts: [RESEAU], outcome: { rejects: RESEAU, name: 'Error' },
   },
   {
     name: 'GET time-out then an answer',
     api: ['hang', ok], times: [0, 6000], toasts: [], outcome: { resolves: { ok: true } },
   },
+
+  // A create is never sent again blind after the server may have acted.
+  ...([
+    ['answered 500', e500('boom'), 'boom'],
+    ['answered 502 with an HTML page', { status: 502, body: '<html>Bad Gateway</html>' }, '<html>Bad Gateway</html>'],
+    ['dropped', 'network', RESEAU],
+    ['timed out', 'hang', RESEAU],
+    ['whose body never ends', stalled(), RESEAU],
+  ] as [string, Answer, string][]).map(([how, answer, text]) => ({
+    name: `POST ${how}: one request, no toast, outcome unknown`,
+    method: 'POST', api: [answer, ok], times: [0], toasts: [], outcome: { rejects: text }, unknown: true,
+  })),
   {
-    name: 'POST time-out is not sent again',
-    method: 'POST', api: ['hang', ok], times: [0],
-    toasts: [RESEAU], outcome: { rejects: /abort/i, name: 'AbortError' },
+    name: 'POST answered 400: the server refused it, so it is asked again as before',
+    method: 'POST', api: [{ status: 400, body: 'bad' }, ok], times: [0, 1000], toasts: [], outcome: { resolves: { ok: true } },
   },
   {
-    name: 'PATCH time-out after a 500 ends the call',
-    method: 'PATCH', api: [e500(), 'hang', ok], times: [0, 1000],
-    toasts: [RESEAU], outcome: { rejects: /abort/i },
+    name: 'POST answered 400 on every attempt: an ordinary failure',
+    method: 'POST', api: [{ status: 400, body: 'a' }, { status: 400, body: 'b' }, { status: 400, body: 'c' }, { status: 400, body: 'bad' }],
+    times: [0, 1000, 3000, 7000], toasts: [RESEAU], outcome: { rejects: 'bad' }, unknown: false,
+  },
+  {
+    name: 'silent POST time-out',
+    method: 'POST', options: { silent: true, noRetry: true }, api: ['hang'], times: [0],
+    toasts: [], outcome: { rejects: RESEAU }, unknown: true,
+  },
+
+  // PUT, PATCH and DELETE keep their attempts; a last failure that may follow the server's action is unknown.
+  {
+    name: 'PATCH time-out after a 500 is sent again',
+    method: 'PATCH', api: [e500(), 'hang', ok], times: [0, 1000, 8000], toasts: [], outcome: { resolves: { ok: true } },
+  },
+  {
+    name: 'PUT 500 on every attempt: no toast, outcome unknown',
+    method: 'PUT', api: [e500('a'), e500('b'), e500('c'), e500('last')], times: [0, 1000, 3000, 7000],
+    toasts: [], outcome: { rejects: 'last' }, unknown: true,
+  },
+  {
+    name: 'PATCH dropped on every attempt: no toast, outcome unknown',
+    method: 'PATCH', api: ['network', 'network', 'network', 'network'], times: [0, 1000, 3000, 7000],
+    toasts: [], outcome: { rejects: RESEAU }, unknown: true,
+  },
+  {
+    name: 'PUT whose last attempt is refused with a 400: an ordinary failure',
+    method: 'PUT', api: [e500(), e500(), e500(), { status: 400, body: 'bad' }], times: [0, 1000, 3000, 7000],
+    toasts: [RESEAU], outcome: { rejects: 'bad' }, unknown: false,
   },
   {
     name: 'DELETE network failure is still repeated',
     method: 'DELETE', api: ['network', { status: 204 }], times: [0, 1000], toasts: [], outcome: { resolves: null },
   },
   {
-    name: 'POST 500 is still repeated',
-    method: 'POST', api: [e500(), ok], times: [0, 1000], toasts: [], outcome: { resolves: { ok: true } },
+    name: 'DELETE answered 404 on a repeat after a 500: done',
+    method: 'DELETE', api: [e500(), e404], times: [0, 1000], toasts: [], outcome: { resolves: null },
   },
   {
-    name: 'head at 4900 ms, body 20 s later: no time-out',
-    api: [json(200, [1], { headAfter: 4900, bodyAfter: 20000 })], times: [0], toasts: [], outcome: { resolves: [1] },
+    name: 'DELETE answered 404 on a repeat after a time-out: done',
+    method: 'DELETE', api: ['hang', e404], times: [0, 6000], toasts: [], outcome: { resolves: null },
   },
+  {
+    name: 'DELETE answered 404 at once: the server\'s answer, asked again as before',
+    method: 'DELETE', api: [e404, e404, e404, e404], times: [0, 1000, 3000, 7000], toasts: [RESEAU], outcome: { rejects: 'nf' }, unknown: false,
+  },
+  {
+    name: 'DELETE refused with a 401, refreshed, then 404: nothing was deleted by this call',
+    method: 'DELETE', api: [e401, e404, e404, e404], refresh: [pair], times: [0, 0, 2000, 6000],
+    toasts: [RESEAU], outcome: { rejects: 'nf' }, unknown: false,
+  },
+
+  // The bound covers the whole answer, head and body.
+  {
+    name: 'head at 2000 ms, body at 4900 ms: within the bound',
+    api: [json(200, [1], { headAfter: 2000, bodyAfter: 2900 })], times: [0], toasts: [], outcome: { resolves: [1] },
+  },
+  {
+    name: 'GET head at 1000 ms, body 20 s later: each attempt ends at 5 s',
+    api: [json(200, [1], { headAfter: 1000, bodyAfter: 20000 }), ok], times: [0, 6000], toasts: [], outcome: { resolves: { ok: true } },
+  },
+  {
+    name: 'GET whose body never ends: 4 attempts of 5 s, then the network toast',
+    api: [stalled(), stalled(), stalled(), stalled()], times: [0, 6000, 13000, 22000],
+    toasts: [RESEAU], outcome: { rejects: RESEAU }, unknown: false,
+  },
+  {
+    name: 'GET 500 whose body never ends: the attempt failed, asked again',
+    api: [stalled(500), ok], times: [0, 6000], toasts: [], outcome: { resolves: { ok: true } },
+  },
+  {
+    name: 'PATCH whose body never ends on every attempt: outcome unknown',
+    method: 'PATCH', api: [stalled(), stalled(), stalled(), stalled()], times: [0, 6000, 13000, 22000],
+    toasts: [], outcome: { rejects: RESEAU }, unknown: true,
+  },
+
   {
     name: 'noRetry: one attempt',
     options: { noRetry: true }, api: [e500('x'), ok], times: [0], toasts: [RESEAU], outcome: { rejects: 'x' },
@@ -224,11 +322,6 @@ const rows: Row[] = [
     name: 'silent: no refusal toast',
     options: { silent: true }, api: [json(403, { error: 'membership_required' })], times: [0],
     toasts: [], outcome: { rejects: '403', code: 'membership_required' },
-  },
-  {
-    name: 'silent POST time-out',
-    method: 'POST', options: { silent: true, noRetry: true }, api: ['hang'], times: [0],
-    toasts: [], outcome: { rejects: /abort/i },
   },
 ];
 
@@ -308,15 +401,29 @@ describe('call function', () => {
     expect(useAuthStore.getState()).toMatchObject({ token: 'new', refreshToken: 'r2' });
   });
 
-  it('a refresh that hangs is given up after 30 s and signs out', async () => {
+  it('a refresh that hangs is given up after 30 s; the session stays', async () => {
     const { sent } = installScriptedFetch({ api: [e401], refresh: ['hang'] });
     const started = Date.now();
     const result = await settle(makeApi(SERVER, 'old')('GET', '/api/x'));
     expect(REFRESH_TIMEOUT_MS).toBe(30000);
-    expect(result).toEqual({ ok: true, value: null });
+    expect(result.ok).toBe(false);
     expect(Date.now() - started).toBe(30000);
     expect(sent.filter((s) => s.refresh)).toHaveLength(1);
-    expect(useAuthStore.getState().token).toBeNull();
+    expect(useAuthStore.getState()).toMatchObject({ token: 'old', refreshToken: 'r1' });
+  });
+
+  it('after a refresh that failed on the way, the next call refreshes again and goes on', async () => {
+    const { sent } = installScriptedFetch({ api: [e401, e401, ok], refresh: [e500(), pair] });
+    const api = makeApi(SERVER, 'old');
+    const first = await settle(api('POST', '/api/columns/c/cards', { title: 'x' }));
+    expect(first.ok).toBe(false);
+    expect(isOutcomeUnknown((first as { error: unknown }).error)).toBe(false);
+    expect(useAuthStore.getState()).toMatchObject({ token: 'old', refreshToken: 'r1' });
+    const second = await settle(api('POST', '/api/columns/c/cards', { title: 'x' }));
+    expect(second).toEqual({ ok: true, value: { ok: true } });
+    expect(sent.filter((s) => s.refresh).map((s) => JSON.parse(String(s.body)).refreshToken)).toEqual(['r1', 'r1']);
+    expect(useAuthStore.getState()).toMatchObject({ token: 'new', refreshToken: 'r2' });
+    expect(toasts.map((t) => t[0])).toEqual([RESEAU]);
   });
 
   it('a failed refresh leaves the stored tokens to the sign-out only', async () => {
@@ -439,12 +546,15 @@ describe('uploadFile', () => {
     { name: 'JSON answer', api: [json(201, { id: 'a1' })], refresh: [], calls: 1, outcome: { id: 'a1' }, toasts: [] },
     { name: '401, refreshed, then OK', api: [e401, json(200, { id: 'a2' })], refresh: [pair], calls: 2, outcome: { id: 'a2' }, toasts: [], tokens: ['old', 'new'] },
     { name: '401, refreshed, 401 again', api: [e401, e401], refresh: [pair], calls: 2, outcome: 'Session expirée', toasts: [], loggedOut: true },
-    { name: '401 with the refresh refused', api: [e401], refresh: [e500()], calls: 1, outcome: 'Session expirée', toasts: [], loggedOut: true },
+    { name: '401 with the refresh refused', api: [e401], refresh: [{ status: 401, body: 'no' }], calls: 1, outcome: 'Session expirée', toasts: [], loggedOut: true },
+    { name: '401 with the refresh answered 500: the session stays', api: [e401], refresh: [e500()], calls: 1, outcome: RESEAU, toasts: [], unknown: false },
     { name: '403 with a code', api: [json(403, { error: 'membership_required' })], refresh: [], calls: 1, outcome: '403', toasts: ['t(cotisation.refusRequise)'] },
     { name: '403 without a code', api: [{ status: 403, body: '' }], refresh: [], calls: 1, outcome: '403', toasts: [REFUSE] },
-    { name: '500: no retry', api: [e500('too big'), ok], refresh: [], calls: 1, outcome: 'too big', toasts: [] },
-    { name: '204 is not JSON', api: [{ status: 204 }], refresh: [], calls: 1, outcome: /JSON|Unexpected/, toasts: [] },
-    { name: 'network failure', api: ['network' as const], refresh: [], calls: 1, outcome: 'Failed to fetch', toasts: [] },
+    { name: '500: no retry, outcome unknown', api: [e500('too big'), ok], refresh: [], calls: 1, outcome: 'too big', toasts: [], unknown: true },
+    { name: '413: the server refused it', api: [{ status: 413, body: 'too big' }], refresh: [], calls: 1, outcome: 'too big', toasts: [], unknown: false },
+    { name: '204 is not JSON: outcome unknown', api: [{ status: 204 }], refresh: [], calls: 1, outcome: RESEAU, toasts: [], unknown: true },
+    { name: '200 with an HTML page: outcome unknown', api: [html200], refresh: [], calls: 1, outcome: RESEAU, toasts: [], unknown: true },
+    { name: 'network failure: the network text, outcome unknown', api: ['network' as const], refresh: [], calls: 1, outcome: RESEAU, toasts: [], unknown: true },
   ])('$name', async (row) => {
     const { sent } = installScriptedFetch({ api: row.api as Answer[], refresh: row.refresh as Answer[] });
     const result = await settle(uploadFile(SERVER, '/api/cards/c1/attachments', form()));
@@ -464,6 +574,7 @@ describe('uploadFile', () => {
       const message = (result as { error: Error }).error.message;
       if (row.outcome instanceof RegExp) expect(message).toMatch(row.outcome);
       else expect(message).toBe(row.outcome);
+      if ('unknown' in row) expect(isOutcomeUnknown((result as { error: Error }).error)).toBe(row.unknown);
     }
     expect(useAuthStore.getState().token === null).toBe(row.loggedOut ?? false);
   });
@@ -477,8 +588,31 @@ describe('uploadFile', () => {
     expect(useAuthStore.getState().token).toBeNull();
   });
 
-  it('has no time-out', async () => {
-    installScriptedFetch({ api: [json(200, { ok: 1 }, { headAfter: 60000 })] });
+  it('waits for a slow answer, and gives up on one whose body has not ended after 120 s', async () => {
+    installScriptedFetch({
+      api: [json(200, { ok: 1 }, { headAfter: 60000, bodyAfter: 59000 }), { status: 200, body: '{}', headAfter: 1000, bodyNeverEnds: true }],
+    });
+    expect(UPLOAD_TIMEOUT_MS).toBe(120000);
     expect(await settle(uploadFile(SERVER, '/x', form()))).toEqual({ ok: true, value: { ok: 1 } });
+    const started = Date.now();
+    const stuck = await settle(uploadFile(SERVER, '/x', form()));
+    expect(Date.now() - started).toBe(120000);
+    expect(stuck.ok).toBe(false);
+    const error = (stuck as { error: Error }).error;
+    expect([error.message, isOutcomeUnknown(error)]).toEqual([RESEAU, true]);
+    expect(toasts).toEqual([]);
+  });
+});
+
+describe('notices', () => {
+  it('reach whoever listens, and the call function imports no store', async () => {
+    const heard: ApiNotice[] = [];
+    const stop = onApiNotice((n) => heard.push(n));
+    installScriptedFetch({ api: [{ status: 403, body: '' }] });
+    await settle(makeApi(SERVER, 't')('GET', '/x'));
+    stop();
+    expect(heard).toEqual([{ message: REFUSE, type: 'error' }]);
+    const source = fs.readFileSync(path.resolve(__dirname, '../api.ts'), 'utf8');
+    expect(source).not.toMatch(/from ['"][^'"]*stores\//);
   });
 });

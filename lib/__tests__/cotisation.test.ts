@@ -7,16 +7,9 @@ vi.mock('expo-router', () => ({
   useFocusEffect: (effect: () => void) => useEffect(effect, [effect]),
 }));
 
-import {
-  bandeauLectureSeule,
-  estProprietaireDuProjet,
-  garderLectureSeule,
-  lireEtatCotisation,
-  peutUtiliserFonctionsReservees,
-  useCotisation,
-  useSuiviCotisation,
-} from '../cotisation';
-import { useCotisationAuFocus } from '../useCotisationAuFocus';
+import { bandeauLectureSeule, estProprietaireDuProjet, garderLectureSeule, lireEtatCotisation, peutUtiliserFonctionsReservees } from '../cotisation';
+import { useCotisation, useSuiviCotisation } from '../../session/cotisation';
+import { useCotisationAuFocus } from '../../session/useCotisationAuFocus';
 import { useAuthStore } from '../../stores/auth';
 import { useCotisationStore } from '../../stores/cotisation';
 import { useToastStore } from '../../stores/toast';

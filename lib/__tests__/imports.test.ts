@@ -10,7 +10,7 @@ describe('non-visual modules load alone', () => {
     ['../api', 'makeApi'],
     ['../links', 'ouvrirLien'],
     ['../dialogs', 'chooseAsync'],
-    ['../toast', 'showToast'],
+    ['../../stores/toast', 'showToast'],
     ['../storage', 'persistedOptions'],
     ['../../stores/auth', 'useAuthStore'],
     ['../../stores/cotisation', 'useCotisationStore'],
@@ -69,6 +69,20 @@ describe('no import circle among the non-visual modules', () => {
   it.each(['lib/api.ts', 'stores/auth.ts', 'stores/cotisation.ts', 'stores/project.ts', 'stores/prefs.ts'])('%s', (file) => {
     const cycle = cycleFrom(path.join(root, file));
     expect(cycle?.map((p) => path.relative(root, p)) ?? null).toBeNull();
+  });
+
+  it('no module of lib/ imports a store: what reads or changes one lives in session/', () => {
+    const libFiles = (dir: string): string[] =>
+      fs.readdirSync(dir, { withFileTypes: true }).flatMap((e) =>
+        e.isDirectory() ? (e.name === '__tests__' ? [] : libFiles(path.join(dir, e.name))) : /\.tsx?$/.test(e.name) ? [path.join(dir, e.name)] : [],
+      );
+    const stores = path.join(root, 'stores') + path.sep;
+    const found = libFiles(path.join(root, 'lib')).flatMap((f) =>
+      importsOf(f)
+        .filter((p) => p.startsWith(stores))
+        .map((p) => `${path.relative(root, f)} -> ${path.relative(root, p)}`),
+    );
+    expect(found).toEqual([]);
   });
 
   it('the call function does not import a store that holds the session', () => {

@@ -9,17 +9,26 @@ const settle = (ms = 80) => act(() => new Promise((ok) => setTimeout(ok, ms)));
 
 describe('list batches', () => {
   it('runs once for many schedules, after its delay', async () => {
-    let runs = 0;
-    const batch = new Batchinator(() => runs++, 20);
-    batch.schedule();
-    batch.schedule();
-    batch.schedule();
-    expect(runs).toBe(0);
-    await settle();
-    expect(runs).toBe(1);
-    batch.schedule();
-    await settle();
-    expect(runs).toBe(2);
+    // The delay itself is under test: the clock is the test's, not the machine's.
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout', 'requestIdleCallback', 'cancelIdleCallback'] });
+    try {
+      let runs = 0;
+      const batch = new Batchinator(() => runs++, 20);
+      batch.schedule();
+      batch.schedule();
+      batch.schedule();
+      await act(() => vi.advanceTimersByTimeAsync(19));
+      expect(runs).toBe(0);
+      await act(() => vi.advanceTimersByTimeAsync(200));
+      expect(runs).toBe(1);
+      batch.schedule();
+      await act(() => vi.advanceTimersByTimeAsync(19));
+      expect(runs).toBe(1);
+      await act(() => vi.advanceTimersByTimeAsync(200));
+      expect(runs).toBe(2);
+    } finally {
+      vi.useRealTimers();
+    }
   });
 
   it('runs a pending batch at once when disposed, and drops it when aborted', async () => {

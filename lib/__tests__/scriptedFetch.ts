@@ -4,7 +4,7 @@ import { vi } from 'vitest';
 // request with the (fake) time it was sent.
 
 export type Answer =
-  | { status: number; body?: string; headAfter?: number; bodyAfter?: number }
+  | { status: number; body?: string; headAfter?: number; bodyAfter?: number; bodyNeverEnds?: boolean }
   | 'network'
   | 'hang';
 
@@ -46,12 +46,20 @@ export function installScriptedFetch(script: { api?: Answer[]; refresh?: Answer[
       if (answer === 'hang') return;
       const deliver = () => {
         signal?.removeEventListener('abort', onAbort);
-        const { status, body = '', bodyAfter = 0 } = answer;
+        const { status, body = '', bodyAfter = 0, bodyNeverEnds = false } = answer;
         resolve({
           status,
           ok: status >= 200 && status <= 299,
+          // As a real body: an abort while it is read rejects the read.
           text: () =>
-            bodyAfter ? new Promise<string>((r) => setTimeout(() => r(body), bodyAfter)) : Promise.resolve(body),
+            bodyAfter || bodyNeverEnds
+              ? new Promise<string>((r, fail) => {
+                  const aborted = () => fail(new DOMException('signal is aborted without reason', 'AbortError'));
+                  if (signal?.aborted) return aborted();
+                  signal?.addEventListener('abort', aborted);
+                  if (!bodyNeverEnds) setTimeout(() => r(body), bodyAfter);
+                })
+              : Promise.resolve(body),
         });
       };
       if (answer.headAfter) setTimeout(deliver, answer.headAfter);

@@ -1,5 +1,6 @@
 // Which AI provider applies (project, then organisation, then the user, else the server's
 // community AI), and one chat completion with it. Nothing is cached: every action asks again.
+import { fetchWithin } from '../api';
 import { paths } from '../records';
 import type { ApiFn } from '../types';
 
@@ -36,9 +37,9 @@ export interface ChatResponse {
 export const AI_CONFIG_FIELDS = ['ai_base_url', 'ai_api_key', 'ai_model', 'stt_base_url', 'stt_api_key', 'stt_model'] as const;
 
 export const DEFAULT_AI_MODEL = 'gpt-4o-mini';
-/** A provider that has not answered by then counts as failed. */
+/** A provider whose whole answer has not arrived by then counts as failed. */
 export const PROVIDER_TIMEOUT_MS = 120_000;
-/** The community AI answers slowly: one attempt, with this long for its head. */
+/** The community AI answers slowly: one attempt, with this long for its whole answer. */
 export const COMMUNITY_TIMEOUT_MS = 60_000;
 
 /** Thrown when a configuration level could not be read: the action stops, nothing is sent. */
@@ -119,17 +120,24 @@ export interface ProviderPost {
   timeoutMs?: number;
 }
 
+function providerRequest(baseUrl: string, apiKey: string, body: unknown): [string, RequestInit] {
+  return [
+    baseUrl + '/chat/completions',
+    {
+      method: 'POST',
+      headers: { 'Content-Type': 'application/json', Authorization: 'Bearer ' + apiKey },
+      body: JSON.stringify(body),
+    },
+  ];
+}
+
 /** POST to an OpenAI-compatible provider's chat endpoint through the page's own fetch, aborted after the time-out. */
 export async function postToProvider({ baseUrl, apiKey, body, timeoutMs = PROVIDER_TIMEOUT_MS }: ProviderPost): Promise<Response> {
   const controller = new AbortController();
   const timer = setTimeout(() => controller.abort(), timeoutMs);
+  const [url, init] = providerRequest(baseUrl, apiKey, body);
   try {
-    return await fetch(baseUrl + '/chat/completions', {
-      method: 'POST',
-      headers: { 'Content-Type': 'application/json', Authorization: 'Bearer ' + apiKey },
-      body: JSON.stringify(body),
-      signal: controller.signal,
-    });
+    return await fetch(url, { ...init, signal: controller.signal });
   } finally {
     clearTimeout(timer);
   }
@@ -148,14 +156,10 @@ export async function chatCompletion(api: ApiFn, config: ResolvedAiConfig, reque
     return answer;
   }
   const model = filled(config.ai_model) ? config.ai_model : DEFAULT_AI_MODEL;
-  const res = await postToProvider({
-    baseUrl: config.ai_base_url ?? '',
-    apiKey: config.ai_api_key ?? '',
-    body: { model, ...request },
-  });
-  const text = await res.text();
-  if (!res.ok) throw new Error(text);
-  return JSON.parse(text) as ChatResponse;
+  // The bound covers the whole answer: a provider whose body never ends fails like one that never answers.
+  const answer = await fetchWithin(...providerRequest(config.ai_base_url ?? '', config.ai_api_key ?? '', { model, ...request }), PROVIDER_TIMEOUT_MS);
+  if (!answer.ok) throw new Error(answer.text);
+  return JSON.parse(answer.text) as ChatResponse;
 }
 
 /** The answer's text: the first choice's message content, or null when any step is missing. */

@@ -186,7 +186,8 @@ describe('sign-out', () => {
       deepLinkCardId: 'c9',
       pendingCardId: 'c8',
     });
-    expect(notif.useNotifStore.getState().unreadCount).toBe(4);
+    // The next user's count is not this one's.
+    expect(notif.useNotifStore.getState().unreadCount).toBe(0);
     expect(cotisation.useCotisationStore.getState().etat).toBeNull();
     expect(stored('orvel-cotisation')).toEqual({ state: { etat: null }, version: 0 });
     expect(stored('orvel-auth').state.serverUrl).toBe(after);

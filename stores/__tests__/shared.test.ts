@@ -28,15 +28,55 @@ afterEach(() => {
 });
 
 describe('preference store', () => {
-  it('save merges at once, sends only the given keys, and keeps the value when the server fails', async () => {
+  it('save merges at once and sends only the given keys', async () => {
     usePrefsStore.setState({ prefs: { language: 'fr', theme: 'light' } });
-    const { sent } = installScriptedFetch({ api: [{ status: 500, body: 'down' }, { status: 500 }, { status: 500 }, { status: 500 }] });
+    const { sent } = installScriptedFetch({ api: [{ status: 204 }] });
     const saving = usePrefsStore.getState().save(SERVER, 't', { theme: 'dark' });
     expect(usePrefsStore.getState().prefs).toEqual({ language: 'fr', theme: 'dark' });
-    await settle(saving);
+    expect((await settle(saving)).ok && (await saving)).toBe(true);
     expect(sent[0]).toMatchObject({ method: 'PATCH', url: SERVER + '/api/users/me/prefs', body: '{"theme":"dark"}' });
-    expect(usePrefsStore.getState().prefs.theme).toBe('dark');
+    expect(usePrefsStore.getState().prefs).toEqual({ language: 'fr', theme: 'dark' });
     expect(useToastStore.getState().message).toBeNull();
+  });
+
+  const refused = { status: 400, body: 'refusé' };
+  const page = { status: 200, body: '<!DOCTYPE html><html>proxy</html>' };
+  it.each([
+    {
+      name: 'a failed save says so and takes the server\'s value back',
+      api: [refused, refused, refused, refused, json(200, { theme: 'system', language: 'fr' })],
+      held: false, theme: 'system', toast: 'Erreur réseau, réessaie',
+    },
+    {
+      name: 'a failed save whose read-back fails too goes back to the value before',
+      api: [refused, refused, refused, refused, 'network' as Answer],
+      held: false, theme: 'light', toast: 'Erreur réseau, réessaie',
+    },
+    {
+      name: 'an unanswered save the server holds stays, without a toast',
+      api: [page, json(200, { theme: 'dark' })],
+      held: true, theme: 'dark', toast: null,
+    },
+    {
+      name: 'an unanswered save the server does not hold shows the server\'s value and may not be saved',
+      api: [page, json(200, { theme: 'light' }), json(200, { theme: 'light' }), json(200, { theme: 'light' })],
+      held: false, theme: 'light', toast: 'common.maybeNotSaved',
+    },
+    {
+      name: 'an unanswered save that lands late shows at the late read',
+      api: [page, json(200, {}), json(200, { theme: 'dark' })],
+      held: false, theme: 'dark', toast: 'common.maybeNotSaved',
+    },
+  ])('$name', async ({ api, held, theme, toast }) => {
+    usePrefsStore.setState({ prefs: { language: 'fr', theme: 'light' } });
+    installScriptedFetch({ api: api as Answer[] });
+    const saving = usePrefsStore.getState().save(SERVER, 't', { theme: 'dark' });
+    expect(usePrefsStore.getState().prefs.theme).toBe('dark');
+    await settle(saving);
+    expect(await saving).toBe(held);
+    await vi.advanceTimersByTimeAsync(20000);
+    expect(usePrefsStore.getState().prefs).toEqual({ language: 'fr', theme });
+    expect(useToastStore.getState().message).toBe(toast);
   });
 
   it.each([

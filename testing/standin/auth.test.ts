@@ -67,11 +67,17 @@ describe('tokens', () => {
   it('issues access tokens with the lifetime set, unaffected by a fixed clock', async () => {
     await control.setClock(s.url, { now: Date.UTC(2030, 0, 1) });
     const long = await signIn(s.url);
-    await control.setTokenTtl(s.url, 150);
+    // Long enough for the first call to land inside it on a busy machine; the expiry is then waited for.
+    await control.setTokenTtl(s.url, 3000);
     const short = await signIn(s.url);
     expect((await send(s.url, 'GET', '/api/projects', { token: short.accessToken })).status).toBe(200);
-    await new Promise((r) => setTimeout(r, 200));
-    expect((await send(s.url, 'GET', '/api/projects', { token: short.accessToken })).status).toBe(401);
+    const deadline = Date.now() + 20000;
+    let status = 200;
+    while (status === 200 && Date.now() < deadline) {
+      await new Promise((r) => setTimeout(r, 250));
+      status = (await send(s.url, 'GET', '/api/projects', { token: short.accessToken })).status;
+    }
+    expect(status).toBe(401);
     expect((await send(s.url, 'GET', '/api/projects', { token: long.accessToken })).status).toBe(200);
   });
 

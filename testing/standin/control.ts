@@ -73,6 +73,12 @@ export interface FaultSpec {
   contentType?: string;
   /** "length" (a Content-Length header), "none" (no length, no chunks: ends at close) or "chunked" (several chunks). */
   framing?: 'length' | 'none' | 'chunked';
+  /** Handle the request as usual first (the world changes), then replace its answer by the rest of the fault. */
+  after?: boolean;
+  /** End the connection without an answer; while armed, every answer carries `Connection: close`. */
+  drop?: 'close' | 'reset';
+  /** Send the head and half the body, and never finish it. */
+  stall?: boolean;
 }
 export const addFault = (base: string, f: FaultSpec) => call<Fault>(base, 'POST', 'faults', f);
 export const listFaults = (base: string) => call<Fault[]>(base, 'GET', 'faults');

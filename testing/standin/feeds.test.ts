@@ -1,6 +1,11 @@
 // @vitest-environment node
-// The announcement feed's fault controls: content type, framing and invalid JSON under a JSON type.
+// The announcement feed: its fault controls (content type, framing, invalid JSON under a JSON type), and the
+// world's own feed.
+import { mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
 import { describe, expect, it } from 'vitest';
+import { startStandin } from './server';
 import { control, send, useStandin } from './testkit';
 
 const s = useStandin('empty');
@@ -37,5 +42,35 @@ describe('announcement feed faults', () => {
     expect(r.status).toBe(200);
     expect(r.headers.get('content-type')).toBe('application/json');
     expect(r.text).toBe('{"announcements": [');
+  });
+});
+
+describe("the world's own feed", () => {
+  const ids = async (base: string) => ((await send(base, 'GET', FEED)).json as { id: string }[]).map((a) => a.id);
+
+  it('publishes its note after the first read, which a device marks seen; a reset starts again', async () => {
+    expect(await ids(s.url)).toEqual(['standin-welcome']);
+    expect(await ids(s.url)).toEqual(['standin-data', 'standin-welcome']);
+    const note = ((await send(s.url, 'GET', FEED)).json as { id: string; body: string }[])[0];
+    expect(note.body).toBe("Les données de ce serveur restent en mémoire et disparaissent quand il s'arrête.");
+    await control.reset(s.url, 'empty');
+    expect(await ids(s.url)).toEqual(['standin-welcome']);
+  });
+
+  it('with a state file, says the data is kept, and remembers across restarts that the feed was read', async () => {
+    const dir = mkdtempSync(join(tmpdir(), 'standin-feed-'));
+    try {
+      const file = join(dir, 'state.json');
+      let kept = await startStandin({ port: 0, seed: 'demo', stateFile: file });
+      expect(await ids(kept.url)).toEqual(['standin-welcome']);
+      await kept.close();
+      kept = await startStandin({ port: 0, seed: 'demo', stateFile: file });
+      const feed = (await send(kept.url, 'GET', FEED)).json as { id: string; body: string }[];
+      expect(feed.map((a) => a.id)).toEqual(['standin-data', 'standin-welcome']);
+      expect(feed[0].body).toContain("garde vos données d'un lancement à l'autre");
+      await kept.close();
+    } finally {
+      rmSync(dir, { recursive: true, force: true });
+    }
   });
 });

@@ -248,6 +248,8 @@ export class Model {
   accessTtlMs = DEFAULT_ACCESS_TTL_MS;
   communityLimit = DEFAULT_COMMUNITY_LIMIT;
   fixedNow: number | null = null;
+  /** How many times the public web host's announcements feed has been read in this world. */
+  feedReads = 0;
   private seq = 0;
 
   now(): number {
@@ -471,6 +473,11 @@ export class Model {
     return list.filter((m) => this.users.has(m.userId));
   }
 
+  /** The project's own members, whose roles the project keeps. */
+  ownMembers(p: ProjectRec): MemberRef<ProjectRole>[] {
+    return p.members.filter((m) => this.users.has(m.userId));
+  }
+
   projectRole(p: ProjectRec, userId: string): ProjectRole | null {
     return this.effectiveMembers(p).find((m) => m.userId === userId)?.role ?? null;
   }
@@ -514,7 +521,7 @@ export class Model {
       owner_type: p.owner_type,
       owner_id: p.owner_id,
       is_personal: p.is_personal,
-      member_count: this.effectiveMembers(p).length,
+      member_count: this.ownMembers(p).length,
       my_role: this.projectRole(p, userId),
       read_only: this.isReadOnly(p),
       columns: this.projectColumns(p.id).map((c) => ({ id: c.id, name: c.name, type: c.type })),
@@ -522,10 +529,15 @@ export class Model {
     };
   }
 
+  /**
+   * The detail lists the project's own members only: those are the ones whose role can be changed or who can be
+   * removed. Members of the owning organisation who are not among them open it through the organisation and are
+   * listed by the organisation.
+   */
   projectDetail(p: ProjectRec, userId: string) {
     return {
       ...this.projectView(p, userId),
-      members: this.effectiveMembers(p).map((m) => ({ ...this.personView(m.userId), role: m.role })),
+      members: this.ownMembers(p).map((m) => ({ ...this.personView(m.userId), role: m.role })),
     };
   }
 

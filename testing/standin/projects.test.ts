@@ -17,7 +17,7 @@ describe('project list and detail', () => {
   it('lists what the user can see, in list form', async () => {
     const { alice, bob, perso, site, fete } = await world();
     expect(perso).toMatchObject({ owner_type: 'user', owner_id: alice.user.id, is_personal: 1, member_count: 1, my_role: 'owner', read_only: false });
-    expect(site).toMatchObject({ owner_type: 'organisation', is_personal: 0, member_count: 2, my_role: 'owner', read_only: false });
+    expect(site).toMatchObject({ owner_type: 'organisation', is_personal: 0, member_count: 1, my_role: 'owner', read_only: false });
     expect(fete).toMatchObject({ owner_type: 'user', owner_id: bob.user.id, my_role: 'editor', read_only: true, member_count: 2 });
     const bobs = ((await bob.call('GET', '/api/projects')).json as any[]).map((p) => [p.name, p.my_role]);
     expect(bobs).toEqual(expect.arrayContaining([[DEMO.orgProject, 'editor'], [DEMO.bobPersonal, 'owner'], [DEMO.sharedReadOnly, 'owner']]));
@@ -114,6 +114,27 @@ describe('role and refusal rules', () => {
     const members = (await alice.call('GET', `/api/projects/${perso.id}`)).json.members.map((m: any) => [m.email, m.role]);
     expect(members).toEqual([[ALICE.email, 'owner'], [BOB.email, 'editor']]);
     expect((await alice.call('PATCH', `/api/projects/${perso.id}/members/${alice.user.id}`, { role: 'viewer' })).status).toBe(400);
+  });
+
+  it("lists an organisation project's own members apart from the organisation's; each listed role can be changed", async () => {
+    const { alice, bob, site } = await world();
+    const detail = async () => (await alice.call('GET', `/api/projects/${site.id}`)).json;
+    const org = (await alice.call('GET', `/api/organisations/${site.owner_id}`)).json;
+    expect(org.members.map((m: any) => [m.email, m.role])).toEqual([[ALICE.email, 'owner'], [BOB.email, 'member']]);
+    // Bob opens the project through the organisation, but is not one of its members.
+    expect((await detail()).members.map((m: any) => [m.email, m.role])).toEqual([[ALICE.email, 'owner']]);
+    expect((await bob.call('GET', `/api/projects/${site.id}`)).status).toBe(200);
+    expect((await alice.call('PATCH', `/api/projects/${site.id}/members/${bob.user.id}`, { role: 'viewer' })).status).toBe(404);
+
+    expect((await alice.call('POST', `/api/projects/${site.id}/members`, { userId: bob.user.id, role: 'viewer' })).status).toBe(200);
+    expect((await detail()).members.map((m: any) => [m.email, m.role])).toEqual([[ALICE.email, 'owner'], [BOB.email, 'viewer']]);
+    // Every role the list shows, other than the owner's, can be changed.
+    for (const m of (await detail()).members.filter((x: any) => x.role !== 'owner')) {
+      const r = await alice.call('PATCH', `/api/projects/${site.id}/members/${m.id}`, { role: 'editor' });
+      expect([m.email, r.status]).toEqual([m.email, 200]);
+    }
+    expect((await detail()).members.map((m: any) => [m.email, m.role])).toEqual([[ALICE.email, 'owner'], [BOB.email, 'editor']]);
+    expect(((await bob.call('GET', '/api/projects')).json as any[]).find((p) => p.id === site.id).my_role).toBe('editor');
   });
 });
 

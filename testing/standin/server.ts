@@ -29,10 +29,21 @@ export interface Fault {
    * chunks (the body ends when the connection closes), "chunked" in several chunks. Default: one chunk.
    */
   framing?: Framing;
+  /**
+   * The request is handled as usual first (the world changes), then its answer is replaced by the rest of
+   * the fault: a status or an HTML page, held back by the delay, dropped, or left unfinished.
+   */
+  after?: boolean;
+  /** End the connection without an answer: "close" (an orderly end) or "reset" (a TCP reset). */
+  drop?: Drop;
+  /** Send the head and the start of the body, and never finish the body. */
+  stall?: boolean;
 }
 
 export type Framing = 'length' | 'none' | 'chunked';
 const FRAMINGS: readonly Framing[] = ['length', 'none', 'chunked'];
+export type Drop = 'close' | 'reset';
+const DROPS: readonly Drop[] = ['close', 'reset'];
 
 export interface LoggedRequest {
   seq: number;
@@ -111,7 +122,10 @@ export class Standin {
   ai = new AiEngine(() => this.m.now());
   faults: Fault[] = [];
   log: LoggedRequest[] = [];
-  announcements: unknown = defaultAnnouncements();
+  /** The feed a test put in place of the world's own (`undefined`: the world's own). */
+  announcements: unknown = undefined;
+  /** Whether the world is kept in a state file across restarts; the feed's note says what becomes of the data. */
+  keepsState = false;
   manifest: unknown = null;
   seedName: SeedName;
   private faultSeq = 0;
@@ -119,6 +133,8 @@ export class Standin {
   baseUrl = '';
   /** Told after every handled request, which may have changed the world. */
   onChange: (() => void) | null = null;
+  /** Closes the server's idle kept-alive connections. */
+  closeIdle: (() => void) | null = null;
 
   constructor(seedName: SeedName) {
     this.seedName = seedName;
@@ -134,9 +150,19 @@ export class Standin {
     this.ai.reset();
     this.faults = [];
     this.log = [];
-    this.announcements = defaultAnnouncements();
+    this.announcements = undefined;
     this.manifest = null;
     seed(this.m, seedName);
+  }
+
+  /**
+   * The announcements feed. A device marks what it finds at its first look as seen, so the world's note is published
+   * after the feed's first read, as a real announcement comes after the devices that will show it.
+   */
+  feed(): unknown {
+    if (this.announcements !== undefined) return this.announcements;
+    this.m.feedReads += 1;
+    return worldAnnouncements(this.m.feedReads > 1, this.keepsState);
   }
 
   async handle(req: http.IncomingMessage, res: http.ServerResponse) {
@@ -150,21 +176,21 @@ export class Standin {
     if (!isControl && method !== 'OPTIONS') {
       entry = this.logRequest(req, method, url, raw);
     }
+    let fault: Fault | undefined;
     try {
       if (method === 'OPTIONS') {
         // Chromium asks loopback servers for private-network consent on some pages; grant it.
         reply = { status: 204, headers: { 'Access-Control-Allow-Private-Network': 'true' } };
       } else {
-        const fault = isControl ? undefined : this.takeFault(method, url.pathname);
-        if (fault?.delayMs) await sleep(fault.delayMs);
-        if (fault?.status !== undefined) {
-          reply = fault.html
-            ? textReply(fault.status, fault.body ?? '<!DOCTYPE html><html><body><h1>502 Bad Gateway</h1></body></html>', 'text/html')
-            : textReply(fault.status, fault.body ?? `Panne simulée (${fault.status})`, looksJson(fault.body) ? 'application/json' : 'text/plain');
-        } else if (fault?.html) {
-          reply = textReply(200, fault.body ?? '<!DOCTYPE html><html><body>Portail captif</body></html>', 'text/html');
+        fault = isControl ? undefined : this.takeFault(method, url.pathname);
+        if (fault?.after) {
+          reply = await this.dispatchSafely(req, method, url, raw);
+          if (fault.delayMs) await sleep(fault.delayMs);
+          reply = faultReply(fault) ?? reply;
         } else {
-          reply = await this.dispatch(req, method, url, raw);
+          if (fault?.delayMs) await sleep(fault.delayMs);
+          // A connection dropped before the handler runs: nothing is answered and nothing changes.
+          reply = fault?.drop ? { status: 0 } : (faultReply(fault) ?? (await this.dispatch(req, method, url, raw)));
         }
         if (fault?.contentType !== undefined) reply = { ...reply, headers: { ...(reply.headers ?? {}), 'Content-Type': fault.contentType } };
         framing = fault?.framing;
@@ -172,9 +198,24 @@ export class Standin {
     } catch (e) {
       reply = errorReply(e);
     }
-    if (entry) entry.status = reply.status;
-    sendReply(res, reply, framing);
+    if (fault?.drop) {
+      dropConnection(res, fault.drop);
+    } else {
+      if (entry) entry.status = reply.status;
+      // A client whose kept-alive connection closes before any answer sends the request again itself; while a
+      // dropped connection is armed, no connection is kept, so a second request is always the page's own.
+      if (this.faults.some((f) => f.drop)) reply = { ...reply, headers: { ...(reply.headers ?? {}), Connection: 'close' } };
+      sendReply(res, reply, framing, fault?.stall === true);
+    }
     if (method !== 'OPTIONS') this.onChange?.();
+  }
+
+  private async dispatchSafely(req: http.IncomingMessage, method: string, url: URL, raw: Buffer): Promise<Reply> {
+    try {
+      return await this.dispatch(req, method, url, raw);
+    } catch (e) {
+      return errorReply(e);
+    }
   }
 
   private logRequest(req: http.IncomingMessage, method: string, url: URL, raw: Buffer): LoggedRequest {
@@ -227,7 +268,7 @@ export class Standin {
     if (p === '/sso/login' && method === 'GET') return this.ssoLogin(url);
     if (p === '/web/env.js' && method === 'GET')
       return textReply(200, `window.__ORVEL_SERVER_URL__ = ${JSON.stringify(this.baseUrl)};\n`, 'application/javascript');
-    if (p === '/web/announcements.json' && method === 'GET') return json(200, this.announcements);
+    if (p === '/web/announcements.json' && method === 'GET') return json(200, this.feed());
     if ((p === '/download/orvel/latest.json' || p === '/download/latest.json') && method === 'GET')
       return json(200, this.manifest ?? defaultManifest(this.baseUrl));
     if (p.startsWith('/avatars/') && method === 'GET') {
@@ -425,8 +466,12 @@ export class Standin {
           times: typeof body.times === 'number' ? body.times : 1,
           contentType: typeof body.contentType === 'string' ? body.contentType : undefined,
           framing: FRAMINGS.includes(body.framing as Framing) ? (body.framing as Framing) : undefined,
+          after: body.after === true,
+          drop: DROPS.includes(body.drop as Drop) ? (body.drop as Drop) : undefined,
+          stall: body.stall === true,
         };
         this.faults.push(f);
+        if (f.drop) this.closeIdle?.();
         return json(200, f);
       }
       case 'GET /__control/faults':
@@ -529,13 +574,37 @@ function looksJson(text: string | undefined): boolean {
   }
 }
 
-function sendReply(res: http.ServerResponse, reply: Reply, framing: Framing | undefined) {
+/** The fault's own answer, when it names one (a status, or an HTML page with status 200). */
+function faultReply(fault: Fault | undefined): Reply | undefined {
+  if (fault?.status !== undefined) {
+    return fault.html
+      ? textReply(fault.status, fault.body ?? '<!DOCTYPE html><html><body><h1>502 Bad Gateway</h1></body></html>', 'text/html')
+      : textReply(fault.status, fault.body ?? `Panne simulée (${fault.status})`, looksJson(fault.body) ? 'application/json' : 'text/plain');
+  }
+  if (fault?.html) return textReply(200, fault.body ?? '<!DOCTYPE html><html><body>Portail captif</body></html>', 'text/html');
+  return undefined;
+}
+
+function dropConnection(res: http.ServerResponse, how: Drop) {
+  const socket = res.socket;
+  if (!socket) return;
+  if (how === 'reset') socket.resetAndDestroy();
+  else socket.destroy();
+}
+
+function sendReply(res: http.ServerResponse, reply: Reply, framing: Framing | undefined, stall = false) {
   const headers: Record<string, string> = { ...CORS_HEADERS, ...(reply.headers ?? {}) };
   const body = reply.body === undefined ? undefined : Buffer.isBuffer(reply.body) ? reply.body : Buffer.from(reply.body);
   if (framing === 'length') headers['Content-Length'] = String(body?.length ?? 0);
   // Without a length and without chunks, the end of the connection ends the body.
   if (framing === 'none') res.useChunkedEncodingByDefault = false;
   res.writeHead(reply.status, headers);
+  if (stall) {
+    // The head and the first half of the body go out; the rest never does.
+    if (body && body.length > 1) res.write(body.subarray(0, Math.floor(body.length / 2)));
+    else res.flushHeaders();
+    return;
+  }
   if (framing === 'chunked' && body && body.length > 1) {
     const half = Math.floor(body.length / 2);
     res.write(body.subarray(0, half));
@@ -569,17 +638,26 @@ function errorReply(e: unknown): Reply {
   return textReply(500, 'Erreur interne du serveur de démonstration');
 }
 
-function defaultAnnouncements() {
-  return [
-    {
-      id: 'standin-welcome',
-      title: 'Bienvenue sur le serveur de démonstration',
-      body: "Ce serveur local remplace le vrai service pour les essais. Les données sont effacées à chaque redémarrage.",
-      type: 'info',
-      date: '2026-01-01',
-      icon: '👋',
-    },
-  ];
+/** The world's own feed: its welcome from the start, the note on its data once the feed has been read. */
+export function worldAnnouncements(notePublished: boolean, keepsState: boolean) {
+  const welcome = {
+    id: 'standin-welcome',
+    title: 'Bienvenue sur le serveur de démonstration',
+    body: 'Ce serveur local remplace le vrai service pour les essais et la démonstration.',
+    type: 'info',
+    date: '2026-01-01',
+    icon: '👋',
+  };
+  const note = {
+    id: 'standin-data',
+    title: 'Vos données de démonstration',
+    body: keepsState
+      ? "Le serveur de démonstration garde vos données d'un lancement à l'autre ; « ./run.sh --fresh » repart des données de démonstration."
+      : "Les données de ce serveur restent en mémoire et disparaissent quand il s'arrête.",
+    type: 'info',
+    date: '2026-01-02',
+  };
+  return notePublished ? [note, welcome] : [welcome];
 }
 
 export function defaultManifest(baseUrl: string) {
@@ -621,6 +699,7 @@ export async function startStandin({
   if (stateFile) {
     const kept = readStateFile(stateFile);
     if (kept) standin.m = kept;
+    standin.keepsState = true;
     writer = new StateWriter(stateFile, () => standin.m);
     writer.init();
     standin.onChange = () => writer!.changed();
@@ -632,6 +711,9 @@ export async function startStandin({
       res.end('Erreur interne du serveur de démonstration');
     });
   });
+  // An idle connection is kept far longer than a client keeps it: a test whose event loop was blocked for a few
+  // seconds (screenshots, X tools) would otherwise send on a connection the stand-in had just closed.
+  server.keepAliveTimeout = 120_000;
   await new Promise<void>((resolve, reject) => {
     server.once('error', reject);
     server.listen(port, '127.0.0.1', () => {
@@ -641,6 +723,7 @@ export async function startStandin({
   });
   const addr = server.address() as AddressInfo;
   standin.baseUrl = `http://127.0.0.1:${addr.port}`;
+  standin.closeIdle = () => server.closeIdleConnections();
   return {
     url: standin.baseUrl,
     standin,

@@ -2,7 +2,7 @@
 import Tabs from 'expo-router/js-tabs';
 import { useSafeAreaInsets } from 'react-native-safe-area-context';
 import { useTranslation } from 'react-i18next';
-import { useColors } from '../../../lib/theme';
+import { useColors } from '../../../session/theme';
 import { useNotifStore } from '../../../stores/notif';
 import { NotificationsTabIcon, TabIcon, TabLabel } from '../../../components/TabIcon';
 

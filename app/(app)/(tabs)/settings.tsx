@@ -7,13 +7,13 @@ import { useSafeAreaInsets } from 'react-native-safe-area-context';
 import Avatar from '../../../components/Avatar';
 import LigneReglage from '../../../components/LigneReglage';
 import SectionReglages from '../../../components/SectionReglages';
-import { makeApi, uploadFile } from '../../../lib/api';
+import { isOutcomeUnknown, makeApi, uploadFile } from '../../../lib/api';
 import { appVersion } from '../../../lib/appConfig';
 import { signalerBug } from '../../../lib/crash';
 import { confirmAsync, notify } from '../../../lib/dialogs';
 import { pickImage, requestMediaLibraryPermission } from '../../../lib/imagePicker';
 import { ouvrirLien } from '../../../lib/links';
-import { endSession } from '../../../lib/endSession';
+import { endSession } from '../../../session/endSession';
 import {
   avatarFileName,
   avatarMimeType,
@@ -22,10 +22,13 @@ import {
   PRIVACY_URL,
   PUBLIC_WEB_HOST,
 } from '../../../lib/settingsRules';
-import { useColors, useThemeMode } from '../../../lib/theme';
+import { useColors, useThemeMode } from '../../../session/theme';
 import type { User } from '../../../lib/types';
-import { useCotisationAuFocus } from '../../../lib/useCotisationAuFocus';
+import { useCotisationAuFocus } from '../../../session/useCotisationAuFocus';
+import { readBack, sendOrReadBack } from '../../../lib/settingsWrites';
+import { settleUnknownWrite } from '../../../lib/writeOutcome';
 import { useAuthStore } from '../../../stores/auth';
+import { showToast } from '../../../stores/toast';
 
 interface AvatarUploadResult {
   avatar_url: string;
@@ -54,7 +57,11 @@ export default function SettingsScreen() {
   const [uploading, setUploading] = useState(false);
   const [signingOut, setSigningOut] = useState(false);
   const uploadingRef = useRef(false);
+  const savingRef = useRef(false);
   const signingOutRef = useRef(false);
+
+  /** The account as the server holds it now, for the read-back of a write whose answer never came. */
+  const readMe = () => makeApi(serverUrl, token)<User>('GET', '/api/users/me', undefined, { silent: true });
 
   const linkTexts = {
     titre: t('common.linkFailedTitle'),
@@ -80,6 +87,7 @@ export default function SettingsScreen() {
     if (!picked) return;
     uploadingRef.current = true;
     setUploading(true);
+    const before = user?.avatar_url ?? null;
     try {
       const form = new FormData();
       // The part carries the picked file's own type; a file without one goes as JPEG.
@@ -88,7 +96,25 @@ export default function SettingsScreen() {
       const answer = await uploadFile<AvatarUploadResult>(serverUrl, '/api/users/me/avatar', form);
       if (answer && typeof answer.avatar_url === 'string') patchUser({ avatar_url: answer.avatar_url });
     } catch (err) {
-      notify(t('common.error'), err instanceof Error ? err.message : String(err));
+      if (!isOutcomeUnknown(err)) {
+        notify(t('common.error'), err instanceof Error ? err.message : String(err));
+        return;
+      }
+      // The server may have taken the picture: the account's address tells.
+      const changed = (me: User) => typeof me.avatar_url === 'string' && me.avatar_url !== before;
+      let shown: User | null = null;
+      const take = () => {
+        if (shown) patchUser({ avatar_url: shown.avatar_url });
+      };
+      const outcome = await settleUnknownWrite({
+        check: readBack(readMe, (me) => {
+          if (changed(me)) shown = me;
+          return changed(me);
+        }),
+        onLateApplied: take,
+      });
+      if (outcome === 'applied') take();
+      else showToast(t('common.maybeNotSaved'), 'error');
     } finally {
       uploadingRef.current = false;
       setUploading(false);
@@ -102,17 +128,29 @@ export default function SettingsScreen() {
 
   async function saveName() {
     const name = draft.trim();
-    if (!name || saving) return;
+    if (!name || savingRef.current) return;
+    savingRef.current = true;
     setSaving(true);
     try {
-      const answer = await makeApi(serverUrl, token)<User>('PATCH', '/api/users/me', { name });
-      if (answer) {
+      let answer: User | null | undefined;
+      const outcome = await sendOrReadBack({
+        send: async () => (answer = await makeApi(serverUrl, token)<User>('PATCH', '/api/users/me', { name })),
+        check: readBack(readMe, (me) => me.name === name),
+        onLateApplied: () => patchUser({ name }),
+        say: showToast,
+      });
+      // Not shown: the sheet stays open with the typed name.
+      if (outcome === 'applied') {
+        patchUser({ name });
+        setSheetOpen(false);
+      } else if (outcome === 'done' && answer) {
         patchUser({ name: answer.name });
         setSheetOpen(false);
       }
     } catch (err) {
       notify(t('common.error'), err instanceof Error ? err.message : String(err));
     } finally {
+      savingRef.current = false;
       setSaving(false);
     }
   }

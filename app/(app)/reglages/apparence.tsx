@@ -6,7 +6,8 @@ import EcranReglage from '../../../components/EcranReglage';
 import LigneReglage from '../../../components/LigneReglage';
 import SectionReglages from '../../../components/SectionReglages';
 import CheckMark from '../../../components/CheckMark';
-import { useColors, useThemeMode, type ThemeMode } from '../../../lib/theme';
+import { type ThemeMode } from '../../../lib/theme';
+import { useColors, useThemeMode } from '../../../session/theme';
 import { useAuthStore } from '../../../stores/auth';
 import { usePrefsStore } from '../../../stores/prefs';
 

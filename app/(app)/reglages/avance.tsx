@@ -11,8 +11,8 @@ import SectionReglages from '../../../components/SectionReglages';
 import { makeApi } from '../../../lib/api';
 import { confirmAsync, notify } from '../../../lib/dialogs';
 import { resetOnboarding } from '../../../lib/onboarding';
-import { endSession } from '../../../lib/endSession';
-import { useColors } from '../../../lib/theme';
+import { endSession } from '../../../session/endSession';
+import { useColors } from '../../../session/theme';
 import { logout, useAuthStore } from '../../../stores/auth';
 import { usePrefsStore } from '../../../stores/prefs';
 

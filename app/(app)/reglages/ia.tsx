@@ -6,10 +6,10 @@ import AiConfigSection from '../../../components/ai/AiConfigSection';
 import CommunityAiSection from '../../../components/ai/CommunityAiSection';
 import EcranReglage from '../../../components/EcranReglage';
 import { makeApi } from '../../../lib/api';
-import { useCotisation } from '../../../lib/cotisation';
+import { useCotisation } from '../../../session/cotisation';
 import { paths } from '../../../lib/records';
-import { useColors } from '../../../lib/theme';
-import { useCotisationAuFocus } from '../../../lib/useCotisationAuFocus';
+import { useColors } from '../../../session/theme';
+import { useCotisationAuFocus } from '../../../session/useCotisationAuFocus';
 import { useAuthStore } from '../../../stores/auth';
 import { usePrefsStore } from '../../../stores/prefs';
 

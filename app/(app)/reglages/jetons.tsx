@@ -6,9 +6,12 @@ import { useQuery, useQueryClient } from '@tanstack/react-query';
 import { useTranslation } from 'react-i18next';
 import EcranReglage from '../../../components/EcranReglage';
 import { makeApi, type ApiFn } from '../../../lib/api';
+import { sendOrReadBack } from '../../../lib/settingsWrites';
+import { showToast } from '../../../stores/toast';
 import { copyText } from '../../../lib/clipboard';
 import { notify } from '../../../lib/dialogs';
-import { useColors, type Palette } from '../../../lib/theme';
+import { type Palette } from '../../../lib/theme';
+import { useColors } from '../../../session/theme';
 import type { IssuedToken, TokenStatus } from '../../../lib/types';
 import { useAuthStore } from '../../../stores/auth';
 
@@ -64,17 +67,35 @@ function BlocJeton({
 
   const exists = status.data?.configured === true || issued !== null;
 
+  const issuingRef = useRef(false);
   async function issue() {
+    if (issuingRef.current) return;
+    issuingRef.current = true;
     setIssuing(true);
+    // Read back, the state tells a first token apart from none; a new one in place of another shows nowhere.
+    const hadOne = status.data?.configured === true;
+    const readStatus = async () => {
+      const now = await api<TokenStatus>('GET', path, undefined, { silent: true });
+      if (!now) return null;
+      queryClient.setQueryData(queryKey, now);
+      return hadOne ? null : now.configured === true;
+    };
     try {
-      const answer = await api<IssuedToken>('POST', path);
-      if (answer) {
-        setIssued(typeof answer.token === 'string' ? answer.token : null);
+      let answer: IssuedToken | null = null;
+      const outcome = await sendOrReadBack({
+        send: async () => (answer = await api<IssuedToken>('POST', path)),
+        check: readStatus,
+        say: showToast,
+      });
+      if (outcome === 'done' && answer) {
+        const issuedToken = (answer as IssuedToken).token;
+        setIssued(typeof issuedToken === 'string' ? issuedToken : null);
         queryClient.setQueryData(queryKey, { configured: true });
       }
     } catch (err) {
       notify(t('common.error'), err instanceof Error ? err.message : String(err));
     } finally {
+      issuingRef.current = false;
       setIssuing(false);
     }
   }

@@ -1,5 +1,5 @@
 // The language page: one radio row per interface language.
-import { useState } from 'react';
+import { useEffect, useState } from 'react';
 import { Text } from 'react-native';
 import { useTranslation } from 'react-i18next';
 import CheckMark from '../../../components/CheckMark';
@@ -7,9 +7,9 @@ import EcranReglage from '../../../components/EcranReglage';
 import LigneReglage from '../../../components/LigneReglage';
 import SectionReglages from '../../../components/SectionReglages';
 import { LANGUAGES } from '../../../i18n';
-import { chooseLanguage } from '../../../lib/languageChoice';
+import { chooseLanguage } from '../../../session/languageChoice';
 import { baseLanguage } from '../../../lib/settingsRules';
-import { useColors } from '../../../lib/theme';
+import { useColors } from '../../../session/theme';
 import { useAuthStore } from '../../../stores/auth';
 
 export default function ReglageLangue() {
@@ -18,6 +18,8 @@ export default function ReglageLangue() {
   const serverUrl = useAuthStore((s) => s.serverUrl);
   const token = useAuthStore((s) => s.token);
   const [selected, setSelected] = useState(() => baseLanguage(i18n.language));
+  // A save the account did not keep puts the interface back, and the check mark with it.
+  useEffect(() => setSelected(baseLanguage(i18n.language)), [i18n.language]);
 
   const choose = (code: string) => {
     setSelected(code);

@@ -1,17 +1,18 @@
 // The security page: the password change, and the single-sign-on account's own page.
-import { useState } from 'react';
+import { useRef, useState } from 'react';
 import { Text, TextInput, View } from 'react-native';
 import { useTranslation } from 'react-i18next';
 import BusyButton from '../../../components/BusyButton';
 import EcranReglage from '../../../components/EcranReglage';
 import LigneReglage from '../../../components/LigneReglage';
 import SectionReglages from '../../../components/SectionReglages';
-import { makeApi } from '../../../lib/api';
+import { isOutcomeUnknown, makeApi } from '../../../lib/api';
 import { notify } from '../../../lib/dialogs';
 import { ouvrirLien } from '../../../lib/links';
 import { passwordProblem, SSO_HOST, SSO_PROFILE_URL } from '../../../lib/settingsRules';
-import { useColors } from '../../../lib/theme';
+import { useColors } from '../../../session/theme';
 import { useAuthStore } from '../../../stores/auth';
+import { showToast } from '../../../stores/toast';
 
 export default function ReglageSecurite() {
   const { t } = useTranslation();
@@ -22,6 +23,7 @@ export default function ReglageSecurite() {
   const [next, setNext] = useState('');
   const [running, setRunning] = useState(false);
   const [error, setError] = useState('');
+  const runningRef = useRef(false);
 
   const field = {
     minHeight: 46,
@@ -36,13 +38,14 @@ export default function ReglageSecurite() {
   const label = { fontSize: 11, fontWeight: '700', letterSpacing: 1.5, color: colors.textMuted, marginTop: 14, marginBottom: 6 } as const;
 
   async function confirm() {
-    if (running) return;
+    if (runningRef.current) return;
     setError('');
     const problem = passwordProblem(current, next);
     if (problem) {
       setError(t(problem));
       return;
     }
+    runningRef.current = true;
     setRunning(true);
     try {
       // Sent once: a repeat after a refusal or a lost answer could carry a password that no longer holds.
@@ -56,8 +59,11 @@ export default function ReglageSecurite() {
       setNext('');
       notify(t('common.success'), t('settings.passwordSuccess'));
     } catch (err) {
-      setError(err instanceof Error ? err.message : String(err));
+      // No read shows a password: one whose answer never came is only said to be unconfirmed, the fields kept.
+      if (isOutcomeUnknown(err)) showToast(t('common.maybeNotSaved'), 'error');
+      else setError(err instanceof Error ? err.message : String(err));
     } finally {
+      runningRef.current = false;
       setRunning(false);
     }
   }

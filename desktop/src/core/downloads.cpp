@@ -28,7 +28,21 @@ std::string fit(std::string_view name, std::size_t limit) {
     return std::string(utf8_prefix(name.substr(0, ext), limit - extension.size())) + std::string(extension);
 }
 
+// A path without its trailing slashes ("/" stays).
+std::string_view without_trailing_slashes(std::string_view path) {
+    while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
+    return path;
+}
+
 }  // namespace
+
+std::string download_folder(std::string_view configured, std::string_view home) {
+    const std::string_view own = without_trailing_slashes(configured);
+    const std::string_view base = without_trailing_slashes(home);
+    // xdg-user-dirs sets a folder the user turned off to the home folder itself.
+    if (own.starts_with('/') && own != base) return std::string(own);
+    return std::string(base == "/" ? "" : base) + "/Downloads";
+}
 
 std::string clean_download_name(std::string_view suggested) {
     std::string out;

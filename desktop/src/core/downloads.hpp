@@ -10,6 +10,11 @@ namespace orvel {
 // The longest file name the usual file systems take, in bytes.
 inline constexpr std::size_t kMaxFileName = 255;
 
+// The folder downloads are saved in: the user's configured download folder (XDG_DOWNLOAD_DIR, as the
+// platform reads it; empty when none), unless it is missing, not absolute or the home folder itself, in
+// which case "<home>/Downloads", as desktop browsers do. The caller creates it when it does not exist.
+std::string download_folder(std::string_view configured, std::string_view home);
+
 // The suggested name as a plain file name: path separators become "_", leading dots and spaces
 // go, control characters are dropped, and an over-long name is cut before its extension on a
 // character boundary. Nothing left gives "download".

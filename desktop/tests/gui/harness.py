@@ -10,8 +10,6 @@ import threading
 import time
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
-LISTENER_PORT = 18796  # the fixture page reports here
-
 SCHEMES = ("http", "https", "mailto", "tel")
 
 REMOTE_PAGE = b"""<!DOCTYPE html><html><body><script>
@@ -31,7 +29,7 @@ REMOTE_PAGE = b"""<!DOCTYPE html><html><body><script>
 
 
 class Listener:
-    """Loopback HTTP listener: collects (kind, data) reports from the page."""
+    """Loopback HTTP listener on a free port: collects (kind, data) reports from the page."""
 
     def __init__(self):
         self.reports = queue.Queue()
@@ -75,7 +73,8 @@ class Listener:
                 reports.put((kind, data))
                 self._headers()
 
-        self.server = ThreadingHTTPServer(("127.0.0.1", LISTENER_PORT), Handler)
+        self.server = ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        self.port = self.server.server_address[1]
         self.thread = threading.Thread(target=self.server.serve_forever, daemon=True)
         self.thread.start()
 
@@ -132,16 +131,17 @@ class Display:
         if os.environ.get("DISPLAY"):
             self.name = os.environ["DISPLAY"]
             return
-        for n in range(90, 140):
-            if not os.path.exists(f"/tmp/.X11-unix/X{n}") and not os.path.exists(f"/tmp/.X{n}-lock"):
-                break
-        self.name = f":{n}"
-        self.proc = subprocess.Popen(["Xvfb", self.name, "-screen", "0", "1600x1000x24", "-nolisten", "tcp"],
-                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        for _ in range(100):
-            if os.path.exists(f"/tmp/.X11-unix/X{n}"):
-                break
-            time.sleep(0.05)
+        # Xvfb picks a free display itself and writes its number to the pipe.
+        read, write = os.pipe()
+        self.proc = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1600x1000x24",
+                                      "-nolisten", "tcp"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                     pass_fds=(write,))
+        os.close(write)
+        with os.fdopen(read) as told:
+            number = told.readline().strip()
+        if not number:
+            raise AssertionError("Xvfb did not start")
+        self.name = f":{number}"
 
     def close(self):
         if self.proc:

@@ -11,7 +11,7 @@ import threading
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from harness import Display, Listener, Profile, Shell, window_id, x, LISTENER_PORT  # noqa: E402
+from harness import Display, Listener, Profile, Shell, window_id, x  # noqa: E402
 
 RED = (0xA0, 0x00, 0x00)
 ORIGIN = "orvel-asset://orvel.localhost"
@@ -36,16 +36,10 @@ class Run:
         self.listener = None
 
     def listen(self):
-        # The page reports to a fixed port: another run of these tests on this machine holds it
-        # until its shells have ended, so wait for it rather than fail.
-        deadline = time.monotonic() + 150
-        while True:
-            try:
-                self.listener = Listener()
-                return self.listener
-            except OSError:
-                check(time.monotonic() < deadline, f"port {LISTENER_PORT} stayed taken")
-                time.sleep(0.5)
+        # The fixture build of the shell reads the port its page reports to from its environment.
+        self.listener = Listener()
+        self.env["ORVEL_FIXTURE_LISTENER_PORT"] = str(self.listener.port)
+        return self.listener
 
     def start(self, *args, fixture=True):
         shell = Shell(self.opts.fixture_shell if fixture else self.opts.shell, list(args), self.env)
@@ -357,6 +351,19 @@ def case_downloads(run):
             check(f.read() == data, f"{name} holds exactly the page's bytes")
     equal(sorted(os.listdir(folder)), ["hidden.pdf", "report (1).pdf", "report.pdf"], "files in the folder")
     wait_notice(run, win, False)
+
+
+def case_downloads_fresh_account(run):
+    """With no download folder configured, downloads go to ~/Downloads, made when missing."""
+    listener = run.listen()
+    home = os.path.join(run.profile.root, "home")
+    os.makedirs(home)
+    run.env["HOME"] = home
+    run.start()
+    listener.wait("ready")
+    listener.send({"do": "download", "name": "report.pdf", "seed": 1})
+    wait_for_file(os.path.join(home, "Downloads", "report.pdf"), len(pdf_bytes(1)))
+    check(not os.path.exists(os.path.join(home, "report.pdf")), "nothing saved in the home folder itself")
 
 
 def case_download_failure(run):

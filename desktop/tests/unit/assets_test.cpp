@@ -124,21 +124,28 @@ TEST(AssetTable, PolicyHashesForEveryPageThenThePagesOwn) {
 
 TEST(AssetTable, TheGeneratorHashesEveryScriptFile) {
     const auto files = fixture_files();
-    const auto& bundle = files.at("/_expo/static/js/web/index-0123456789abcdef0123456789abcdef.js");
-    gchar* hex = g_compute_checksum_for_data(G_CHECKSUM_SHA256, bundle.data(), bundle.size());
-    std::uint8_t digest[32];
-    for (int i = 0; i < 32; ++i) digest[i] = std::uint8_t(std::stoi(std::string(hex + 2 * i, 2), nullptr, 16));
-    g_free(hex);
-    gchar* b64 = g_base64_encode(digest, sizeof digest);
-    const std::string expected = "'sha256-" + std::string(b64) + "'";
-    g_free(b64);
+    // The whole bundle and a route's own piece.
+    std::vector<std::string> expected;
+    for (const char* script : {"/_expo/static/js/web/[id]-fedcba9876543210fedcba9876543210.js",
+                               "/_expo/static/js/web/index-0123456789abcdef0123456789abcdef.js"}) {
+        const auto& bytes = files.at(script);
+        gchar* hex = g_compute_checksum_for_data(G_CHECKSUM_SHA256, bytes.data(), bytes.size());
+        std::uint8_t digest[32];
+        for (int i = 0; i < 32; ++i) digest[i] = std::uint8_t(std::stoi(std::string(hex + 2 * i, 2), nullptr, 16));
+        g_free(hex);
+        gchar* b64 = g_base64_encode(digest, sizeof digest);
+        expected.push_back("'sha256-" + std::string(b64) + "'");
+        g_free(b64);
+    }
 
     for (std::string_view page : {"/index.html", "/privacy.html"}) {
         const auto hashes = embedded_asset_table().policy_hashes(page);
-        ASSERT_EQ(hashes.size(), 1u) << page;
-        EXPECT_EQ(hashes[0].kind, PolicyKind::Script);
-        EXPECT_EQ(hashes[0].source, expected);
-        EXPECT_EQ(hashes[0].source.size(), 53u);
+        ASSERT_EQ(hashes.size(), expected.size()) << page;
+        for (std::size_t i = 0; i < hashes.size(); ++i) {
+            EXPECT_EQ(hashes[i].kind, PolicyKind::Script);
+            EXPECT_EQ(hashes[i].source, expected[i]);
+            EXPECT_EQ(hashes[i].source.size(), 53u);
+        }
     }
 }
 

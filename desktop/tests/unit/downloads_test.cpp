@@ -1,9 +1,32 @@
 #include <gtest/gtest.h>
 
+#include <initializer_list>
+
 #include "core/downloads.hpp"
 
 namespace orvel {
 namespace {
+
+TEST(Downloads, FolderIsTheConfiguredOneElseDownloadsInTheHomeFolder) {
+    struct Case {
+        const char* configured;
+        const char* home;
+        const char* folder;
+    };
+    for (const Case& c : std::initializer_list<Case>{
+             {"/home/ana/T\u00E9l\u00E9chargements", "/home/ana", "/home/ana/T\u00E9l\u00E9chargements"},
+             {"/data/incoming/", "/home/ana", "/data/incoming"},
+             // None configured, or the user's folder turned off (set to the home folder itself).
+             {"", "/home/ana", "/home/ana/Downloads"},
+             {"/home/ana", "/home/ana", "/home/ana/Downloads"},
+             {"/home/ana/", "/home/ana", "/home/ana/Downloads"},
+             {"/home/ana", "/home/ana/", "/home/ana/Downloads"},
+             // Not an absolute path: not a folder the shell can trust.
+             {"Downloads", "/home/ana", "/home/ana/Downloads"},
+             {"", "/", "/Downloads"},
+         })
+        EXPECT_EQ(download_folder(c.configured, c.home), c.folder) << c.configured << " in " << c.home;
+}
 
 TEST(Downloads, SuggestedNamesBecomePlainFileNames) {
     const std::vector<std::pair<std::string, std::string>> cases{

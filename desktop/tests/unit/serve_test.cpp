@@ -17,6 +17,8 @@ namespace {
 const std::string kOrigin{kAssetOrigin};
 const std::string kIcon = "/assets/assets/icon.0123456789abcdef0123456789abcdef.png";
 const std::string kBundle = "/_expo/static/js/web/index-0123456789abcdef0123456789abcdef.js";
+// A route's own piece of the bundle, loaded by a script element the page adds when the route shows.
+const std::string kChunk = "/_expo/static/js/web/[id]-fedcba9876543210fedcba9876543210.js";
 const std::string kFont = "/assets/fonts/Feather.0123456789abcdef0123456789abcdef.ttf";
 const std::string kOtf = "/assets/fonts/Ionicons.0123456789abcdef0123456789abcdef.otf";
 
@@ -83,6 +85,10 @@ TEST(ServeAsset, AnswersEachPathWithItsEntryAndType) {
         {kOrigin + ":8080/privacy.html", "/index.html", "text/html"},
         // Each stored file by its own key.
         {kOrigin + kBundle, kBundle, "text/javascript"},
+        // A route's piece, by its raw name and as the page's URL escapes its brackets.
+        {kOrigin + kChunk, kChunk, "text/javascript"},
+        {kOrigin + "/_expo/static/js/web/%5Bid%5D-fedcba9876543210fedcba9876543210.js", kChunk,
+                  "text/javascript"},
         {kOrigin + kFont, kFont, "application/font-sfnt"},
         {kOrigin + kOtf, kOtf, "application/font-sfnt"},
         {kOrigin + "/favicon.ico", "/favicon.ico", "image/vnd.microsoft.icon"},

@@ -200,6 +200,22 @@ describe('chatCompletion', () => {
     expect(await done).toBe('failed');
   });
 
+  it("a provider whose body never ends is given up 120 s after the request", async () => {
+    vi.useFakeTimers();
+    vi.stubGlobal('fetch', async () => ({ status: 200, ok: true, headers: new Headers(), text: () => new Promise<string>(() => undefined) }));
+    const config = { ...configIaVide(), ai_base_url: 'https://prov/v1', ai_api_key: 'k' };
+    let state = 'pending';
+    const done = chatCompletion(fakeApi({}).api, config, request).then(
+      () => (state = 'answered'),
+      () => (state = 'failed'),
+    );
+    await vi.advanceTimersByTimeAsync(PROVIDER_TIMEOUT_MS - 1);
+    expect(state).toBe('pending');
+    await vi.advanceTimersByTimeAsync(1);
+    await done;
+    expect(state).toBe('failed');
+  });
+
   it('the community road: one attempt through the call function, silent, 60 s, the request without a model', async () => {
     const calls: unknown[] = [];
     const spy = vi.fn(async (...args: unknown[]) => {

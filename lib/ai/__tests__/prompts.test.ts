@@ -10,7 +10,14 @@ import {
   suggestLabelsRequest,
   textList,
 } from '../prompts';
-import { deriveDraft, generateTaskWithAi } from '../generateTask';
+import { deriveDraft, generateTaskWithAi, NotSavedError } from '../generateTask';
+
+// A write whose answer never came carries this mark, as the call function's do.
+vi.mock('../../api', async (original) => ({
+  ...(await original<typeof import('../../api')>()),
+  isOutcomeUnknown: (e: unknown) => (e as { unknownOutcome?: boolean } | null)?.unknownOutcome === true,
+}));
+const unknownOutcome = () => Object.assign(new Error('lost'), { unknownOutcome: true });
 import type { ApiFn } from '../../types';
 
 const label = (id: string, name: string) => ({ id, name, color: '#ef4444' });
@@ -214,5 +221,78 @@ describe('drafting a card', () => {
     vi.stubGlobal('fetch', async () => new Response(JSON.stringify({ choices: [{ message: { content: 'Sure!' } }] })));
     expect(await generateTaskWithAi(input(api))).toMatchObject({ kind: 'failed', cardId: null });
     expect(writes).toEqual([]);
+  });
+
+  /**
+   * An in-memory server: `lost` names writes ("POST /api/checklists/" ...) that the server applies but
+   * whose answer never comes, once each; `dropped` names writes it never receives.
+   */
+  function memoryApi(answer: unknown, lost: string[] = [], dropped: string[] = []) {
+    const cards: Array<{ id: string; title: string; description?: string; labels: { id: string }[]; checklists: { id: string; title: string; items: { text: string }[] }[] }> = [];
+    const sent: string[] = [];
+    let n = 0;
+    const take = (list: string[], key: string) => {
+      const i = list.findIndex((p) => key.startsWith(p));
+      if (i < 0) return false;
+      list.splice(i, 1);
+      return true;
+    };
+    const api = (async (method: string, path: string, body?: any) => {
+      if (method === 'GET') {
+        if (path === '/api/users/me/ai-config') return { ai_base_url: 'http://prov', ai_api_key: 'k' };
+        if (path === '/api/columns/col1/cards') return cards.map((c) => ({ id: c.id, title: c.title }));
+        const card = cards.find((c) => path === `/api/cards/${c.id}`);
+        return card ? structuredClone(card) : null;
+      }
+      const key = `${method} ${path}`;
+      sent.push(key);
+      if (take(dropped, key)) throw unknownOutcome();
+      let result: unknown = {};
+      if (path === '/api/columns/col1/cards') cards.push({ id: 'c' + ++n, title: body.title, labels: [], checklists: [] }), (result = { id: 'c' + n });
+      else if (method === 'PATCH') cards[0].description = body.description;
+      else if (path.endsWith('/checklists')) cards[0].checklists.push({ id: 'k' + ++n, title: body.title, items: [] }), (result = { id: 'k' + n, title: body.title });
+      else if (path.endsWith('/items')) cards[0].checklists[0].items.push({ text: body.text });
+      else if (path.endsWith('/labels')) cards[0].labels.push({ id: body.labelId });
+      if (take(lost, key)) throw unknownOutcome();
+      return result;
+    }) as unknown as ApiFn;
+    return { api, cards, sent };
+  }
+
+  const full = { title: 'T', description: 'D', checklist_items: ['a', 'a', 'b'], labels: ['Urgent'] };
+
+  it.each([
+    ['the card', ['POST /api/columns/col1/cards']],
+    ['the description', ['PATCH /api/cards/c1']],
+    ['the checklist', ['POST /api/cards/c1/checklists']],
+    ['an item of a text sent twice, and a label', ['POST /api/checklists/k2/items', 'POST /api/cards/c1/labels']],
+  ])('a write of %s applied without an answer is read back and not sent again', async (_n, lost) => {
+    const { api, cards, sent } = memoryApi(full, [...lost]);
+    vi.stubGlobal('fetch', async () => new Response(JSON.stringify({ choices: [{ message: { content: JSON.stringify(full) } }] })));
+    expect(await generateTaskWithAi({ ...input(api), before: new Set() })).toEqual({ kind: 'done', cardId: 'c1' });
+    expect(cards).toHaveLength(1);
+    expect(cards[0]).toMatchObject({ description: 'D', labels: [{ id: 'l2' }] });
+    expect(cards[0].checklists.map((k) => k.items.map((i) => i.text).sort())).toEqual([['a', 'a', 'b']]);
+    expect(sent.filter((k) => k.endsWith('/cards'))).toHaveLength(1);
+  });
+
+  it('a card that never reached the server: no card, an outcome that finds it later', async () => {
+    const { api, cards } = memoryApi(full, [], ['POST /api/columns/col1/cards']);
+    vi.stubGlobal('fetch', async () => new Response(JSON.stringify({ choices: [{ message: { content: JSON.stringify(full) } }] })));
+    const outcome = await generateTaskWithAi({ ...input(api), before: new Set() });
+    expect(outcome.kind).toBe('notShown');
+    expect(cards).toEqual([]);
+    if (outcome.kind !== 'notShown') return;
+    expect(await outcome.findCard()).toBeNull();
+    cards.push({ id: 'late', title: 'T', labels: [], checklists: [] });
+    expect(await outcome.findCard()).toBe('late');
+  });
+
+  it('an item that never reached the server: the card stays, reported as maybe not saved', async () => {
+    const { api } = memoryApi(full, [], ['POST /api/checklists/k2/items']);
+    vi.stubGlobal('fetch', async () => new Response(JSON.stringify({ choices: [{ message: { content: JSON.stringify(full) } }] })));
+    const outcome = await generateTaskWithAi({ ...input(api), before: new Set() });
+    expect(outcome).toMatchObject({ kind: 'failed', cardId: 'c1' });
+    expect(outcome.kind === 'failed' && outcome.error instanceof NotSavedError).toBe(true);
   });
 });

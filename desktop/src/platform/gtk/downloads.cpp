@@ -16,9 +16,9 @@ namespace {
 
 constexpr guint kNoticeSeconds = 5;
 
-std::string download_folder() {
-    const char* folder = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
-    return folder && *folder ? folder : g_get_home_dir();
+std::string user_download_folder() {
+    const char* configured = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
+    return download_folder(configured ? configured : "", g_get_home_dir());
 }
 
 // What the shell knows of one download, kept on the download object.
@@ -44,7 +44,7 @@ void tell(Saving* s, DownloadOutcome outcome) {
 
 gboolean on_decide_destination(WebKitDownload* download, gchar* suggested, gpointer) {
     Saving* s = saving_of(download);
-    s->folder = download_folder();
+    s->folder = user_download_folder();
     s->name = clean_download_name(suggested ? suggested : "");
     g_mkdir_with_parents(s->folder.c_str(), 0700);
     // The name is taken by creating the file: two downloads of one name never get the same file,

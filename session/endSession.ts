@@ -2,8 +2,8 @@
 // the preferences are emptied, the session is cleared and any saved credentials are forgotten.
 import { logout, useAuthStore } from '../stores/auth';
 import { usePrefsStore } from '../stores/prefs';
-import { unregisterPushToken } from './push';
-import { deleteSecureItem, SAVED_CREDENTIALS_KEY } from './secureStore';
+import { unregisterPushToken } from '../lib/push';
+import { deleteSecureItem, SAVED_CREDENTIALS_KEY } from '../lib/secureStore';
 
 export async function endSession(): Promise<void> {
   const { token, serverUrl } = useAuthStore.getState();

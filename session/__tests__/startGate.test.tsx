@@ -34,8 +34,8 @@ vi.mock('../../stores/auth', () => ({
     };
   },
 }));
-vi.mock('../onboarding', () => ({ onboardingNeeded: () => h.onboarding!.promise }));
-vi.mock('../iconFonts', () => ({ loadIconFonts: () => h.fonts!.promise }));
+vi.mock('../../lib/onboarding', () => ({ onboardingNeeded: () => h.onboarding!.promise }));
+vi.mock('../../lib/iconFonts', () => ({ loadIconFonts: () => h.fonts!.promise }));
 
 import { useStartGate } from '../startGate';
 

@@ -14,6 +14,7 @@ let serverTail: Promise<unknown> = Promise.resolve();
 export async function chooseLanguage(code: string, serverUrl: string, token: string | null): Promise<void> {
   const mine = ++latest;
   const current = () => mine === latest;
+  const previous = i18n.language;
   await i18n.changeLanguage(code);
   if (!current()) return;
 
@@ -24,5 +25,9 @@ export async function chooseLanguage(code: string, serverUrl: string, token: str
 
   const sent = serverTail.then(() => (current() ? usePrefsStore.getState().save(serverUrl, token, { language: code }) : undefined));
   serverTail = sent.catch(() => undefined);
-  await sent;
+  if ((await sent) !== false || !current()) return;
+  // The account kept its language: the interface and this device go back to it.
+  const back = usePrefsStore.getState().prefs.language ?? previous;
+  await i18n.changeLanguage(back);
+  if (current()) await saveLanguage(back);
 }

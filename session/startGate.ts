@@ -2,8 +2,8 @@
 import { useEffect, useRef, useState } from 'react';
 import i18n, { loadSavedLanguage } from '../i18n';
 import { authHydrated, onAuthHydrated } from '../stores/auth';
-import { loadIconFonts } from './iconFonts';
-import { onboardingNeeded } from './onboarding';
+import { loadIconFonts } from '../lib/iconFonts';
+import { onboardingNeeded } from '../lib/onboarding';
 
 export const SPLASH_MIN_MS = 2000;
 export const SPLASH_MAX_MS = 6000;
