@@ -4,7 +4,7 @@ import { defineConfig } from 'vitest/config';
 // End-to-end suites: Chromium through Playwright against the exported dist/ and the stand-in. Each file starts
 // its own servers on free ports, so the browser files run side by side; the files that drive the real shell
 // window run one after another, after them (each builds the shell over its own stand-in's address).
-const SHELL_FILES = ['e2e/shell-signin.e2e.ts', 'e2e/settings-shell.e2e.ts'];
+const SHELL_FILES = ['e2e/shell-signin.e2e.ts', 'e2e/settings-shell.e2e.ts', 'e2e/shell-typing.e2e.ts'];
 const workers = Math.max(1, Math.min(4, Math.floor(availableParallelism() / 2)));
 
 const common = {

@@ -385,7 +385,7 @@ describe('writes whose outcome is unknown', () => {
     await waitForRequest('PATCH', `/api/cards/${card.id}`);
     await page.getByTestId('card-title').waitFor({ timeout: 15000 });
     expect(await page.getByTestId('card-title').innerText()).toBe('Plombier rappelé');
-    expect(await requests({ method: 'PATCH', path: `/api/cards/${card.id}` })).toHaveLength(2);
+    expect(await requests({ method: 'PATCH', path: `/api/cards/${card.id}` })).toHaveLength(1);
     expect((await cardByTitle(PERSO, 'Plombier rappelé')).id).toBe(card.id);
     // The tile is told too.
     await page.getByTestId('card-close').click();

@@ -3,6 +3,7 @@ import { useEffect, useRef, useState } from 'react';
 import { ActivityIndicator, Image, Pressable, ScrollView, Text, TextInput, View } from 'react-native';
 import { useLocalSearchParams, useRouter } from 'expo-router';
 import { useTranslation } from 'react-i18next';
+import { useFieldText, type FieldText } from '../../lib/fieldText';
 import { useAuthStore } from '../../stores/auth';
 import { usePrefsStore } from '../../stores/prefs';
 import i18n, { saveLanguage } from '../../i18n';
@@ -84,8 +85,10 @@ export async function signInWithPassword(
 function Field(props: {
   label: string;
   a11y: string;
-  value: string;
-  onChangeText: (v: string) => void;
+  /** A controlled text, or a field that keeps its own (typing then renders nothing else). */
+  value?: string;
+  field?: FieldText;
+  onChangeText?: (v: string) => void;
   placeholder: string;
   keyboardType?: 'url' | 'email-address';
   secure?: boolean;
@@ -96,8 +99,10 @@ function Field(props: {
       <Text style={{ fontSize: 11, color: WHITE_60, letterSpacing: 1 }}>{props.label}</Text>
       <TextInput
         accessibilityLabel={props.a11y}
+        ref={props.field?.ref}
         value={props.value}
-        onChangeText={props.onChangeText}
+        defaultValue={props.field?.read()}
+        onChangeText={props.field?.onChangeText ?? props.onChangeText}
         placeholder={props.placeholder}
         placeholderTextColor="rgba(255,255,255,0.4)"
         autoCapitalize="none"
@@ -128,8 +133,8 @@ export default function LoginScreen() {
   const serverUrl = useAuthStore((s) => s.serverUrl);
   const token = useAuthStore((s) => s.token);
   const setServerUrl = useAuthStore((s) => s.setServerUrl);
-  const [email, setEmail] = useState('');
-  const [password, setPassword] = useState('');
+  const emailField = useFieldText();
+  const passwordField = useFieldText();
   const [rememberMe, setRememberMe] = useState(false);
   const [busy, setBusy] = useState(false);
   const [error, setError] = useState('');
@@ -205,6 +210,9 @@ export default function LoginScreen() {
 
   const signIn = async () => {
     if (submitting.current) return;
+    submitting.current = true;
+    const [email, password] = await Promise.all([emailField.settled(), passwordField.settled()]);
+    submitting.current = false;
     const server = useAuthStore.getState().serverUrl;
     if (!server || !email || !password) {
       setError(t('auth.allFieldsRequired'));
@@ -296,8 +304,7 @@ export default function LoginScreen() {
                 <Field
                   label={t('auth.email')}
                   a11y={t('a11y.emailAddress')}
-                  value={email}
-                  onChangeText={setEmail}
+                  field={emailField}
                   placeholder="you@example.org"
                   keyboardType="email-address"
                   onSubmit={signIn}
@@ -305,8 +312,7 @@ export default function LoginScreen() {
                 <Field
                   label={t('auth.password')}
                   a11y={t('a11y.password')}
-                  value={password}
-                  onChangeText={setPassword}
+                  field={passwordField}
                   placeholder="••••••••"
                   secure
                   onSubmit={signIn}

@@ -149,7 +149,8 @@ export function useAiTaskDrafting(deps: AiTaskDraftingDeps) {
 }
 
 export interface AiTaskButtonProps {
-  text: string;
+  /** The note is blank. */
+  blank: boolean;
   busy: boolean;
   colors: Palette;
   label: string;
@@ -157,6 +158,6 @@ export interface AiTaskButtonProps {
 }
 
 /** Disabled while the note is blank or a draft runs. */
-export function AiTaskButton({ text, busy, colors, label, onPress }: AiTaskButtonProps) {
-  return <WandButton size={28} busy={busy} disabled={text.trim() === ''} onPress={onPress} label={label} colors={colors} testID="ai-draft" />;
+export function AiTaskButton({ blank, busy, colors, label, onPress }: AiTaskButtonProps) {
+  return <WandButton size={28} busy={busy} disabled={blank} onPress={onPress} label={label} colors={colors} testID="ai-draft" />;
 }

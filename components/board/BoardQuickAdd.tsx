@@ -37,23 +37,23 @@ export function useBoardQuickAdd({ columns, labels, api, reload, reloadColumn, p
     quick.columnId === columnId ? (
       <QuickAddRow
         ref={quick.field}
-        text={quick.text}
+        blank={quick.blank}
         width={cardCount === 0 ? width - 40 : undefined}
         colors={colors}
         t={t}
         busy={quick.busy}
-        onChangeText={quick.setText}
+        onChangeText={quick.onChangeText}
         onSubmit={() => void quick.submit()}
         onBlurEmpty={quick.close}
         onClose={quick.close}
         actions={
           ai.available ? (
             <AiTaskButton
-              text={quick.text}
+              blank={quick.blank}
               busy={ai.busy}
               colors={colors}
               label={t('cardDetail.generateAI')}
-              onPress={() => void ai.draft(quick.text, quick.columnId, () => quick.field.current?.blur())}
+              onPress={() => void ai.draft(quick.read(), quick.columnId, () => quick.field.current?.blur())}
             />
           ) : null
         }

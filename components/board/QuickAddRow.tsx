@@ -6,7 +6,8 @@ import { ActivityIndicator, Pressable, StyleSheet, TextInput, View } from 'react
 import type { Palette } from '../../lib/theme';
 
 export interface QuickAddRowProps {
-  text: string;
+  /** The field holds no text but blanks (the text itself stays in the field). */
+  blank: boolean;
   width?: number;
   colors: Palette;
   t: (k: string) => string;
@@ -21,7 +22,7 @@ export interface QuickAddRowProps {
 }
 
 export const QuickAddRow = forwardRef<TextInput, QuickAddRowProps>(function QuickAddRow(
-  { text, width, colors: c, t, busy, onChangeText, onSubmit, onBlurEmpty, onClose, actions },
+  { blank, width, colors: c, t, busy, onChangeText, onSubmit, onBlurEmpty, onClose, actions },
   ref,
 ) {
   return (
@@ -29,7 +30,6 @@ export const QuickAddRow = forwardRef<TextInput, QuickAddRowProps>(function Quic
       <TextInput
         ref={ref}
         autoFocus
-        value={text}
         editable={!busy}
         onChangeText={onChangeText}
         onSubmitEditing={() => {
@@ -39,7 +39,7 @@ export const QuickAddRow = forwardRef<TextInput, QuickAddRowProps>(function Quic
           if (e.nativeEvent.key === 'Escape' && !busy) onClose();
         }}
         onBlur={() => {
-          if (!busy && !text.trim()) onBlurEmpty();
+          if (!busy && blank) onBlurEmpty();
         }}
         placeholder={t('tasks.newTask')}
         placeholderTextColor={c.placeholder}

@@ -3,10 +3,10 @@
 // reading the column back (now, then after 5 and 15 s); pressing Add again reads back before it
 // sends, so that a card the server made late is found, not doubled.
 import { useCallback, useEffect, useRef, useState } from 'react';
-import type { TextInput } from 'react-native';
 import i18n from '../../i18n';
 import { codeCotisationDe } from '../../lib/refusal';
 import { paths, type Card } from '../../lib/records';
+import { useFieldText } from '../../lib/fieldText';
 import { showToast } from '../../stores/toast';
 import { useUnsavedText } from '../../lib/unsavedText';
 import { createPendingWrites, writeAndSettle } from '../../lib/writeOutcome';
@@ -31,36 +31,41 @@ const writeKey = (columnId: string, title: string) => columnId + '\n' + title;
 
 export function useQuickAdd({ columns, api, reload, reloadColumn, lateReadsMs }: QuickAddDeps) {
   const [columnId, setColumnId] = useState<string | null>(null);
-  const [text, setText] = useState('');
+  // The text lives in the row's field: the board renders again only when "blank" flips.
+  const [blank, setBlank] = useState(true);
   const [busy, setBusy] = useState(false);
   const busyRef = useRef(false);
-  const field = useRef<TextInput>(null);
-  const row = useRef({ columnId, text });
-  row.current = { columnId, text };
+  const input = useFieldText((text) => setBlank(text.trim() === ''));
+  const { write, read } = input;
+  const openColumn = useRef(columnId);
+  openColumn.current = columnId;
   const pending = useRef(createPendingWrites()).current;
   const lateReads = useRef(new Map<string, AbortController>()).current;
-  useUnsavedText(columnId !== null && text.trim() !== '');
+  useUnsavedText(columnId !== null && !blank);
   useEffect(() => () => lateReads.forEach((c) => c.abort()), [lateReads]);
 
-  const open = useCallback((id: string) => {
-    setText('');
-    setColumnId(id);
-  }, []);
+  const open = useCallback(
+    (id: string) => {
+      write('');
+      setColumnId(id);
+    },
+    [write],
+  );
   const close = useCallback(() => {
     setColumnId(null);
-    setText('');
-  }, []);
+    write('');
+  }, [write]);
   /** Closes the row when it still holds what was sent (a late card clears the kept text, nothing else). */
   const closeIfHolding = useCallback(
     (id: string, title: string) => {
-      if (row.current.columnId === id && row.current.text.trim() === title) close();
+      if (openColumn.current === id && read().trim() === title) close();
     },
-    [close],
+    [close, read],
   );
 
   const submit = async () => {
     if (busyRef.current) return;
-    const title = text.trim();
+    const title = read().trim();
     if (!title) {
       close();
       return;
@@ -105,7 +110,7 @@ export function useQuickAdd({ columns, api, reload, reloadColumn, lateReadsMs }:
       if (result.outcome === 'done') void reload();
     } catch (e) {
       if (codeCotisationDe(e)) {
-        setText(title);
+        write(title);
         setColumnId(column.id);
         void reload();
       }
@@ -116,5 +121,7 @@ export function useQuickAdd({ columns, api, reload, reloadColumn, lateReadsMs }:
     }
   };
 
-  return { columnId, text, busy, field, setText, open, close, closeIfHolding, submit, setColumnId };
+  return {
+    columnId, blank, read, onChangeText: input.onChangeText, busy, field: input.ref, open, close, closeIfHolding, submit, setColumnId,
+  };
 }

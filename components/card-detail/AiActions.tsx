@@ -89,22 +89,19 @@ function missing() {
 }
 
 /** In the description editor's button row: replaces the editor's text with the improved one, unsaved. */
-export function ImproveAiButton({ ctx, text, onText }: { ctx: SheetCtx; text: string; onText: (text: string) => void }) {
+export function ImproveAiButton({ ctx, blank, read, onText }: { ctx: SheetCtx; blank: boolean; read: () => string; onText: (text: string) => void }) {
   const { peutUtiliser } = useCotisation();
   const { client, busy, run } = useAction(ctx);
-  const textRef = useRef(text);
-  textRef.current = text;
   if (!peutUtiliser) return null;
-  const blank = text.trim() === '';
   const press = () => {
-    if (textRef.current.trim() === '') return;
+    if (read().trim() === '') return;
     void run(async (detail, stillShown) => {
-      const sent = textRef.current;
+      const sent = read();
       const out = await askAi(client, ctx, detail, peutUtiliser, improveDescriptionRequest(detail.title, sent, aiLanguageCode()));
       if (out.kind === 'noConfig') return missing();
       const improved = (out.content ?? '').trim();
       // The user may have typed on, or closed the editor, while the model wrote.
-      if (improved && stillShown() && textRef.current === sent) onText(improved);
+      if (improved && stillShown() && read() === sent) onText(improved);
     });
   };
   return <WandButton size={28} busy={busy} disabled={blank} onPress={press} label={ctx.t('cardDetail.improveAI')} colors={ctx.colors} testID="ai-improve" />;

@@ -83,7 +83,7 @@ function CardSheet(props: CardDetailProps & { card: Card }) {
           <DescriptionSection
             ctx={ctx}
             editor={description}
-            aiButton={<AiDescriptionSlot ctx={ctx} text={description.text} setText={description.setText} />}
+            aiButton={<AiDescriptionSlot ctx={ctx} blank={description.blank} read={description.read} setText={description.setText} />}
           />
           {ctx.loading && !ctx.detail && <ActivityIndicator color={c.brand} style={{ marginVertical: 16 }} accessibilityLabel={ctx.t('a11y.loading')} />}
           <ChecklistsSection ctx={ctx} aiButton={<AiChecklistSlot ctx={ctx} />} />

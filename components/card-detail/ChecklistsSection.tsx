@@ -9,6 +9,7 @@ import { cardEndpoints, type CardDetailRecord, type Checklist, type ChecklistIte
 import { checklistCounts, checklistOps, progressPercent } from '../../lib/board/checklists';
 import { sectionLabel, type SheetCtx } from './sheetContext';
 import { useKeyboardLayer } from '../../lib/keyboardLayers';
+import { useFieldText } from '../../lib/fieldText';
 import { escapeAsks, useUnsentText } from './unsentText';
 import { selectingText } from './desktop';
 import FormButtons from './FormButtons';
@@ -31,9 +32,14 @@ export function useChecklists(ctx: SheetCtx) {
   const [addRowFor, setAddRowFor] = useState<string | null>(null);
   const ui = { formOpen, setFormOpen, addRowFor, setAddRowFor };
   const [title, setTitle] = useState('');
-  const [itemText, setItemText] = useState('');
-  const itemTextRef = useRef(itemText);
-  itemTextRef.current = itemText;
+  // The new item's text lives in its field: the section renders again only when "blank", or whether
+  // that very text is on its way, flips.
+  const [itemBlank, setItemBlank] = useState(true);
+  const [, setItemSending] = useState(false);
+  const itemField = useFieldText((text) => {
+    setItemBlank(text.trim() === '');
+    setItemSending(busy.isBusy(`add:${addRowFor}:${text.trim()}`));
+  });
   const submitting = useRef(false);
   const [editing, setEditing] = useState<{ id: string; text: string } | null>(null);
   const addField = useRef<TextInput>(null);
@@ -41,7 +47,7 @@ export function useChecklists(ctx: SheetCtx) {
   const editedItem = editing ? ctx.detail?.checklists.flatMap((c) => c.items).find((i) => i.id === editing.id) : undefined;
 
   const titleDirty = formOpen && title.trim() !== '' && title.trim() !== defaultTitle;
-  const itemDirty = addRowFor !== null && itemText.trim() !== '';
+  const itemDirty = addRowFor !== null && !itemBlank;
   const editDirty = !!editing && editing.text.trim() !== (editedItem?.text ?? '').trim();
   useUnsentText(ctx, titleDirty || itemDirty || editDirty);
   // Escape cancels the inline edit that was opened last (asking first when typed text would go).
@@ -49,7 +55,7 @@ export function useChecklists(ctx: SheetCtx) {
     setFormOpen(false);
     setTitle('');
   }));
-  useKeyboardLayer(addRowFor !== null, escapeAsks(ctx, () => itemDirty, () => closeAddRow()));
+  useKeyboardLayer(addRowFor !== null, escapeAsks(ctx, () => itemField.read().trim() !== '', () => closeAddRow()));
   useKeyboardLayer(!!editing, escapeAsks(ctx, () => editDirty, () => setEditing(null)));
 
   const titleRef = useRef(title);
@@ -104,7 +110,7 @@ export function useChecklists(ctx: SheetCtx) {
     });
 
   const addItem = async (checklistId: string) => {
-    const trimmed = itemText.trim();
+    const trimmed = itemField.read().trim();
     if (!trimmed || !ctx.detail) {
       submitting.current = false;
       return;
@@ -112,7 +118,7 @@ export function useChecklists(ctx: SheetCtx) {
     const before = new Set(ctx.detail.checklists.find((c) => c.id === checklistId)?.items.map((i) => i.id) ?? []);
     const made = () => {
       // Items typed while this one was on its way stay in the field.
-      setItemText((cur) => (cur.trim() === trimmed ? '' : cur));
+      if (itemField.read().trim() === trimmed) itemField.write('');
       requestAnimationFrame(() => addField.current?.focus());
     };
     const key = `item:${checklistId}:${trimmed}`;
@@ -201,11 +207,11 @@ export function useChecklists(ctx: SheetCtx) {
 
   const closeAddRow = () => {
     ui.setAddRowFor(null);
-    setItemText('');
+    itemField.write('');
   };
 
   return {
-    title, setTitle, itemText, setItemText, itemTextRef, submitting, editing, setEditing, addField, ui, isBusy: busy.isBusy,
+    title, setTitle, itemField, submitting, editing, setEditing, addField, ui, isBusy: busy.isBusy,
     createChecklist, deleteChecklist, addItem, toggleItem, saveItemText, deleteItem, closeAddRow,
   };
 }
@@ -214,7 +220,7 @@ export function useChecklists(ctx: SheetCtx) {
 export function ChecklistsSection({ ctx, aiButton }: { ctx: SheetCtx; aiButton?: ReactNode }) {
   const { colors: c, t, readOnly } = ctx;
   const {
-    title, setTitle, itemText, setItemText, itemTextRef, submitting, editing, setEditing, addField, ui, isBusy,
+    title, setTitle, itemField, submitting, editing, setEditing, addField, ui, isBusy,
     createChecklist, deleteChecklist, addItem, toggleItem, saveItemText, deleteItem, closeAddRow,
   } = useChecklists(ctx);
   const checklists = ctx.detail?.checklists ?? [];
@@ -302,10 +308,12 @@ export function ChecklistsSection({ ctx, aiButton }: { ctx: SheetCtx; aiButton?:
             {ui.addRowFor === cl.id ? (
               <View style={styles.addRow}>
                 <TextInput
-                  ref={addField}
+                  ref={(node) => {
+                    addField.current = node;
+                    itemField.ref.current = node;
+                  }}
                   autoFocus
-                  value={itemText}
-                  onChangeText={setItemText}
+                  onChangeText={itemField.onChangeText}
                   placeholder={t('cardDetail.newElementPlaceholder')}
                   placeholderTextColor={c.placeholder}
                   returnKeyType="done"
@@ -314,7 +322,7 @@ export function ChecklistsSection({ ctx, aiButton }: { ctx: SheetCtx; aiButton?:
                   onBlur={() => {
                     // Leaving the empty field closes the row, unless an item is on its way; typed text stays.
                     setTimeout(() => {
-                      if (!submitting.current && !addField.current?.isFocused?.() && itemTextRef.current.trim() === '') closeAddRow();
+                      if (!submitting.current && !addField.current?.isFocused?.() && itemField.read().trim() === '') closeAddRow();
                     }, 150);
                   }}
                   style={[styles.addField, { color: c.text, borderBottomColor: c.brand }]}
@@ -324,9 +332,9 @@ export function ChecklistsSection({ ctx, aiButton }: { ctx: SheetCtx; aiButton?:
                   onPressIn={() => {
                     submitting.current = true;
                   }}
-                  onPress={() => void addItem(cl.id)}
-                  disabled={isBusy(`add:${cl.id}:${itemText.trim()}`)}
-                  aria-busy={isBusy(`add:${cl.id}:${itemText.trim()}`) || undefined}
+                  onPress={() => void itemField.settled().then(() => addItem(cl.id))}
+                  disabled={isBusy(`add:${cl.id}:${itemField.read().trim()}`)}
+                  aria-busy={isBusy(`add:${cl.id}:${itemField.read().trim()}`) || undefined}
                   accessibilityRole="button"
                   style={[styles.ok, { backgroundColor: c.brand }]}>
                   <Text style={{ color: '#fff', fontWeight: '700', fontSize: 12 }}>{t('cardDetail.ok')}</Text>
@@ -339,7 +347,7 @@ export function ChecklistsSection({ ctx, aiButton }: { ctx: SheetCtx; aiButton?:
               !readOnly && (
                 <Pressable
                   onPress={() => {
-                    setItemText('');
+                    itemField.write('');
                     ui.setAddRowFor(cl.id);
                   }}
                   accessibilityRole="button"

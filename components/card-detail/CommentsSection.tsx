@@ -7,6 +7,7 @@ import { confirmAsync } from '../../lib/dialogs';
 import { showToast } from '../../stores/toast';
 import { asList, paths, shownUserName, type Comment } from '../../lib/records';
 import { formatStamp, isRecord } from '../../lib/cards/comments';
+import { useFieldText } from '../../lib/fieldText';
 import { useUnsentText } from './unsentText';
 import { useBusy } from './useBusy';
 import { sheetKeys } from './sheetQueries';
@@ -17,14 +18,14 @@ export function useComments(ctx: SheetCtx) {
   const cardId = ctx.detail?.id ?? null;
   const client = useQueryClient();
   const busy = useBusy();
-  const [draft, setDraft] = useState('');
-  const draftRef = useRef(draft);
-  draftRef.current = draft;
+  // The draft lives in its field; the section renders again only when "blank" flips.
+  const [blank, setBlank] = useState(true);
+  const draft = useFieldText((text) => setBlank(text.trim() === ''));
   const [editing, setEditing] = useState<{ id: string; text: string } | null>(null);
   const editingRef = useRef(editing);
   editingRef.current = editing;
   const edited = editing ? comments.find((x) => x.id === editing.id) : undefined;
-  useUnsentText(ctx, draft.trim() !== '' || (editing !== null && editing.text.trim() !== (edited?.content ?? '').trim()));
+  useUnsentText(ctx, !blank || (editing !== null && editing.text.trim() !== (edited?.content ?? '').trim()));
   // The sheet reads its comments from the card's comments query: changes go there.
   const setComments = useCallback(
     (change: (list: Comment[]) => Comment[]) => {
@@ -40,10 +41,13 @@ export function useComments(ctx: SheetCtx) {
 
   const send = () =>
     busy.run('send', async () => {
-      const content = draft.trim();
+      // The last keys typed before the press are read too.
+      const content = (await draft.settled()).trim();
       if (!content || !cardId) return;
       // Only the draft that was sent is cleared; one typed on since stays.
-      const sent = () => setDraft((cur) => (cur.trim() === content ? '' : cur));
+      const sent = () => {
+        if (draft.read().trim() === content) draft.write('');
+      };
       const key = 'comment:' + content;
       // Sent again after an answer that said nothing: the first one may have been made.
       if (await ctx.pending.foundOnRetry(key)) return sent();
@@ -108,14 +112,14 @@ export function useComments(ctx: SheetCtx) {
     });
 
   return {
-    comments, draft, setDraft, sending: busy.isBusy('send'), saving: busy.isBusy('edit'), isBusy: busy.isBusy, editing, setEditing, send, saveEdit, remove,
+    comments, draft, blank, sending: busy.isBusy('send'), saving: busy.isBusy('edit'), isBusy: busy.isBusy, editing, setEditing, send, saveEdit, remove,
   };
 }
 
 export function CommentsSection({ ctx }: { ctx: SheetCtx }) {
   const { colors: c, t, readOnly } = ctx;
   const s = useComments(ctx);
-  const blank = s.draft.trim() === '';
+  const blank = s.blank;
   return (
     <View style={[styles.section, { borderTopColor: c.divider }]} testID="card-comments">
       <Text style={[sectionLabel, { color: c.textMuted, marginBottom: 10 }]}>
@@ -177,8 +181,8 @@ export function CommentsSection({ ctx }: { ctx: SheetCtx }) {
         <View style={styles.newRow}>
           <TextInput
             multiline
-            value={s.draft}
-            onChangeText={s.setDraft}
+            ref={s.draft.ref}
+            onChangeText={s.draft.onChangeText}
             placeholder={t('cardDetail.addCommentPlaceholder')}
             placeholderTextColor={c.placeholder}
             accessibilityLabel={t('a11y.addComment')}

@@ -3,6 +3,7 @@ import { useRef, useState, type ReactNode } from 'react';
 import { MaterialCommunityIcons } from '@expo/vector-icons';
 import { Platform, Pressable, ScrollView, StyleSheet, Text, TextInput, View } from 'react-native';
 import { applyToolbar, TOOLBAR_BUTTONS, type Selection } from '../../lib/board/markdownToolbar';
+import { useFieldText } from '../../lib/fieldText';
 import { useKeyboardLayer } from '../../lib/keyboardLayers';
 import { escapeAsks, useUnsentText } from './unsentText';
 import { selectingText } from './desktop';
@@ -15,52 +16,56 @@ import { useStt } from './useStt';
 
 export function useDescriptionEditor(ctx: SheetCtx) {
   const [editing, setEditing] = useState(false);
-  const [text, setText] = useState('');
-  const lastSelection = useRef<Selection>({ start: 0, end: 0 });
-  const [pendingSelection, setPendingSelection] = useState<Selection | undefined>(undefined);
-  const field = useRef<TextInput>(null);
-  const busy = useBusy();
+  // The text lives in the field; the sheet renders again only when "changed" or "blank" flips.
+  const [openedWith, setOpenedWith] = useState('');
+  const [changed, setChanged] = useState(false);
+  const [blank, setBlank] = useState(true);
   // The text the editor started from: what the user saw, the loaded detail's or else the tile's.
   const start = useRef('');
-  const textRef = useRef(text);
-  textRef.current = text;
+  const lastSelection = useRef<Selection>({ start: 0, end: 0 });
+  const [pendingSelection, setPendingSelection] = useState<Selection | undefined>(undefined);
+  const field = useFieldText((value) => {
+    setChanged(value.trim() !== start.current.trim());
+    setBlank(value.trim() === '');
+  });
+  const busy = useBusy();
   useStt();
-  const dirty = editing && text.trim() !== start.current.trim();
-  useUnsentText(ctx, dirty);
-  useKeyboardLayer(editing, escapeAsks(ctx, () => dirty, () => setEditing(false)));
+  useUnsentText(ctx, editing && changed);
+  useKeyboardLayer(editing, escapeAsks(ctx, () => field.read().trim() !== start.current.trim(), () => setEditing(false)));
 
   const known = knownDescription(ctx);
   const open = () => {
     // Until the description is known, no editor: a save from an empty one would replace a text never seen.
     if (known === null) return;
     start.current = known;
-    setText(known);
+    setOpenedWith(known);
+    field.write(known);
     lastSelection.current = { start: 0, end: 0 };
     setPendingSelection(undefined);
     setEditing(true);
   };
   const save = () =>
     busy.run('save', async () => {
-      const sent = text.trim();
+      const sent = (await field.settled()).trim();
       const late = () => {
-        if (textRef.current.trim() === sent) setEditing(false);
+        if (field.read().trim() === sent) setEditing(false);
       };
       if (await ctx.saveCardFields({ description: sent }, late)) setEditing(false);
     });
   const toolbarPress = (index: number) => {
-    const edit = applyToolbar(TOOLBAR_BUTTONS[index], text, lastSelection.current);
-    setText(edit.text);
+    const edit = applyToolbar(TOOLBAR_BUTTONS[index], field.read(), lastSelection.current);
+    field.write(edit.text);
     lastSelection.current = edit.selection;
     setPendingSelection(edit.selection);
-    requestAnimationFrame(() => field.current?.focus());
+    requestAnimationFrame(() => field.ref.current?.focus());
   };
   const selectionChanged = (s: Selection) => {
     lastSelection.current = s;
     if (pendingSelection) setPendingSelection(undefined);
   };
   return {
-    known, editing, text, setText, field, pendingSelection, selectionChanged, open, save, saving: busy.isBusy('save'),
-    cancel: () => setEditing(false), toolbarPress,
+    known, editing, openedWith, blank, read: field.read, setText: field.write, field, pendingSelection, selectionChanged, open,
+    save, saving: busy.isBusy('save'), cancel: () => setEditing(false), toolbarPress,
   };
 }
 
@@ -94,11 +99,11 @@ export function DescriptionSection({ ctx, editor, aiButton }: { ctx: SheetCtx; e
             ))}
           </ScrollView>
           <TextInput
-            ref={editor.field}
+            ref={editor.field.ref}
             autoFocus
             multiline
-            value={editor.text}
-            onChangeText={editor.setText}
+            defaultValue={editor.openedWith}
+            onChangeText={editor.field.onChangeText}
             selection={editor.pendingSelection}
             onSelectionChange={(e) => editor.selectionChanged(e.nativeEvent.selection)}
             placeholder={t('cardDetail.descriptionPlaceholder')}

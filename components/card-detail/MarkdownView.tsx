@@ -1,7 +1,7 @@
 // GitHub-flavoured Markdown of a card description. The text comes from other members of the
 // project: raw HTML is dropped, links only open through the link opener and only for web, mail
 // and phone addresses, and images only load from web addresses or the server.
-import type { CSSProperties, ReactNode } from 'react';
+import { memo, type CSSProperties, type ReactNode } from 'react';
 import ReactMarkdown, { type Components } from 'react-markdown';
 import remarkGfm from 'remark-gfm';
 import { ouvrirLien } from '../../lib/links';
@@ -51,7 +51,8 @@ export interface MarkdownViewProps {
   serverUrl: string;
 }
 
-export function MarkdownView({ text, colors, serverUrl }: MarkdownViewProps) {
+// Parsing is the dear part of a render: the sheet's other renders leave an unchanged text alone.
+export const MarkdownView = memo(function MarkdownView({ text, colors, serverUrl }: MarkdownViewProps) {
   const s = styles(colors);
   const open = (href: string | null) => {
     if (href) void ouvrirLien(href);
@@ -116,6 +117,6 @@ export function MarkdownView({ text, colors, serverUrl }: MarkdownViewProps) {
       </ReactMarkdown>
     </div>
   );
-}
+});
 
 export default MarkdownView;

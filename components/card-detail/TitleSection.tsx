@@ -1,6 +1,7 @@
 // The card's title, and its editor (a pasted or typed line break saves at once, without it).
 import { useRef, useState } from 'react';
 import { Pressable, StyleSheet, Text, TextInput, View } from 'react-native';
+import { useFieldText } from '../../lib/fieldText';
 import { useKeyboardLayer } from '../../lib/keyboardLayers';
 import { escapeAsks, useUnsentText } from './unsentText';
 import { selectingText } from './desktop';
@@ -10,21 +11,26 @@ import type { SheetCtx } from './sheetContext';
 
 export function useTitleEditor(ctx: SheetCtx) {
   const [editing, setEditing] = useState(false);
-  const [text, setText] = useState('');
+  // The text lives in the field; the sheet renders again only when "changed" flips.
+  const [openedWith, setOpenedWith] = useState('');
+  const [changed, setChanged] = useState(false);
   const shown = ctx.detail?.title ?? ctx.card.title;
+  const shownRef = useRef(shown);
+  shownRef.current = shown;
   const busy = useBusy();
-  const textRef = useRef(text);
-  textRef.current = text;
-  const dirty = editing && text.trim() !== shown.trim();
-  useUnsentText(ctx, dirty);
-  useKeyboardLayer(editing, escapeAsks(ctx, () => dirty, () => setEditing(false)));
+  const field = useFieldText((value) => setChanged(value.trim() !== shownRef.current.trim()));
+  useUnsentText(ctx, editing && changed);
+  useKeyboardLayer(
+    editing,
+    escapeAsks(ctx, () => field.read().trim() !== shownRef.current.trim(), () => setEditing(false)),
+  );
 
   const save = async (value: string) => {
     const trimmed = value.trim();
     if (!trimmed) return;
     // A failed save keeps the editor open with what was typed; a late read that finds it closes it.
     const late = () => {
-      if (textRef.current.trim() === trimmed) setEditing(false);
+      if (field.read().trim() === trimmed) setEditing(false);
     };
     await busy.run('save', async () => {
       if (await ctx.saveCardFields({ title: trimmed }, late)) setEditing(false);
@@ -33,15 +39,19 @@ export function useTitleEditor(ctx: SheetCtx) {
   const change = (value: string) => {
     if (/[\r\n]/.test(value)) {
       const flat = value.replace(/[\r\n]+/g, '');
-      setText(flat);
+      field.write(flat);
       void save(flat);
-    } else setText(value);
+    } else field.onChangeText(value);
   };
   const open = () => {
-    setText(shown);
+    setOpenedWith(shown);
+    field.write(shown);
     setEditing(true);
   };
-  return { editing, text, shown, change, save: () => save(text), saving: busy.isBusy('save'), open, cancel: () => setEditing(false) };
+  return {
+    editing, openedWith, field, shown, change, save: () => field.settled().then(save), saving: busy.isBusy('save'), open,
+    cancel: () => setEditing(false),
+  };
 }
 
 export type TitleEditor = ReturnType<typeof useTitleEditor>;
@@ -54,7 +64,8 @@ export function TitleSection({ ctx, editor }: { ctx: SheetCtx; editor: TitleEdit
         <TextInput
           autoFocus
           multiline
-          value={editor.text}
+          ref={editor.field.ref}
+          defaultValue={editor.openedWith}
           onChangeText={editor.change}
           style={[styles.field, { borderColor: c.brand, color: c.text }]}
           accessibilityLabel={t('a11y.titleField')}

@@ -31,9 +31,9 @@ export function ActivitySlot({ ctx }: SlotProps): ReactNode {
   return <ActivitySection ctx={ctx} />;
 }
 
-/** The AI improvement button, after Cancel in the description editor; `text` is the editor's text. */
-export function AiDescriptionSlot({ ctx, text, setText }: SlotProps & { text: string; setText: (text: string) => void }): ReactNode {
-  return <ImproveAiButton ctx={ctx} text={text} onText={setText} />;
+/** The AI improvement button, after Cancel in the description editor; `read` gives the editor's text. */
+export function AiDescriptionSlot({ ctx, blank, read, setText }: SlotProps & { blank: boolean; read: () => string; setText: (text: string) => void }): ReactNode {
+  return <ImproveAiButton ctx={ctx} blank={blank} read={read} onText={setText} />;
 }
 
 /** The AI label suggestion, at the end of the labels row. */

@@ -12,6 +12,7 @@ import { useCotisation } from '../../session/cotisation';
 import { orgListRoleColors, projectBody, roleColor } from '../../lib/projects/rules';
 import { asList, paths } from '../../lib/records';
 import { useColors } from '../../session/theme';
+import { useFieldText } from '../../lib/fieldText';
 import type { Organisation } from '../../lib/types';
 import { useAuthStore } from '../../stores/auth';
 import { useOrgStore } from '../../stores/org';
@@ -52,7 +53,8 @@ export default function OrganisationsScreen() {
   );
 
   const [open, setOpen] = useState(false);
-  const [name, setName] = useState('');
+  // The name stays in its field: typing it renders nothing of the list.
+  const nameField = useFieldText();
   const [description, setDescription] = useState('');
   const [saving, setSaving] = useState(false);
   const [error, setError] = useState('');
@@ -62,7 +64,7 @@ export default function OrganisationsScreen() {
   openRef.current = open;
 
   const openCreate = () => {
-    setName('');
+    nameField.write('');
     setDescription('');
     setError('');
     setOpen(true);
@@ -70,6 +72,7 @@ export default function OrganisationsScreen() {
 
   const create = async () => {
     setError('');
+    const name = await nameField.settled();
     if (!name.trim()) {
       setError(t('orgs.nameRequired'));
       return;
@@ -89,7 +92,7 @@ export default function OrganisationsScreen() {
     const made = () => {
       pending.clear('create');
       setOpen(false);
-      setName('');
+      nameField.write('');
       setDescription('');
       void refetch();
     };
@@ -193,8 +196,9 @@ export default function OrganisationsScreen() {
         <Text style={[sheetStyles.title, { color: c.textMuted, marginBottom: 20 }]}>{t('orgs.newOrg').toUpperCase()}</Text>
         <Text style={[styles.fieldLabel, { color: c.textMuted }]}>{t('orgs.orgName').toUpperCase()}</Text>
         <TextInput
-          value={name}
-          onChangeText={setName}
+          ref={nameField.ref}
+          defaultValue={nameField.read()}
+          onChangeText={nameField.onChangeText}
           placeholder={t('orgs.orgNamePlaceholder')}
           placeholderTextColor={c.placeholder}
           accessibilityLabel={t('a11y.organisationName')}

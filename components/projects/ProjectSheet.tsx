@@ -4,6 +4,7 @@ import type { ReactNode } from 'react';
 import { ActivityIndicator, Pressable, Text, TextInput } from 'react-native';
 import { useTranslation } from 'react-i18next';
 import i18n from '../../i18n';
+import type { FieldText } from '../../lib/fieldText';
 import { useColors } from '../../session/theme';
 import { Sheet, sheetStyles } from './parts';
 
@@ -13,7 +14,6 @@ export function ProjectSheet({
   onClose,
   title,
   name,
-  onName,
   description,
   onDescription,
   error,
@@ -27,8 +27,8 @@ export function ProjectSheet({
   visible: boolean;
   onClose: () => void;
   title: string;
-  name: string;
-  onName: (text: string) => void;
+  /** The name's field, which keeps its own text. */
+  name: FieldText;
   description: string;
   onDescription: (text: string) => void;
   error: string;
@@ -43,8 +43,9 @@ export function ProjectSheet({
     <Sheet visible={visible} onClose={onClose} testID={`${kind}-sheet`}>
       <Text style={[sheetStyles.title, { color: c.textMuted }]}>{title}</Text>
       <TextInput
-        value={name}
-        onChangeText={onName}
+        ref={name.ref}
+        defaultValue={name.read()}
+        onChangeText={name.onChangeText}
         placeholder={t('projects.projectName')}
         placeholderTextColor={c.placeholder}
         accessibilityLabel={t('a11y.projectName')}

@@ -21,6 +21,7 @@ import { useAuthStore } from '../../stores/auth';
 import { useOrgStore } from '../../stores/org';
 import { usePrefsStore } from '../../stores/prefs';
 import { useProjectStore, type OwnerType } from '../../stores/project';
+import { useFieldText } from '../../lib/fieldText';
 import { showToast } from '../../stores/toast';
 import { JOIN_RUNNING } from './parts';
 import { followRemoval, readProjects, writeErrorText } from './projectWrites';
@@ -70,20 +71,21 @@ export default function ProjectsScreen() {
 
   // ---- sheets --------------------------------------------------------------------------------
   const [createOpen, setCreateOpen] = useState(false);
-  const [cName, setCName] = useState('');
+  // The names stay in their fields: typing one renders nothing of the list.
+  const cNameField = useFieldText();
   const [cDesc, setCDesc] = useState('');
   const [cOrg, setCOrg] = useState<string | null>(null);
   const [cSaving, setCSaving] = useState(false);
   const [cError, setCError] = useState('');
   const [editing, setEditing] = useState<Project | null>(null);
-  const [eName, setEName] = useState('');
+  const eNameField = useFieldText();
   const [eDesc, setEDesc] = useState('');
   const [eSaving, setESaving] = useState(false);
   const [eError, setEError] = useState('');
   const saving = useRef(false);
 
   const openCreate = () => {
-    setCName('');
+    cNameField.write('');
     setCDesc('');
     setCOrg(null);
     setCError('');
@@ -98,6 +100,7 @@ export default function ProjectsScreen() {
 
   const create = async () => {
     setCError('');
+    const cName = await cNameField.settled();
     if (!cName.trim()) {
       setCError(t('projects.nameRequired'));
       return;
@@ -137,13 +140,14 @@ export default function ProjectsScreen() {
 
   const openEdit = (p: Project) => {
     setEditing(p);
-    setEName(p.name);
+    eNameField.write(p.name);
     setEDesc(p.description ?? '');
     setEError('');
   };
 
   const saveEdit = async () => {
     if (!editing) return;
+    const eName = await eNameField.settled();
     if (!eName.trim()) {
       setEError(t('projects.nameRequired'));
       return;
@@ -347,8 +351,7 @@ export default function ProjectsScreen() {
         visible={createOpen}
         onClose={() => setCreateOpen(false)}
         title={t('projects.createProject').toUpperCase()}
-        name={cName}
-        onName={setCName}
+        name={cNameField}
         description={cDesc}
         onDescription={setCDesc}
         error={cError}
@@ -383,8 +386,7 @@ export default function ProjectsScreen() {
         visible={editing !== null}
         onClose={() => setEditing(null)}
         title={t('projects.editProject').toUpperCase()}
-        name={eName}
-        onName={setEName}
+        name={eNameField}
         description={eDesc}
         onDescription={setEDesc}
         error={eError}

@@ -43,7 +43,7 @@ function mount(w: ReturnType<typeof world>) {
 
 async function type(result: { current: ReturnType<typeof useQuickAdd> }, text: string) {
   act(() => result.current.open('inbox'));
-  act(() => result.current.setText(text));
+  act(() => result.current.onChangeText(text));
 }
 
 beforeEach(() => {
@@ -68,7 +68,8 @@ describe('quick add with an answer that never came', () => {
     const { result } = mount(w);
     await type(result, 'Vélo');
     await act(() => result.current.submit());
-    expect(result.current).toMatchObject({ columnId: 'inbox', text: 'Vélo', busy: false });
+    expect(result.current).toMatchObject({ columnId: 'inbox', blank: false, busy: false });
+    expect(result.current.read()).toBe('Vélo');
     expect(toasts).toEqual(['common.maybeNotSaved']);
     await act(() => vi.advanceTimersByTimeAsync(4999));
     expect(result.current.columnId).toBe('inbox');
@@ -101,6 +102,6 @@ describe('quick add with an answer that never came', () => {
       await first;
     });
     expect(w.posts).toHaveLength(2);
-    expect(result.current.text).toBe('Vélo');
+    expect(result.current.read()).toBe('Vélo');
   });
 });
