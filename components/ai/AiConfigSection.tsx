@@ -13,6 +13,8 @@ import { confirmAsync, notify } from '../../lib/dialogs';
 import { type Palette } from '../../lib/theme';
 import { useColors } from '../../session/theme';
 import type { ApiFn } from '../../lib/types';
+import { writeAndSettle } from '../../lib/writeOutcome';
+import { showToast } from '../../stores/toast';
 import { useAuthStore } from '../../stores/auth';
 import MentionReservee from '../MentionReservee';
 
@@ -175,8 +177,18 @@ export default function AiConfigSection({ api, configPath, titleKey, subtitleKey
   const save = async () => {
     if (saving) return;
     setSaving(true);
+    const body = aiConfigBody(f);
+    // A save whose answer never came is read back: the server's fields tell whether it was applied.
+    const shows = async () => {
+      const held = readAiConfigLevel(await apiRef.current('GET', configPath, undefined, { silent: true }));
+      return AI_CONFIG_FIELDS.every((k) => held[k] === body[k]);
+    };
     try {
-      await apiRef.current('PUT', configPath, aiConfigBody(f));
+      const done = await writeAndSettle({ send: () => apiRef.current('PUT', configPath, body), check: shows, onLateApplied: () => void reload() });
+      if (done.outcome === 'notShown') {
+        showToast(t('common.maybeNotSaved'), 'error');
+        return;
+      }
       await reload();
       if (mounted.current) setExpanded(toujoursDeploye);
     } catch (e) {
@@ -189,9 +201,14 @@ export default function AiConfigSection({ api, configPath, titleKey, subtitleKey
   const remove = async () => {
     const yes = await confirmAsync(t('aiConfig.deleteTitle'), t('aiConfig.deleteMsg'), { confirmLabel: t('aiConfig.delete'), destructive: true });
     if (!yes) return;
+    const gone = async () => {
+      const held = readAiConfigLevel(await apiRef.current('GET', configPath, undefined, { silent: true }));
+      return AI_CONFIG_FIELDS.every((k) => !held[k]);
+    };
     try {
-      await apiRef.current('DELETE', configPath);
-      await reload();
+      const done = await writeAndSettle({ send: () => apiRef.current('DELETE', configPath), check: gone, onLateApplied: () => void reload() });
+      if (done.outcome === 'notShown') showToast(t('common.maybeNotSaved'), 'error');
+      else await reload();
     } catch {
       // The call function has shown its toast.
     }

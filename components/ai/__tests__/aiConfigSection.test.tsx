@@ -6,7 +6,15 @@ vi.mock('@expo/vector-icons', () => ({
   Ionicons: ({ name }: { name: string }) => <span data-icon={name} />,
 }));
 
+vi.mock('../../../lib/api', async (original) => ({
+  ...(await original<typeof import('../../../lib/api')>()),
+  isOutcomeUnknown: (e: unknown) => (e as { unknownOutcome?: boolean } | null)?.unknownOutcome === true,
+}));
+const notices: string[] = [];
+vi.mock('../../../lib/dialogs', () => ({ confirmAsync: async () => true, notify: (title: string) => void notices.push(title) }));
+
 import AiConfigSection, { TEST_RESULT_MS } from '../AiConfigSection';
+import { useToastStore } from '../../../stores/toast';
 import { makeQueryClient } from '../../../lib/queryClient';
 import type { ApiFn } from '../../../lib/types';
 import { useAuthStore } from '../../../stores/auth';
@@ -80,5 +88,34 @@ describe('AiConfigSection', () => {
     await act(() => vi.advanceTimersByTimeAsync(TEST_RESULT_MS));
     expect(button().getAttribute('aria-label')).toBe('Test');
     expect(vi.getTimerCount()).toBe(0);
+  });
+
+  it.each([
+    { name: 'applied: nothing said, the saved value shown', applied: true, toasts: [], typed: 'https://saved.example/v1' },
+    { name: 'not shown: the may-not-be-saved notice, the typed text kept', applied: false, toasts: ['common.maybeNotSaved'], typed: 'https://saved.example/v1' },
+  ])('a save whose answer never came is read back ($name)', async ({ applied, toasts, typed }) => {
+    const path = '/api/projects/a/ai-config';
+    let held: Record<string, unknown> = { ai_base_url: 'https://a.example/v1', ai_api_key: 'ka' };
+    const puts: unknown[] = [];
+    const api = (async (method: string, _p: string, body?: Record<string, unknown>) => {
+      if (method === 'PUT') {
+        puts.push(body);
+        if (applied) held = { ...body };
+        throw Object.assign(new Error('Erreur réseau, réessaie'), { unknownOutcome: true });
+      }
+      return held;
+    }) as unknown as ApiFn;
+    const shown: string[] = [];
+    useToastStore.setState({ show: (m: string) => void shown.push(m) });
+    notices.length = 0;
+    const { container, getByTestId } = mount(path, api);
+    await waitFor(() => expect(field(container, 'LLM base URL').value).toBe('https://a.example/v1'));
+    fireEvent.change(field(container, 'LLM base URL'), { target: { value: 'https://saved.example/v1' } });
+    fireEvent.click(getByTestId('ai-save'));
+    await waitFor(() => expect(puts).toHaveLength(1));
+    await waitFor(() => expect(getByTestId('ai-save').textContent).toBe('Save'));
+    expect(shown.map((m) => (m.includes('may not have been saved') ? 'common.maybeNotSaved' : m))).toEqual(toasts);
+    expect(notices).toEqual([]);
+    expect(field(container, 'LLM base URL').value).toBe(typed);
   });
 });
