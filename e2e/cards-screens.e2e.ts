@@ -168,10 +168,12 @@ describe('search', () => {
     const page = await open('/search');
     const field = page.getByTestId('search-field');
     await field.waitFor();
+    const all = w.state.projects.filter((p) => ['Personnel', 'Site web', 'Fête de quartier'].includes(p.name));
+    // The screen is drawn before its load starts; the project chips come with the loaded cards.
+    for (const p of all) await page.getByTestId('project-chip-' + p.id).waitFor();
     await page.waitForFunction(() => !document.querySelector('[data-testid="search-screen"] [role="progressbar"]'));
     await page.getByText('Type to search.').waitFor();
     const firstLoad = (await requests({ method: 'GET', path: '/api/columns/*' })).length;
-    const all = w.state.projects.filter((p) => ['Personnel', 'Site web', 'Fête de quartier'].includes(p.name));
     expect(firstLoad).toBeGreaterThanOrEqual(all.reduce((n, p) => n + p.columns.length, 0));
     await field.fill('  PLOMB  ');
     await page.getByRole('button', { name: 'Appeler le plombier in Personnel' }).waitFor();

@@ -27,6 +27,10 @@ afterAll(async () => {
   await b?.close();
 });
 
+// The stand-in publishes its note after the feed's first read, so a retry's fresh mount would show it over the
+// last-crash dialog; this device has read both already.
+const FEED_SEEN = { 'announcements-initialised': '1', 'announcements-seen': '["standin-welcome","standin-data"]' };
+
 const opened = (app: AppPage) => app.page.evaluate(() => (window as any).__e2eOpened as string[]);
 const mailBody = (link: string) => decodeURIComponent(new URL(link).searchParams.get('body') ?? '');
 
@@ -36,7 +40,7 @@ describe('a failure while drawing', () => {
     app = await openApp(b.browser, {
       signedIn: BOB,
       initScript: CRASH_SCRIPT,
-      storage: { __e2e_crash: '1' },
+      storage: { __e2e_crash: '1', ...FEED_SEEN },
       waitForGate: false,
     });
     await app.context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: new URL(app.page.url()).origin });
@@ -107,7 +111,7 @@ describe('a failure without a stack', () => {
     const app = await openApp(b.browser, {
       signedIn: BOB,
       initScript: CRASH_SCRIPT,
-      storage: { __e2e_crash: '1', __e2e_crash_nostack: '1' },
+      storage: { __e2e_crash: '1', __e2e_crash_nostack: '1', ...FEED_SEEN },
       waitForGate: false,
     });
     await app.page.getByTestId('crash-screen').waitFor({ timeout: 15000 });
@@ -126,7 +130,7 @@ describe('a retry after signing in by a launch URL', () => {
     const app = await openApp(b.browser, {
       shell: { launchUrls: [`orvel://callback?token=${token}`] },
       initScript: CRASH_SCRIPT,
-      storage: { __e2e_crash: '1', ...pendingSignOn() },
+      storage: { __e2e_crash: '1', ...FEED_SEEN, ...pendingSignOn() },
       waitForGate: false,
     });
     await app.page.getByTestId('crash-screen').waitFor({ timeout: 15000 });
