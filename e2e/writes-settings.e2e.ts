@@ -366,7 +366,9 @@ describe('the unread badge', () => {
     const app = await openAs(b.browser, '/notifications', { who: alice });
     const { page, dialogs } = app;
     await page.waitForFunction(() => document.querySelector('[data-testid="unread-badge"]')?.textContent?.trim() === '5');
-    await page.goto(new URL('/settings', page.url()).href);
+    // Through the tab bar: a reload would be a new start, and the feed's new note would cover the screen.
+    await page.getByRole('tab').nth(3).click();
+    await waitForPath(page, '/settings');
     dialogs.answer(true);
     await page.getByRole('button', { name: 'Log out' }).click();
     await waitForPath(page, '/login');

@@ -43,8 +43,10 @@ export async function loadUnreadCount(): Promise<void> {
 }
 
 // A sign-in (a user where there was none, or another one) shows that user's count without a visit to the centre.
+// The session restored at start is not one: it keeps its stored count, and an expiry stays the screens' to announce.
 useAuthStore.subscribe((state, prev) => {
   if (!state.token || !state.user) return;
+  if (!prev.token && !useAuthStore.persist.hasHydrated()) return;
   if (prev.token && prev.user && prev.user.id === state.user.id && prev.serverUrl === state.serverUrl) return;
   void loadUnreadCount();
 });

@@ -212,6 +212,37 @@ describe('sign-out', () => {
   });
 });
 
+describe('the unread count across sessions', () => {
+  const unread = (n: number) => Array.from({ length: n }, (_, i) => ({ id: 'n' + i, is_read: 0 }));
+
+  it('a session restored at start keeps its stored count and asks the server nothing; a sign-in loads the new count', async () => {
+    const record = { state: { token: 't', refreshToken: 'r', serverUrl: 'https://mine.test', user }, version: 0 };
+    put('orvel-notif', { state: { unreadCount: 7 }, version: 0 });
+    const fetched: string[] = [];
+    vi.stubGlobal('fetch', async (url: string) => {
+      fetched.push(String(url));
+      return new Response(JSON.stringify(unread(2)), { status: 200, headers: { 'Content-Type': 'application/json' } });
+    });
+    const { auth, notif } = await load();
+    // In the page every store listens before the session record is read: read it again now that all do.
+    put('orvel-auth', record);
+    await auth.useAuthStore.persist.rehydrate();
+    await flush();
+    expect(auth.useAuthStore.getState()).toMatchObject({ token: 't', user });
+    expect(notif.useNotifStore.getState().unreadCount).toBe(7);
+    expect(fetched).toEqual([]);
+
+    auth.logout();
+    expect(notif.useNotifStore.getState().unreadCount).toBe(0);
+    auth.useAuthStore.getState().setServerUrl('https://mine.test');
+    auth.useAuthStore.getState().setToken('t2');
+    auth.useAuthStore.getState().setUser({ ...user, id: 'u2' });
+    await vi.waitFor(() => expect(notif.useNotifStore.getState().unreadCount).toBe(2));
+    expect(fetched).toEqual(['https://mine.test/api/notifications']);
+    vi.unstubAllGlobals();
+  });
+});
+
 describe('other persisted stores', () => {
   it.each([
     {
