@@ -52,11 +52,12 @@ export function projectRecord(p: { id: string; name: string; owner_type: string;
 }
 
 /** Opens the board signed in as Alice with that project current. */
-export async function openBoard(browser: Browser, w: World, projectName: string, extra: { storage?: Record<string, string>; shell?: boolean } = {}): Promise<AppPage> {
+export async function openBoard(browser: Browser, w: World, projectName: string, extra: { storage?: Record<string, string>; shell?: boolean; initScript?: string } = {}): Promise<AppPage> {
   const app = await openApp(browser, {
     signedIn: w.session,
     path: '/tasks',
     shell: extra.shell ?? true,
+    initScript: extra.initScript,
     storage: { 'orvel-project': projectRecord(w.project(projectName)), ...(extra.storage ?? {}) },
   });
   await app.page.waitForSelector('[data-testid="board-pages"]', { timeout: 15000 });

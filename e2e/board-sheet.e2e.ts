@@ -382,7 +382,10 @@ describe('writes whose outcome is unknown', () => {
     await expect.poll(() => save.getAttribute('aria-busy')).toBe('true');
     // A second press while the write waits sends nothing more.
     await save.click({ force: true });
-    await waitForRequest('PATCH', `/api/cards/${card.id}`);
+    // A 2xx whose body is not JSON is one request: the sheet reads the card back instead of sending it again.
+    const patch = await waitForRequest('PATCH', `/api/cards/${card.id}`);
+    const reload = await waitForRequest('GET', `/api/cards/${card.id}`, 12000);
+    expect(reload.seq).toBeGreaterThan(patch.seq);
     await page.getByTestId('card-title').waitFor({ timeout: 15000 });
     expect(await page.getByTestId('card-title').innerText()).toBe('Plombier rappelé');
     expect(await requests({ method: 'PATCH', path: `/api/cards/${card.id}` })).toHaveLength(1);

@@ -51,14 +51,8 @@ async function cardByTitle(title: string): Promise<any> {
 }
 
 async function openSheet(title: string, initScript?: string): Promise<Page> {
-  app = await openBoard(b.browser, w, PERSO);
-  if (initScript) {
-    await app.context.addInitScript({ content: initScript });
-    // The feed's second read publishes the world's note, whose sheet would lie over the board.
-    await control.setAnnouncements(base, []);
-    await app.page.reload();
-    await app.page.waitForSelector('[data-testid="board-pages"]', { timeout: 15000 });
-  }
+  // The script goes in before the first load: a second start would read the feed again and show its new note.
+  app = await openBoard(b.browser, w, PERSO, { initScript });
   await openCardTile(app.page, title);
   return app.page;
 }

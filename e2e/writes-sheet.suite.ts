@@ -53,10 +53,8 @@ interface Seen {
 }
 
 async function openSheet(title: string, opts: { accept?: boolean; init?: string } = {}): Promise<{ page: Page; seen: Seen; card: any }> {
-  app = await openBoard(b.browser, w, PERSO);
-  await app.context.addInitScript({ content: WATCH_TOASTS + (opts.init ?? '') });
-  await app.page.reload();
-  await app.page.waitForSelector('[data-testid="board-pages"]', { timeout: 15000 });
+  // The script goes in before the first load: a second start would read the feed again and show its new note.
+  app = await openBoard(b.browser, w, PERSO, { initScript: WATCH_TOASTS + (opts.init ?? '') });
   const page = app.page;
   const dialogs: string[] = [];
   page.on('dialog', (d) => {
