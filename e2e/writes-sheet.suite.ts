@@ -92,10 +92,11 @@ async function until(what: string, test: () => Promise<boolean>, timeout = 30000
 
 const detailOf = (id: string) => asAlice(w, 'GET', `/api/cards/${id}`);
 const itemsOf = async (id: string) => ((await detailOf(id)).checklists ?? []).flatMap((c: any) => c.items);
-const fieldValue = (page: Page, testId: string) =>
-  page.getByTestId(testId).count().then((n) => (n ? page.getByTestId(testId).inputValue() : null));
-const byPlaceholder = (page: Page, text: string) =>
-  page.getByPlaceholder(text, { exact: true }).count().then((n) => (n ? page.getByPlaceholder(text, { exact: true }).inputValue() : null));
+// A field that closes between the count and the read counts as gone, as it is a moment later.
+const valueOf = async (field: ReturnType<Page['getByTestId']>) =>
+  (await field.count()) ? field.inputValue({ timeout: 1000 }).catch(() => null) : null;
+const fieldValue = (page: Page, testId: string) => valueOf(page.getByTestId(testId));
+const byPlaceholder = (page: Page, text: string) => valueOf(page.getByPlaceholder(text, { exact: true }));
 
 // ---------------------------------------------------------------------------------------------------------------
 // Faults on the write itself. `applied`: the server acts; `late`: it acts after the page has given up.
