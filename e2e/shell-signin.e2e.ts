@@ -6,6 +6,7 @@ import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { BOB, STANDIN_URL, sessionFor } from './support/browser';
 import { standin } from './support/standin';
+import { setAnnouncements } from '../testing/standin/control';
 import {
   Profile,
   SHELL,
@@ -106,8 +107,11 @@ async function lastSeq(): Promise<number> {
 
 // Each case starts the window two or three times and waits on it: its bound is a sum of the waits' bounds.
 describe.skipIf(!!SKIP)('the sign-in return in the real shell', { timeout: 6 * SHELL_WAIT }, () => {
+  // The demo's feed publishes a note after its first read, which would lie over the signed-in screen at a restart.
+  const quietFeed = () => setAnnouncements(STANDIN_URL, []);
   beforeAll(async () => {
     x = await startX();
+    await quietFeed();
   });
 
   afterAll(async () => {
@@ -162,6 +166,7 @@ describe.skipIf(!!SKIP)('the sign-in return in the real shell', { timeout: 6 * S
   it('a card link handed to the signed-in window opens its card there', async () => {
     // Bob's cards of the demo world; the suite's other cases start from the empty one.
     await standin.reset('demo');
+    await quietFeed();
     const bob = await sessionFor(BOB);
     const get = async (path: string) =>
       (await fetch(`${STANDIN_URL}${path}`, { headers: { Authorization: `Bearer ${bob.token}` } })).json();
@@ -200,6 +205,7 @@ describe.skipIf(!!SKIP)('the sign-in return in the real shell', { timeout: 6 * S
       await stopShell(first);
       profile.close();
       await standin.reset('empty');
+      await quietFeed();
     }
   });
 
