@@ -8,6 +8,7 @@ import type { Page } from 'playwright-core';
 import * as control from '../testing/standin/control';
 import { launchBrowser, type AppPage, type LaunchedBrowser } from './support/browser';
 import { asAlice, base, clearRequests, freshWorld, openBoard, openCardTile, writes, type World } from './board-helpers';
+import { MAYBE_NOT_SAVED, NETWORK_ERROR, until } from './write-reports';
 
 let b: LaunchedBrowser;
 let w: World;
@@ -30,8 +31,6 @@ beforeEach(async () => {
 
 const PERSO = 'Personnel';
 const MEETING = "Préparer la réunion d'équipe";
-const MAYBE = 'The server did not confirm this change; it may not have been saved. Check again in a moment.';
-const NETWORK = 'Erreur réseau, réessaie';
 
 // Every toast the page shows, in order (a toast replaces the one before, so the last alone says too little).
 const WATCH_TOASTS = `
@@ -80,14 +79,6 @@ async function cardByTitle(title: string): Promise<any> {
     if (hit) return hit;
   }
   throw new Error('no card ' + title);
-}
-
-async function until(what: string, test: () => Promise<boolean>, timeout = 30000): Promise<void> {
-  const end = Date.now() + timeout;
-  while (!(await test())) {
-    if (Date.now() > end) throw new Error('never: ' + what);
-    await new Promise((r) => setTimeout(r, 150));
-  }
 }
 
 const detailOf = (id: string) => asAlice(w, 'GET', `/api/cards/${id}`);
@@ -263,7 +254,7 @@ export const textRoads = (from: number, to: number) =>
         await until(`${label}: shown`, async () => (await road.kept(page)) === road.after);
         expect(await road.records(card, text), label).toBe(1);
       } else {
-        await until(`${label}: told`, async () => (await seen.toasts()).includes(MAYBE));
+        await until(`${label}: told`, async () => (await seen.toasts()).includes(MAYBE_NOT_SAVED));
         expect(await road.kept(page), label).toBe(text);
         if (outcome === 'notApplied') {
           expect(await road.records(card, text), label).toBe(0);
@@ -281,7 +272,7 @@ export const textRoads = (from: number, to: number) =>
       const toasts = await seen.toasts();
       // An applied write is never announced as failed; no engine message either.
       if (outcome === 'applied') expect(toasts, label).toEqual([]);
-      expect(toasts.filter((t) => t !== MAYBE), label).toEqual([]);
+      expect(toasts.filter((t) => t !== MAYBE_NOT_SAVED), label).toEqual([]);
       expect(toasts.some((t) => /Error|Abort|Syntax/.test(t)), label).toBe(false);
       expect(seen.dialogs, label).toEqual([]);
     }
@@ -409,15 +400,15 @@ export const stateRoads = (from: number, to: number) =>
         expect(await seen.toasts()).toEqual([]);
         expect(seen.dialogs).toEqual([]);
       } else {
-        await until(`${label}: told`, async () => (await seen.toasts()).includes(MAYBE));
+        await until(`${label}: told`, async () => (await seen.toasts()).includes(MAYBE_NOT_SAVED));
         expect(await road.server(card)).toBe(road.from);
         if (!road.closes) expect(await road.screen(page)).toBe(road.from);
         else expect(await sheetOpen(page)).toBe('open');
-        expect((await seen.toasts()).filter((t) => t !== MAYBE)).toEqual([]);
+        expect((await seen.toasts()).filter((t) => t !== MAYBE_NOT_SAVED)).toEqual([]);
       }
       // A POST is never sent twice by the page itself.
       if (road.method === 'POST') expect((await writes()).filter((r) => r.method === 'POST').length).toBe(1);
-      expect((await seen.toasts()).some((t) => t === NETWORK)).toBe(false);
+      expect((await seen.toasts()).some((t) => t === NETWORK_ERROR)).toBe(false);
     },
     60000,
   );
@@ -435,7 +426,7 @@ export const headerRoads = () =>
       expect((await detailOf(card.id)).column_id).toBe(trash);
       expect(await seen.toasts()).toEqual([]);
     } else {
-      await until('told', async () => (await seen.toasts()).includes(MAYBE));
+      await until('told', async () => (await seen.toasts()).includes(MAYBE_NOT_SAVED));
       expect(await sheetOpen(page)).toBe('open');
       expect((await detailOf(card.id)).column_id).not.toBe(trash);
     }
