@@ -3,7 +3,7 @@
 import { afterAll, afterEach, beforeEach, describe, expect, it } from 'vitest';
 import * as control from '../testing/standin/control';
 import { base, freshWorld, projectRecord, requests, type World } from './board-helpers';
-import { lastRequestSeq, settled, useE2e, waitForRequest } from './support/fixture';
+import { lastRequestSeq, settled, shownText, useE2e, waitForRequest } from './support/fixture';
 
 const e2e = useE2e();
 const PERSO = 'Personnel';
@@ -27,8 +27,7 @@ const openBoard = () =>
     storage: { 'orvel-project': projectRecord(w.project(PERSO)) },
   });
 
-const toastText = async (app: Awaited<ReturnType<typeof openBoard>>) =>
-  (await app.page.getByTestId('toast-banner').count()) ? (await app.page.getByTestId('toast-banner').innerText()).trim() : null;
+const toastText = (app: Awaited<ReturnType<typeof openBoard>>) => shownText(app.page.getByTestId('toast-banner'));
 
 describe('an HTML page with status 200', () => {
   it.each([

@@ -5,6 +5,7 @@ import type { Browser, Dialog, Page } from 'playwright-core';
 import * as control from '../testing/standin/control';
 import { ALICE, STANDIN_URL, openApp, sessionFor, type AppPage, type Session } from './support/browser';
 import { projectRecord } from './board-helpers';
+import { shownText } from './support/fixture';
 
 export const base = STANDIN_URL;
 
@@ -77,8 +78,7 @@ export async function storedProject(page: Page): Promise<Record<string, unknown>
 }
 
 export async function badge(page: Page): Promise<string | null> {
-  const el = page.locator('[data-testid="unread-badge"]').first();
-  return (await el.count()) ? (await el.innerText()).trim() : null;
+  return shownText(page.locator('[data-testid="unread-badge"]'));
 }
 
 export const byTestId = (page: Page, id: string) => page.locator(`[data-testid="${id}"]`);

@@ -6,7 +6,7 @@ import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
 import * as control from '../testing/standin/control';
 import { ALICE, BOB, DEMO_PASSWORD, launchBrowser, sessionFor, waitForPath, type LaunchedBrowser, type Session } from './support/browser';
-import { until } from './support/fixture';
+import { shownText, until } from './support/fixture';
 import { badge, base, byTestId, clearRequests, freshDemo, openAs, projectNamed, requests, type Opened } from './projects-helpers';
 
 let b: LaunchedBrowser;
@@ -38,10 +38,7 @@ async function asAlice<T>(method: string, path: string, body?: unknown): Promise
 }
 
 const userId = (email: string) => state.users.find((u) => u.email === email)!.id;
-const toastText = async (page: Page) => {
-  const t = page.getByTestId('toast-banner');
-  return (await t.count()) ? (await t.innerText()).trim() : null;
-};
+const toastText = (page: Page) => shownText(page.getByTestId('toast-banner'));
 
 /** Waits until no request to the server runs and nothing moved for a little while. */
 async function quiet(page: Page) {

@@ -2,7 +2,7 @@
 // end even when a test fails, and waits on the stand-in's request log instead of fixed sleeps.
 import { randomBytes } from 'node:crypto';
 import { afterAll, beforeAll } from 'vitest';
-import type { Page } from 'playwright-core';
+import type { Locator, Page } from 'playwright-core';
 import { launchBrowser, openApp, type AppPage, type LaunchedBrowser, type OpenOptions } from './browser';
 import { standin } from './standin';
 
@@ -76,6 +76,15 @@ export async function waitForRequest(
 export async function settled(page: Page): Promise<void> {
   await page.waitForLoadState('networkidle');
   await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+}
+
+/**
+ * The text the first element of `locator` shows now, or null when there is none. It never waits: a toast
+ * that goes away between a look and a read gives null instead of a read that hangs.
+ */
+export async function shownText(locator: Locator): Promise<string | null> {
+  const texts = await locator.allInnerTexts();
+  return texts.length ? texts[0].trim() : null;
 }
 
 /** Polls `probe` until it gives a truthy value, which it returns. */
