@@ -1,6 +1,7 @@
 // Start-up gate, start redirects and the onboarding decision.
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import {
+  APP_URL,
   BOB,
   authRecord,
   gateDuration,
@@ -29,6 +30,55 @@ describe('start-up gate', () => {
     const up = await gateDuration(app.page);
     expect(up).toBeGreaterThanOrEqual(1950);
     expect(up).toBeLessThan(4500);
+    await app.close();
+  });
+
+  it("draws the gate's icon before any script has run, where the gate then draws it", async () => {
+    const centre = { x: 640 - 80, y: 400 - 80, width: 160, height: 160 };
+    // The page as it stands while its script is still on the way.
+    const bare = await b.browser.newPage({ viewport: { width: 1280, height: 800 } });
+    await bare.route('**/*.js', (r) => r.abort());
+    // The load event waits for the style's image too.
+    await bare.goto(APP_URL, { waitUntil: 'load' });
+    await bare.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+    const before = await bare.screenshot({ clip: centre });
+    await bare.close();
+    // The gate, drawn by the interface.
+    const app = await openApp(b.browser, { waitForGate: false });
+    await app.page.waitForSelector('[data-testid="gate"] img', { state: 'attached' });
+    await app.page.waitForFunction(() => (document.querySelector('[data-testid="gate"] img') as HTMLImageElement).complete);
+    await app.page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+    const gate = await app.page.screenshot({ clip: centre });
+    // The white of the icon in both, found in a page: the same box, about as many pixels (the edges' smoothing
+    // may differ).
+    const [a, g] = await app.page.evaluate(
+      async (shots) =>
+        Promise.all(
+          shots.map(async (b64) => {
+            const bitmap = await createImageBitmap(await (await fetch(`data:image/png;base64,${b64}`)).blob());
+            const c = new OffscreenCanvas(bitmap.width, bitmap.height);
+            const ctx = c.getContext('2d')!;
+            ctx.drawImage(bitmap, 0, 0);
+            const px = ctx.getImageData(0, 0, bitmap.width, bitmap.height).data;
+            const box = { left: Infinity, top: Infinity, right: -1, bottom: -1, white: 0 };
+            for (let i = 0; i < px.length; i += 4) {
+              if (px[i + 1] < 128) continue;
+              const x = (i / 4) % bitmap.width;
+              const y = Math.floor(i / 4 / bitmap.width);
+              box.white++;
+              box.left = Math.min(box.left, x);
+              box.right = Math.max(box.right, x);
+              box.top = Math.min(box.top, y);
+              box.bottom = Math.max(box.bottom, y);
+            }
+            return box;
+          }),
+        ),
+      [before.toString('base64'), gate.toString('base64')],
+    );
+    expect(a.white, 'the icon drawn before the script').toBeGreaterThan(1000);
+    for (const side of ['left', 'top', 'right', 'bottom'] as const) expect(Math.abs(a[side] - g[side]), side).toBeLessThanOrEqual(1);
+    expect(Math.abs(a.white - g.white)).toBeLessThan(g.white / 20);
     await app.close();
   });
 

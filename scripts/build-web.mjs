@@ -1,7 +1,7 @@
 #!/usr/bin/env node
 // Exports the interface to dist/ with its compiled-in settings taken from ORVEL_* variables.
 import { spawn } from 'node:child_process';
-import { existsSync, readFileSync, writeFileSync } from 'node:fs';
+import { existsSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';
 import { join, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
@@ -71,4 +71,13 @@ for (const file of ['.well-known/assetlinks.json', '.well-known/apple-app-site-a
   for (const name of Object.keys(DEFAULTS)) text = text.split(`%${name}%`).join(env[name]);
   writeFileSync(path, text);
 }
+// The page's splash draws the gate's icon before the script runs: point it at the icon the bundle exported.
+const icons = join(outDir, 'assets/assets');
+const gateIcon = existsSync(icons) && readdirSync(icons).find((f) => /^icon-transparent\.[0-9a-f]+\.png$/.test(f));
+if (!gateIcon) {
+  console.error(`build-web: the gate's icon is missing from ${icons}`);
+  process.exit(1);
+}
+const page = join(outDir, 'index.html');
+writeFileSync(page, readFileSync(page, 'utf8').split('%ORVEL_GATE_ICON%').join(`/assets/assets/${gateIcon}`));
 console.log(`interface exported to ${outDir}`);
