@@ -1,4 +1,5 @@
 // The root layout: the red start-up gate, then the providers, the route stack and the overlays.
+import { useEffect } from 'react';
 import { Image, View } from 'react-native';
 import { Stack } from 'expo-router';
 import { I18nextProvider } from 'react-i18next';
@@ -22,13 +23,24 @@ import { ShareIntentProvider, ShareIntentRedirect } from '../components/ShareInt
 initCrashReporting();
 installWebChrome();
 
+/** Ends the page's own drawing of the icon, once the gate draws it (or is gone). */
+function gateIconDrawn() {
+  if (typeof document !== 'undefined') document.documentElement.classList.add('orvel-gate-drawn');
+}
+
 function GateScreen() {
   return (
     <View
       testID="gate"
       style={{ flex: 1, backgroundColor: '#A00000', alignItems: 'center', justifyContent: 'center' }}
     >
-      <Image source={iconTransparent} style={{ width: 120, height: 120 }} resizeMode="contain" />
+      <Image
+        source={iconTransparent}
+        style={{ width: 120, height: 120 }}
+        resizeMode="contain"
+        onLoad={gateIconDrawn}
+        onError={gateIconDrawn}
+      />
     </View>
   );
 }
@@ -67,6 +79,9 @@ function ReadyTree() {
 export default function RootLayout() {
   const opened = useStartGate();
   useRouteNeighbours(opened);
+  useEffect(() => {
+    if (opened) gateIconDrawn();
+  }, [opened]);
   if (!opened) return <GateScreen />;
   return (
     <ErrorBoundary>

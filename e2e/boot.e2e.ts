@@ -79,6 +79,9 @@ describe('start-up gate', () => {
     expect(a.white, 'the icon drawn before the script').toBeGreaterThan(1000);
     for (const side of ['left', 'top', 'right', 'bottom'] as const) expect(Math.abs(a[side] - g[side]), side).toBeLessThanOrEqual(1);
     expect(Math.abs(a.white - g.white)).toBeLessThan(g.white / 20);
+    // Once the gate has opened, the page's own icon is gone from above the screens.
+    await app.page.waitForSelector('[data-testid="ready-tree"]', { timeout: 30000 });
+    expect(await app.page.evaluate(() => getComputedStyle(document.body, '::after').content)).toBe('none');
     await app.close();
   });
 
