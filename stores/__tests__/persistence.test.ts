@@ -216,11 +216,13 @@ describe('the unread count across sessions', () => {
   const unread = (n: number) => Array.from({ length: n }, (_, i) => ({ id: 'n' + i, is_read: 0 }));
 
   it('a session restored at start keeps its stored count and asks the server nothing; a sign-in loads the new count', async () => {
-    const record = { state: { token: 't', refreshToken: 'r', serverUrl: 'https://mine.test', user }, version: 0 };
+    // Tokens of this test's own: a load that an earlier test started may reach the stubbed fetch late.
+    const record = { state: { token: 'restored', refreshToken: 'r', serverUrl: 'https://mine.test', user }, version: 0 };
     put('orvel-notif', { state: { unreadCount: 7 }, version: 0 });
     const fetched: string[] = [];
-    vi.stubGlobal('fetch', async (url: string) => {
-      fetched.push(String(url));
+    vi.stubGlobal('fetch', async (url: string, init?: RequestInit) => {
+      const authorization = new Headers(init?.headers).get('Authorization');
+      if (authorization === 'Bearer restored' || authorization === 'Bearer t2') fetched.push(String(url));
       return new Response(JSON.stringify(unread(2)), { status: 200, headers: { 'Content-Type': 'application/json' } });
     });
     const { auth, notif } = await load();
@@ -228,7 +230,7 @@ describe('the unread count across sessions', () => {
     put('orvel-auth', record);
     await auth.useAuthStore.persist.rehydrate();
     await flush();
-    expect(auth.useAuthStore.getState()).toMatchObject({ token: 't', user });
+    expect(auth.useAuthStore.getState()).toMatchObject({ token: 'restored', user });
     expect(notif.useNotifStore.getState().unreadCount).toBe(7);
     expect(fetched).toEqual([]);
 
