@@ -23,24 +23,41 @@ export interface FieldText {
 
 type ValueNode = { value?: unknown; setNativeProps?: (props: object) => void };
 
-/** Keys still queued arrive back to back; a pause this long means none is left. */
-export const INPUT_PAUSE_MS = 250;
+/**
+ * Keys still queued reach the page one at a time, each once the page has handled the one before: a pause
+ * this long after the last key's handling ended means none is left. It is counted from the end of the
+ * handling, not from the key's arrival, so that a page slowed down by a busy machine does not take its own
+ * slowness for the user's pause.
+ */
+export const INPUT_PAUSE_MS = 400;
 /** However long the keys keep coming, a press is answered after this long. */
 const SETTLE_LIMIT_MS = 3000;
 
 const now = () => (typeof performance !== 'undefined' ? performance.now() : Date.now());
 
+// When the page last finished handling a key: the task that dispatched it has ended by the time a timer
+// set during it runs (a late timer only makes the wait longer).
+let keyHandled = -Infinity;
+function noteKey(): void {
+  keyHandled = now();
+  setTimeout(() => {
+    keyHandled = now();
+  }, 0);
+}
+const lastKeyAt = (input: number) => Math.max(input, keyHandled);
+
 // The field typed in last, and when. A press that lands just after typing keeps the focus in the
 // field, so that the keys still on their way land there and not on the button.
 let typing: { node: unknown; at: number } | null = null;
 function keepFocusWhileTyping(e: MouseEvent): void {
-  if (!typing || now() - typing.at >= INPUT_PAUSE_MS || document.activeElement !== typing.node) return;
+  if (!typing || now() - lastKeyAt(typing.at) >= INPUT_PAUSE_MS || document.activeElement !== typing.node) return;
   const target = e.target as HTMLElement | null;
   if (!target || target === typing.node || target.closest?.('input, textarea, select, [contenteditable]')) return;
   e.preventDefault();
 }
 if (typeof document !== 'undefined' && typeof document.addEventListener === 'function') {
   document.addEventListener('mousedown', keepFocusWhileTyping, true);
+  document.addEventListener('keydown', noteKey, true);
 }
 
 export function useFieldText(onText?: (text: string) => void): FieldText {
@@ -71,7 +88,7 @@ export function useFieldText(onText?: (text: string) => void): FieldText {
       new Promise<string>((resolve) => {
         const start = now();
         const check = () => {
-          const quiet = now() - lastInput.current;
+          const quiet = now() - lastKeyAt(lastInput.current);
           if (quiet >= INPUT_PAUSE_MS || now() - start >= SETTLE_LIMIT_MS) resolve(read());
           else setTimeout(check, INPUT_PAUSE_MS - quiet);
         };
