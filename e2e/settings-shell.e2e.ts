@@ -1,6 +1,8 @@
 // The newcomer's road in the real shell window: slides, sign-in, one announcement, dark theme, an access
 // token copied, Korean, and the download page from the sign-in screen.
 import { spawnSync } from 'node:child_process';
+import { existsSync, readFileSync, readdirSync } from 'node:fs';
+import { join } from 'node:path';
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import { BOB, STANDIN_URL } from './support/browser';
 import { standin } from './support/standin';
@@ -13,14 +15,17 @@ import {
   click,
   clipboardReader,
   pixel,
+  quiet,
   run,
   runOf,
   screenshot,
-  sleep,
+  settled,
+  signature,
   startShell,
   startX,
   stopShell,
   until,
+  webProcess,
   windowId,
 } from './shell-helpers';
 
@@ -29,6 +34,8 @@ if (SHELL_SKIP) console.warn(`settings shell suite skipped: ${SHELL_SKIP}`);
 const FEED = '/web/announcements.json';
 const RED = '#A00000';
 const TILE = '#FFF5F5';
+// The avatar at the top of the profile page, in either theme.
+const AVATAR = '#2563EB';
 const news = (id: string) => ({ id, title: `Nouveauté ${id}`, body: `Texte de ${id}` });
 
 async function setFeed(value: unknown) {
@@ -40,7 +47,7 @@ async function setFeed(value: unknown) {
   if (!res.ok) throw new Error(`feed: ${res.status}`);
 }
 
-const feedRequests = async () => (await standin.requests(FEED)).length;
+const feedAnswers = async () => (await standin.requests(FEED)).filter((r) => r.status !== undefined).length;
 
 let x: { display: string; stop: () => void } | null = null;
 beforeAll(async () => {
@@ -54,19 +61,55 @@ beforeEach(async () => {
   await standin.reset();
 });
 
-/** Starts the shell and waits until it has asked for the feed once more and drawn the result. */
+/** Starts the shell and waits until the stand-in has answered its feed request; what the page draws is the caller's to wait on. */
 async function start(env: NodeJS.ProcessEnv, args: string[] = []) {
-  const before = await feedRequests();
+  const before = await feedAnswers();
   const child = startShell(env, args);
   await windowId(env);
-  await until('the feed request', async () => (await feedRequests()) > before);
-  await sleep(2000);
+  await until('the feed answered', async () => (await feedAnswers()) > before);
   return child;
 }
 
-/** The sheet's main button: a brand-red block in the lower half of the middle column, over the dimmed screen. */
+/**
+ * The page once it has decided whether to show an announcement: drawn (the slides, or a sheet over them) after
+ * the feed was answered, and its web process at rest since, so that a sheet on its way would be on screen.
+ */
+async function decided(env: NodeJS.ProcessEnv, shell: ReturnType<typeof startShell>, name: string): Promise<string> {
+  await until('the page drawn', () => {
+    const shot = screenshot(env, SHOTS, name);
+    return runOf(shot, 640, 100, 250, TILE, 20) !== null || sheetButton(shot) !== null;
+  });
+  await quiet(webProcess(shell), 0.05, SHELL_WAIT);
+  return screenshot(env, SHOTS, name);
+}
+
+/** The profile page (`on`) or one of its pages, drawn and still. */
+function profilePage(env: NodeJS.ProcessEnv, on: boolean, what: string) {
+  return settled(env, SHOTS, 'road-page', what, (s) => (pixel(s, 40, 104) === AVATAR) === on);
+}
+
+/** Whether the page's storage on disk holds `text` (the engine keeps the values as UTF-16). */
+function stored(profile: Profile, text: string): boolean {
+  const dirs = (d: string): string[] =>
+    existsSync(d) ? readdirSync(d, { withFileTypes: true }).flatMap((e) => (e.isDirectory() ? [join(d, e.name), ...dirs(join(d, e.name))] : [])) : [];
+  const needles = [Buffer.from(text, 'utf16le'), Buffer.from(text)];
+  return dirs(join(profile.root, 'data'))
+    .filter((d) => d.endsWith('/localstorage'))
+    .some((d) => readdirSync(d).some((f) => {
+      const bytes = readFileSync(join(d, f));
+      return needles.some((n) => bytes.includes(n));
+    }));
+}
+
+/** The sheet's main button: a brand-red block in the lower half of the middle column, over the dimmed screen (not the red splash). */
 function sheetButton(shot: string): number | null {
-  return runOf(shot, 640, 450, 349, RED, 30);
+  return pixel(shot, 640, 30) === RED ? null : runOf(shot, 640, 450, 349, RED, 30);
+}
+
+/** The announcement sheet once it has come in and holds still; its main button's row. */
+async function sheetAtRest(env: NodeJS.ProcessEnv, name: string): Promise<{ shot: string; y: number }> {
+  const shot = await settled(env, SHOTS, name, 'the announcement sheet', (s) => sheetButton(s) !== null);
+  return { shot, y: sheetButton(shot)! };
 }
 
 describe.skipIf(!!SHELL_SKIP)('the real shell window', () => {
@@ -77,8 +120,7 @@ describe.skipIf(!!SHELL_SKIP)('the real shell window', () => {
     // First start of this profile: the feed is taken as read, nothing shows.
     let shell = await start(env);
     try {
-      await sleep(4000);
-      const shot = screenshot(env, SHOTS, 'shell-1-first-start');
+      const shot = await decided(env, shell, 'shell-1-first-start');
       expect(sheetButton(shot)).toBeNull();
     } finally {
       await stopShell(shell);
@@ -87,21 +129,22 @@ describe.skipIf(!!SHELL_SKIP)('the real shell window', () => {
     await setFeed([news('a'), news('b')]);
     shell = await start(env);
     try {
-      let shot = '';
-      const y = await until('the announcement sheet', () => sheetButton((shot = screenshot(env, SHOTS, 'shell-2-announcement'))));
+      const { shot, y } = await sheetAtRest(env, 'shell-2-announcement');
       // The backdrop dims the slides behind the sheet.
       expect(pixel(shot, 640, 30)).not.toBe('#FAFAF8');
-      await click(env, 640, y!, 1500);
-      expect(sheetButton(screenshot(env, SHOTS, 'shell-3-closed'))).toBeNull();
+      await click(env, 640, y);
+      // The sheet and its backdrop gone.
+      await until('the announcement sheet closed', () => {
+        const closed = screenshot(env, SHOTS, 'shell-3-closed');
+        return sheetButton(closed) === null && pixel(closed, 640, 30) === '#FAFAF8';
+      });
     } finally {
       await stopShell(shell);
     }
 
     shell = await start(env);
     try {
-      // Long enough for a sheet to have come, as it did at the start before.
-      await sleep(4000);
-      const shot = screenshot(env, SHOTS, 'shell-4-next-start');
+      const shot = await decided(env, shell, 'shell-4-next-start');
       expect(sheetButton(shot)).toBeNull();
       expect(pixel(shot, 640, 30)).toBe('#FAFAF8');
     } finally {
@@ -121,12 +164,14 @@ describe.skipIf(!!SHELL_SKIP)('the real shell window', () => {
       await until('the first slide', () => runOf((shot = screenshot(env, SHOTS, 'road-1-onboarding')), 640, 100, 250, TILE, 20));
       const next = runOf(shot, 640, 650, 149, '#1A1A1A', 20);
       expect(next, 'the Next button').not.toBeNull();
-      for (let i = 0; i < 6; i++) await click(env, 640, next!, 400);
+      for (let i = 0; i < 6; i++) {
+        const before = signature(shot);
+        await click(env, 640, next!, 0);
+        await until(`slide ${i + 2}`, () => signature((shot = screenshot(env, SHOTS, 'road-2-slide'))) !== before);
+      }
       // Off the button: a hovered button is drawn a shade darker.
       run('xdotool', ['mousemove', '5', '5'], env);
-      await sleep(300);
-      shot = screenshot(env, SHOTS, 'road-2-last-slide');
-      expect(pixel(shot, 450, next!)).toBe(RED);
+      await until('the last slide', () => pixel(screenshot(env, SHOTS, 'road-2-last-slide'), 450, next!) === RED);
       await click(env, 640, next!, 1500);
 
       // The sign-in screen: single sign-on through the stand-in's login page and the orvel:// return.
@@ -140,7 +185,8 @@ describe.skipIf(!!SHELL_SKIP)('the real shell window', () => {
       const second = spawnSync(SHELL, [back], { env, encoding: 'utf8', timeout: 60000 });
       expect(second.status, second.stderr).toBe(0);
       await until('the signed-in screens', async () => (await standin.requests('/api/users/me/prefs', 'GET')).length > 0);
-      await sleep(1500);
+      // The next start finds the session where the page keeps it.
+      await until('the session stored', () => stored(profile, BOB));
     } finally {
       await stopShell(shell);
     }
@@ -149,7 +195,7 @@ describe.skipIf(!!SHELL_SKIP)('the real shell window', () => {
     await setFeed([{ id: 'standin-welcome', title: 'x', body: 'x' }, news('road')]);
     shell = await start(env);
     try {
-      const ok = await until('the announcement sheet', () => sheetButton(screenshot(env, SHOTS, 'road-4-announcement')));
+      const { y: ok } = await sheetAtRest(env, 'road-4-announcement');
       await click(env, 640, ok, 1000);
 
       // Profile tab, then the theme page: "Dark".
@@ -162,26 +208,31 @@ describe.skipIf(!!SHELL_SKIP)('the real shell window', () => {
         },
         SHELL_WAIT,
       );
-      await click(env, 640, 410, 1500);
+      await click(env, 640, 410);
+      await profilePage(env, false, 'the theme page');
       await click(env, 640, 188, 1500);
       await until('the dark theme', () => pixel(screenshot(env, SHOTS, 'road-6-dark'), 640, 600) === '#0F0F0E');
       const prefs = await standin.requests('/api/users/me/prefs', 'PATCH');
       expect(prefs.map((r) => r.json)).toEqual([{ theme: 'dark' }]);
 
       // Back, then the access tokens: issue the ingest token and copy it.
-      await click(env, 38, 26, 1500);
-      await click(env, 640, 514, 2000);
+      await click(env, 38, 26);
+      await profilePage(env, true, 'the profile page');
+      await click(env, 640, 514);
+      // The page asks the server whether each token exists before it draws its buttons for good.
+      const answered = async (path: string) => (await standin.requests(path, 'GET')).some((r) => r.status !== undefined);
+      await until('the token statuses', async () => (await answered('/api/users/me/ingest-token')) && (await answered('/api/users/me/api-token')));
+      await profilePage(env, false, 'the access tokens page');
       await click(env, 640, 202, 2000);
       await until('the issued token', async () => (await standin.requests('/api/users/me/ingest-token', 'POST')).length === 1);
       // The token's row is drawn on surfaceAlt; its copy button is at the row's right end.
       const row = await until('the issued token row', () => runOf(screenshot(env, SHOTS, 'road-7-token'), 1100, 100, 250, '#242422', 20));
-      await click(env, 1238, row, 800);
-      screenshot(env, SHOTS, 'road-8-copied');
       // The reader needs a C compiler and GTK's headers, which the shell's own build needs too.
       expect(readClipboard, 'a clipboard reader built with cc and GTK').not.toBeNull();
+      await click(env, 1238, row, 0);
       {
-        const copied = readClipboard!(env);
-        expect(copied, 'the clipboard').toBeTruthy();
+        const copied = await until('the copied token on the clipboard', () => readClipboard!(env));
+        screenshot(env, SHOTS, 'road-8-copied');
         // The copied text is the token: the stand-in's ingest endpoint accepts it.
         const res = await fetch(`${STANDIN_URL}/api/ingest`, {
           method: 'POST',
@@ -192,8 +243,10 @@ describe.skipIf(!!SHELL_SKIP)('the real shell window', () => {
       }
 
       // Back, then the language page: 한국어.
-      await click(env, 38, 26, 1500);
-      await click(env, 640, 358, 1500);
+      await click(env, 38, 26);
+      await profilePage(env, true, 'the profile page');
+      await click(env, 640, 358);
+      await profilePage(env, false, 'the language page');
       await click(env, 640, 240, 1500);
       await until('the language sent', async () =>
         (await standin.requests('/api/users/me/prefs', 'PATCH')).some((r) => r.json?.language === 'ko'),

@@ -1,6 +1,7 @@
-// Driving the real shell window under a private X server: profiles, starts, screenshots, pixels, clicks.
+// Driving the real shell window under a private X server: profiles, starts, screenshots, pixels, clicks, and the
+// CPU time of the window's web process.
 import { spawn, spawnSync, type ChildProcess } from 'node:child_process';
-import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 
@@ -150,6 +151,37 @@ export function runOf(file: string, x: number, y0: number, h: number, color: str
   return null;
 }
 
+/** The screenshot's pixels as one value: equal for equal pixels, whatever else the file holds (its dates). */
+export function signature(file: string): string {
+  return spawnSync('identify', ['-format', '%#', file], { encoding: 'utf8' }).stdout.trim();
+}
+
+/**
+ * Waits until two screenshots in a row are the same and `ready` holds for the second; returns it. A blinking
+ * caret only delays this: two shots taken in the same phase of its blink agree.
+ */
+export async function settled(
+  env: NodeJS.ProcessEnv,
+  dir: string,
+  name: string,
+  what: string,
+  ready: (shot: string) => boolean = () => true,
+  timeout = SHELL_WAIT,
+): Promise<string> {
+  let last = '';
+  return until(
+    what,
+    () => {
+      const shot = screenshot(env, dir, name);
+      const now = signature(shot);
+      const same = now !== '' && now === last;
+      last = now;
+      return same && ready(shot) ? shot : null;
+    },
+    timeout,
+  );
+}
+
 export async function click(env: NodeJS.ProcessEnv, x: number, y: number, settle = 500) {
   run('xdotool', ['mousemove', String(x), String(y), 'click', '1'], env);
   await sleep(settle);
@@ -172,4 +204,58 @@ export function clipboardReader(dir: string): ((env: NodeJS.ProcessEnv) => strin
     const r = spawnSync(bin, [], { env, encoding: 'utf8', timeout: 5000 });
     return r.status === 0 ? r.stdout : null;
   };
+}
+
+/** The pids of the processes descending from `root`. */
+function descendants(root: number): number[] {
+  const parent = new Map<number, number>();
+  for (const d of readdirSync('/proc')) {
+    if (!/^\d+$/.test(d)) continue;
+    try {
+      const stat = readFileSync(`/proc/${d}/stat`, 'utf8');
+      parent.set(Number(d), Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]));
+    } catch {
+      // Ended meanwhile.
+    }
+  }
+  const out: number[] = [];
+  const walk = (p: number) => {
+    for (const [c, pp] of parent) if (pp === p) out.push(c), walk(c);
+  };
+  walk(root);
+  return out;
+}
+
+/** The window's web process (the one WebKit started for the page). */
+export function webProcess(shell: ChildProcess): number {
+  const pids = descendants(shell.pid!).filter((p) => {
+    try {
+      return readFileSync(`/proc/${p}/cmdline`, 'utf8').includes('WebKitWebProcess');
+    } catch {
+      return false;
+    }
+  });
+  if (pids.length !== 1) throw new Error(`web processes of the window: ${pids.join(', ') || 'none'}`);
+  return pids[0];
+}
+
+const TICK = 1 / Number(spawnSync('getconf', ['CLK_TCK'], { encoding: 'utf8' }).stdout.trim() || 100);
+
+/** CPU seconds (user and system) the process has used. */
+export function cpuSeconds(pid: number): number {
+  const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
+  const f = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+  // After the name: state is field 3, utime 14 and stime 15 of the whole line.
+  return (Number(f[11]) + Number(f[12])) * TICK;
+}
+
+/** Waits until the process has used less than `rate` of a core over half a second; returns when that was. */
+export async function quiet(pid: number, rate = 0.05, timeout = 30000): Promise<number> {
+  const end = Date.now() + timeout;
+  for (;;) {
+    const a = cpuSeconds(pid);
+    await sleep(500);
+    if (cpuSeconds(pid) - a < rate * 0.5) return Date.now();
+    if (Date.now() > end) throw new Error('the web process did not come to rest');
+  }
 }

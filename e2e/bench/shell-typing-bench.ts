@@ -12,8 +12,8 @@ import { join } from 'node:path';
 import { startStandin } from '../../testing/standin/server';
 import { ALICE, STANDIN_URL } from '../support/browser';
 import { standin } from '../support/standin';
-import { Profile, SHELL, sleep, startX, stopShell } from '../shell-helpers';
-import { cpuSeconds, openCard, quiet, signedInWindow, webProcess, xdotool } from '../shell-typing-helpers';
+import { Profile, SHELL, cpuSeconds, quiet, sleep, startX, stopShell, webProcess } from '../shell-helpers';
+import { openCard, signedInWindow, xdotool } from '../shell-typing-helpers';
 
 const RUNS = Number(process.env.BENCH_RUNS || 2);
 const TEXT = 'Typing into a field should cost the page almost nothing'.slice(0, 54);
