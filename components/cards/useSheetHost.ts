@@ -19,7 +19,10 @@ export function useSheetHost<C extends Card = Card>() {
     [expandAnim, reduced],
   );
   const closeSheet = useCallback(() => {
-    Animated.timing(expandAnim, { toValue: 0, duration: reduced ? 0 : 160, useNativeDriver: false }).start(() => setSheetCard(null));
+    Animated.timing(expandAnim, { toValue: 0, duration: reduced ? 0 : 160, useNativeDriver: false }).start(({ finished }) => {
+      // A card opened while this one fades out stops the fade: that card stays.
+      if (finished) setSheetCard(null);
+    });
   }, [expandAnim, reduced]);
 
   return { sheetCard, setSheetCard, expandAnim, openCard, closeSheet };
