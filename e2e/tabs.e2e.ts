@@ -98,13 +98,16 @@ describe('the theme preference', () => {
 
   it('follows the system scheme while the interface runs', async () => {
     const app = await openApp(b.browser, { signedIn: BOB, colorScheme: 'light', path: '/calendar' });
-    expect((await tabLook(app.page))[1].color).toBe('rgb(160, 0, 0)');
+    // The selected tab's label in the scheme's brand colour, once the tab bar is drawn.
+    const labelColour = (colour: string) =>
+      app.page.waitForFunction((want) => {
+        const tab = document.querySelectorAll('[role="tab"]')[1];
+        const label = Array.from(tab?.querySelectorAll('div[dir="auto"]') ?? []).pop();
+        return !!label && getComputedStyle(label).color === want;
+      }, colour);
+    await labelColour('rgb(160, 0, 0)');
     await app.page.emulateMedia({ colorScheme: 'dark' });
-    await app.page.waitForFunction(() => {
-      const tab = document.querySelectorAll('[role="tab"]')[1];
-      const label = Array.from(tab?.querySelectorAll('div[dir="auto"]') ?? []).pop();
-      return !!label && getComputedStyle(label).color === 'rgb(211, 58, 58)';
-    });
+    await labelColour('rgb(211, 58, 58)');
     await app.close();
   });
 });
