@@ -72,27 +72,30 @@ describe('loading the sheet', () => {
   });
 });
 
-describe('typing in the title editor', () => {
+describe('typing in the title or description editor', () => {
   const refusesUnload = () => {
     const e = new Event('beforeunload', { cancelable: true });
     window.dispatchEvent(e);
     return e.defaultPrevented;
   };
 
-  it('renders none of the rest of the sheet, and holds the page only while the text differs from the title', async () => {
-    serveCard(server, 'a');
+  it.each([
+    { editor: 'title', opener: 'card-title', field: 'title-field', start: 'Detail a' },
+    { editor: 'description', opener: 'description-box', field: 'description-field', start: 'Notes' },
+  ])('the $editor renders none of the rest of the sheet, and holds the page only while its text differs', async ({ opener, field: id, start }) => {
+    serveCard(server, 'a', { description: 'Notes' });
     mountSheet(summary('a'));
     await waitFor(() => expect(screen.getByTestId('card-title').textContent).toBe('Detail a'));
-    fireEvent.click(screen.getByTestId('card-title'));
-    const field = screen.getByTestId('title-field') as HTMLTextAreaElement;
-    expect(field.value).toBe('Detail a');
+    fireEvent.click(screen.getByTestId(opener));
+    const field = screen.getByTestId(id) as HTMLTextAreaElement;
+    expect(field.value).toBe(start);
     const before = sheetRenders.count;
-    for (const text of ['Detail a!', 'Detail a!!', 'Detail a']) {
+    for (const text of [start + '!', start + '!!', start]) {
       fireEvent.change(field, { target: { value: text } });
       await new Promise((r) => setTimeout(r, 0));
-      expect(refusesUnload()).toBe(text !== 'Detail a');
+      expect(refusesUnload()).toBe(text !== start);
     }
     expect(sheetRenders.count).toBe(before);
-    expect(field.value).toBe('Detail a');
+    expect(field.value).toBe(start);
   });
 });
