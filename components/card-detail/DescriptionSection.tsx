@@ -1,5 +1,5 @@
 // The card's description: Markdown in reading, and the editor with its Markdown toolbar.
-import { useRef, useState, type ReactNode } from 'react';
+import { useLayoutEffect, useRef, useState, type ReactNode } from 'react';
 import { MaterialCommunityIcons } from '@expo/vector-icons';
 import { Platform, Pressable, ScrollView, StyleSheet, Text, TextInput, View } from 'react-native';
 import { applyToolbar, TOOLBAR_BUTTONS, type Selection } from '../../lib/board/markdownToolbar';
@@ -16,21 +16,21 @@ import { useStt } from './useStt';
 
 export function useDescriptionEditor(ctx: SheetCtx) {
   const [editing, setEditing] = useState(false);
-  // The text lives in the field; the sheet renders again only when "changed" or "blank" flips.
+  // The text lives in the field; the sheet renders again only when "blank" flips. Whether the text
+  // differs from the one it started from is kept in the field's own component, which alone renders then.
   const [openedWith, setOpenedWith] = useState('');
-  const [changed, setChanged] = useState(false);
   const [blank, setBlank] = useState(true);
   // The text the editor started from: what the user saw, the loaded detail's or else the tile's.
   const start = useRef('');
   const lastSelection = useRef<Selection>({ start: 0, end: 0 });
   const [pendingSelection, setPendingSelection] = useState<Selection | undefined>(undefined);
+  const onText = useRef<((value: string) => void) | undefined>(undefined);
   const field = useFieldText((value) => {
-    setChanged(value.trim() !== start.current.trim());
+    onText.current?.(value);
     setBlank(value.trim() === '');
   });
   const busy = useBusy();
   useStt();
-  useUnsentText(ctx, editing && changed);
   useKeyboardLayer(editing, escapeAsks(ctx, () => field.read().trim() !== start.current.trim(), () => setEditing(false)));
 
   const known = knownDescription(ctx);
@@ -64,7 +64,7 @@ export function useDescriptionEditor(ctx: SheetCtx) {
     if (pendingSelection) setPendingSelection(undefined);
   };
   return {
-    known, editing, openedWith, blank, read: field.read, setText: field.write, field, pendingSelection, selectionChanged, open,
+    known, editing, openedWith, blank, read: field.read, setText: field.write, field, start, onText, pendingSelection, selectionChanged, open,
     save, saving: busy.isBusy('save'), cancel: () => setEditing(false), toolbarPress,
   };
 }
@@ -85,38 +85,7 @@ export function DescriptionSection({ ctx, editor, aiButton }: { ctx: SheetCtx; e
     <>
       <Text style={[sectionLabel, { color: c.textMuted, marginTop: 6 }]}>{t('cardDetail.descriptionLabel')}</Text>
       {editor.editing ? (
-        <View style={{ marginTop: 10 }}>
-          <ScrollView horizontal showsHorizontalScrollIndicator={false} contentContainerStyle={{ gap: 6 }} keyboardShouldPersistTaps="always">
-            {TOOLBAR_BUTTONS.map((b, i) => (
-              <SheetButton
-                key={b.id}
-                onPress={() => editor.toolbarPress(i)}
-                label={t(b.nameKey)}
-                style={[styles.tool, { borderColor: c.border, backgroundColor: c.surfaceAlt }]}
-              >
-                <MaterialCommunityIcons name={b.glyph as any} size={16} color={c.textMuted} />
-              </SheetButton>
-            ))}
-          </ScrollView>
-          <TextInput
-            ref={editor.field.ref}
-            autoFocus
-            multiline
-            defaultValue={editor.openedWith}
-            onChangeText={editor.field.onChangeText}
-            selection={editor.pendingSelection}
-            onSelectionChange={(e) => editor.selectionChanged(e.nativeEvent.selection)}
-            placeholder={t('cardDetail.descriptionPlaceholder')}
-            placeholderTextColor={c.placeholder}
-            style={[styles.field, { borderColor: c.brand, color: c.text }]}
-            accessibilityLabel={t('cardDetail.descriptionLabel')}
-            testID="description-field"
-          />
-          <View style={styles.buttonRow}>
-            <FormButtons confirmLabel={t('common.save')} busy={editor.saving} onConfirm={() => void editor.save()} onCancel={editor.cancel} />
-            {aiButton}
-          </View>
-        </View>
+        <DescriptionField ctx={ctx} editor={editor} aiButton={aiButton} />
       ) : (
         <Pressable
           disabled={readOnly || editor.known === null}
@@ -142,6 +111,54 @@ export function DescriptionSection({ ctx, editor, aiButton }: { ctx: SheetCtx; e
         </Pressable>
       )}
     </>
+  );
+}
+
+/** The open editor: it alone renders when its text comes to differ from the one it started from, or back. */
+function DescriptionField({ ctx, editor, aiButton }: { ctx: SheetCtx; editor: DescriptionEditor; aiButton?: ReactNode }) {
+  const { colors: c, t } = ctx;
+  const [changed, setChanged] = useState(false);
+  const { onText, start } = editor;
+  useLayoutEffect(() => {
+    onText.current = (value) => setChanged(value.trim() !== start.current.trim());
+    return () => {
+      onText.current = undefined;
+    };
+  }, [onText, start]);
+  useUnsentText(ctx, changed);
+  return (
+    <View style={{ marginTop: 10 }}>
+      <ScrollView horizontal showsHorizontalScrollIndicator={false} contentContainerStyle={{ gap: 6 }} keyboardShouldPersistTaps="always">
+        {TOOLBAR_BUTTONS.map((b, i) => (
+          <SheetButton
+            key={b.id}
+            onPress={() => editor.toolbarPress(i)}
+            label={t(b.nameKey)}
+            style={[styles.tool, { borderColor: c.border, backgroundColor: c.surfaceAlt }]}
+          >
+            <MaterialCommunityIcons name={b.glyph as any} size={16} color={c.textMuted} />
+          </SheetButton>
+        ))}
+      </ScrollView>
+      <TextInput
+        ref={editor.field.ref}
+        autoFocus
+        multiline
+        defaultValue={editor.openedWith}
+        onChangeText={editor.field.onChangeText}
+        selection={editor.pendingSelection}
+        onSelectionChange={(e) => editor.selectionChanged(e.nativeEvent.selection)}
+        placeholder={t('cardDetail.descriptionPlaceholder')}
+        placeholderTextColor={c.placeholder}
+        style={[styles.field, { borderColor: c.brand, color: c.text }]}
+        accessibilityLabel={t('cardDetail.descriptionLabel')}
+        testID="description-field"
+      />
+      <View style={styles.buttonRow}>
+        <FormButtons confirmLabel={t('common.save')} busy={editor.saving} onConfirm={() => void editor.save()} onCancel={editor.cancel} />
+        {aiButton}
+      </View>
+    </View>
   );
 }
 

@@ -1,5 +1,5 @@
 // The card's title, and its editor (a pasted or typed line break saves at once, without it).
-import { useRef, useState } from 'react';
+import { useLayoutEffect, useRef, useState } from 'react';
 import { Pressable, StyleSheet, Text, TextInput, View } from 'react-native';
 import { useFieldText } from '../../lib/fieldText';
 import { useKeyboardLayer } from '../../lib/keyboardLayers';
@@ -11,15 +11,15 @@ import type { SheetCtx } from './sheetContext';
 
 export function useTitleEditor(ctx: SheetCtx) {
   const [editing, setEditing] = useState(false);
-  // The text lives in the field; the sheet renders again only when "changed" flips.
   const [openedWith, setOpenedWith] = useState('');
-  const [changed, setChanged] = useState(false);
   const shown = ctx.detail?.title ?? ctx.card.title;
   const shownRef = useRef(shown);
   shownRef.current = shown;
   const busy = useBusy();
-  const field = useFieldText((value) => setChanged(value.trim() !== shownRef.current.trim()));
-  useUnsentText(ctx, editing && changed);
+  // The text lives in the field, and whether it differs from the title in the field's own component:
+  // the sheet that holds this editor does not render again when that flips on the first key.
+  const onText = useRef<((value: string) => void) | undefined>(undefined);
+  const field = useFieldText((value) => onText.current?.(value));
   useKeyboardLayer(
     editing,
     escapeAsks(ctx, () => field.read().trim() !== shownRef.current.trim(), () => setEditing(false)),
@@ -49,7 +49,7 @@ export function useTitleEditor(ctx: SheetCtx) {
     setEditing(true);
   };
   return {
-    editing, openedWith, field, shown, change, save: () => field.settled().then(save), saving: busy.isBusy('save'), open,
+    editing, openedWith, field, shown, shownRef, onText, change, save: () => field.settled().then(save), saving: busy.isBusy('save'), open,
     cancel: () => setEditing(false),
   };
 }
@@ -57,24 +57,8 @@ export function useTitleEditor(ctx: SheetCtx) {
 export type TitleEditor = ReturnType<typeof useTitleEditor>;
 
 export function TitleSection({ ctx, editor }: { ctx: SheetCtx; editor: TitleEditor }) {
-  const { colors: c, t, readOnly } = ctx;
-  if (editor.editing) {
-    return (
-      <View style={{ marginBottom: 14 }}>
-        <TextInput
-          autoFocus
-          multiline
-          ref={editor.field.ref}
-          defaultValue={editor.openedWith}
-          onChangeText={editor.change}
-          style={[styles.field, { borderColor: c.brand, color: c.text }]}
-          accessibilityLabel={t('a11y.titleField')}
-          testID="title-field"
-        />
-        <FormButtons style={styles.buttons} confirmLabel={t('common.save')} busy={editor.saving} onConfirm={() => void editor.save()} onCancel={editor.cancel} />
-      </View>
-    );
-  }
+  const { colors: c, readOnly } = ctx;
+  if (editor.editing) return <TitleField ctx={ctx} editor={editor} />;
   return (
     <Pressable
       disabled={readOnly}
@@ -89,6 +73,35 @@ export function TitleSection({ ctx, editor }: { ctx: SheetCtx; editor: TitleEdit
         {editor.shown}
       </Text>
     </Pressable>
+  );
+}
+
+/** The open editor: it alone renders when its text comes to differ from the title, or back. */
+function TitleField({ ctx, editor }: { ctx: SheetCtx; editor: TitleEditor }) {
+  const { colors: c, t } = ctx;
+  const [changed, setChanged] = useState(false);
+  const { onText, shownRef } = editor;
+  useLayoutEffect(() => {
+    onText.current = (value) => setChanged(value.trim() !== shownRef.current.trim());
+    return () => {
+      onText.current = undefined;
+    };
+  }, [onText, shownRef]);
+  useUnsentText(ctx, changed);
+  return (
+    <View style={{ marginBottom: 14 }}>
+      <TextInput
+        autoFocus
+        multiline
+        ref={editor.field.ref}
+        defaultValue={editor.openedWith}
+        onChangeText={editor.change}
+        style={[styles.field, { borderColor: c.brand, color: c.text }]}
+        accessibilityLabel={t('a11y.titleField')}
+        testID="title-field"
+      />
+      <FormButtons style={styles.buttons} confirmLabel={t('common.save')} busy={editor.saving} onConfirm={() => void editor.save()} onCancel={editor.cancel} />
+    </View>
   );
 }
 

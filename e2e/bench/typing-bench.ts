@@ -247,8 +247,10 @@ function traceCheck(path: string) {
   const taskName = events.some((e) => e.name === 'ThreadControllerImpl::RunTask') ? 'ThreadControllerImpl::RunTask' : 'RunTask';
   const inRange = (e: any) => onMain(e) && e.ts >= from - 30000 && e.ts <= to;
   const tasks = events.filter((e) => inRange(e) && e.name === taskName);
-  // Script: the outermost of the events that run the page's script.
-  const scriptNames = new Set(['FunctionCall', 'EvaluateScript', 'TimerFire', 'FireAnimationFrame', 'RunMicrotasks', 'v8.callFunction', 'EventDispatch']);
+  // Script: the outermost of the events that run the page's script. An event's dispatch is left out: it
+  // holds the engine's own work for the key too (the text's insertion, layout), and its listeners' calls
+  // come as calls of their own.
+  const scriptNames = new Set(['FunctionCall', 'EvaluateScript', 'TimerFire', 'FireAnimationFrame', 'RunMicrotasks', 'v8.callFunction']);
   const scriptEvents = events.filter((e) => inRange(e) && scriptNames.has(e.name)).sort((x, y) => x.ts - y.ts);
   let script = 0;
   let end = -1;
@@ -265,7 +267,7 @@ function traceCheck(path: string) {
   const keys = keyDispatch.length;
   console.log(
     `trace: ${keys} keydowns; main-thread tasks ${(sum(tasks) / 1000 / keys).toFixed(1)} ms per key, ` +
-      `script (event dispatch, calls, timers, frames, microtasks) ${(script / 1000 / keys).toFixed(1)} ms per key, ` +
+      `script (calls, timers, frames, microtasks) ${(script / 1000 / keys).toFixed(1)} ms per key, ` +
       `longest task ${(Math.max(0, ...tasks.map((t) => t.dur ?? 0)) / 1000).toFixed(1)} ms`,
   );
 }

@@ -1,4 +1,4 @@
-import { act, cleanup, waitFor } from '@testing-library/react';
+import { act, cleanup, fireEvent, screen, waitFor } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
 vi.mock('@expo/vector-icons', () => ({
@@ -6,6 +6,13 @@ vi.mock('@expo/vector-icons', () => ({
   Ionicons: ({ name }: { name: string }) => <span data-icon={name} />,
   MaterialCommunityIcons: ({ name }: { name: string }) => <span data-icon={name} />,
 }));
+
+// Counts the renders of one section of the sheet, to tell the field's own renders from the sheet's.
+const sheetRenders = vi.hoisted(() => ({ count: 0 }));
+vi.mock('../DueDateSection', async (importOriginal) => {
+  const real = await importOriginal<typeof import('../DueDateSection')>();
+  return { ...real, DueDateSection: (p: Parameters<typeof real.DueDateSection>[0]) => (sheetRenders.count++, real.DueDateSection(p)) };
+});
 
 import i18n from '../../../i18n';
 import { fakeServer, mountSheet, PROJECT, serveCard, summary, type FakeServer } from './sheetHarness';
@@ -62,5 +69,33 @@ describe('loading the sheet', () => {
     await new Promise((r) => setTimeout(r, 30));
     expect(titleOf(s.view.container)).toBe('Card a');
     expect(s.view.container.querySelector('[role="progressbar"]')).toBeNull();
+  });
+});
+
+describe('typing in the title or description editor', () => {
+  const refusesUnload = () => {
+    const e = new Event('beforeunload', { cancelable: true });
+    window.dispatchEvent(e);
+    return e.defaultPrevented;
+  };
+
+  it.each([
+    { editor: 'title', opener: 'card-title', field: 'title-field', start: 'Detail a' },
+    { editor: 'description', opener: 'description-box', field: 'description-field', start: 'Notes' },
+  ])('the $editor renders none of the rest of the sheet, and holds the page only while its text differs', async ({ opener, field: id, start }) => {
+    serveCard(server, 'a', { description: 'Notes' });
+    mountSheet(summary('a'));
+    await waitFor(() => expect(screen.getByTestId('card-title').textContent).toBe('Detail a'));
+    fireEvent.click(screen.getByTestId(opener));
+    const field = screen.getByTestId(id) as HTMLTextAreaElement;
+    expect(field.value).toBe(start);
+    const before = sheetRenders.count;
+    for (const text of [start + '!', start + '!!', start]) {
+      fireEvent.change(field, { target: { value: text } });
+      await new Promise((r) => setTimeout(r, 0));
+      expect(refusesUnload()).toBe(text !== start);
+    }
+    expect(sheetRenders.count).toBe(before);
+    expect(field.value).toBe(start);
   });
 });
