@@ -58,7 +58,11 @@ record "interface unit" "$(node scripts/count-results.mjs "$RESULTS/vitest.json"
 if step "shell build" bash -c 'cmake -S desktop -B desktop/build -DCMAKE_BUILD_TYPE=Release >/dev/null && cmake --build desktop/build -j"$(nproc)"'; then
   (cd desktop/build && ctest -L unit --output-on-failure --output-junit "$RESULTS/unit.xml")
   record "shell unit" "$(node scripts/count-results.mjs "$RESULTS/unit.xml")"
-  (cd desktop/build && xvfb-run -a -s "-screen 0 1600x1000x24" ctest -L gui --output-on-failure --output-junit "$RESULTS/gui.xml")
+  # xvfb-run hands over the display once its server says it is ready; on a loaded machine the first client could
+  # still be refused, so the window suite starts once the display answers (a minute at most).
+  (cd desktop/build && xvfb-run -a -s "-screen 0 1600x1000x24" bash -c \
+    'for _ in $(seq 300); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.2; done; exec ctest -L gui --output-on-failure --output-junit "$0"' \
+    "$RESULTS/gui.xml")
   record "shell gui" "$(node scripts/count-results.mjs "$RESULTS/gui.xml")"
 fi
 
