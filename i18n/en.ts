@@ -340,6 +340,7 @@ const en = {
     loading: 'Loading...',
     me: 'Me',
     maybeNotSaved: 'The server did not confirm this change; it may not have been saved. Check again in a moment.',
+    couldNotCheck: 'Could not check whether your last change was saved. Try again in a moment.',
   },
   cardDetail: {
     shareButton: 'Share',

@@ -342,6 +342,7 @@ const fr: Dictionary = {
     loading: 'Chargement…',
     me: 'Moi',
     maybeNotSaved: 'Le serveur n’a pas confirmé cette modification ; elle n’a peut-être pas été enregistrée. Vérifie dans un instant.',
+    couldNotCheck: 'Impossible de vérifier si ta dernière modification a été enregistrée. Réessaie dans un instant.',
   },
   cardDetail: {
     shareButton: 'Partager',

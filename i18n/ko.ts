@@ -327,6 +327,7 @@ const ko: Dictionary = {
     loading: '불러오는 중...',
     me: '나',
     maybeNotSaved: '서버가 이 변경을 확인하지 않았습니다. 저장되지 않았을 수 있습니다. 잠시 후 다시 확인하세요.',
+    couldNotCheck: '마지막 변경이 저장되었는지 확인할 수 없습니다. 잠시 후 다시 시도하세요.',
   },
   cardDetail: {
     shareButton: '공유',

@@ -343,6 +343,7 @@ const pt: Dictionary = {
     loading: 'A carregar...',
     me: 'Eu',
     maybeNotSaved: 'O servidor não confirmou esta alteração; talvez não tenha sido salva. Verifique de novo em instantes.',
+    couldNotCheck: 'Não foi possível verificar se a sua última alteração foi salva. Tente de novo em instantes.',
   },
   cardDetail: {
     shareButton: 'Partilhar',

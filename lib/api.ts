@@ -171,7 +171,8 @@ function refusal(text: string, silent: boolean, alwaysToast = false): RefusalErr
 
 const OUTCOME_UNKNOWN = Symbol('outcomeUnknown');
 
-function markOutcomeUnknown(error: Error): Error {
+/** Marks an error as a write whose answer never said what happened. */
+export function markOutcomeUnknown(error: Error): Error {
   (error as Error & { [OUTCOME_UNKNOWN]?: true })[OUTCOME_UNKNOWN] = true;
   return error;
 }
@@ -245,6 +246,19 @@ async function attemptOnce(url: string, init: RequestInit, timeoutMs: number): P
   } finally {
     done();
   }
+}
+
+/** Statuses that may pass when asked again: a request time-out and a rate limit. */
+const TRANSIENT_4XX = new Set([408, 429]);
+
+/** A 4xx the server decided on (401 and 403 have their own roads). */
+function isServerAnswer(status: number): boolean {
+  return status >= 400 && status <= 499 && !TRANSIENT_4XX.has(status);
+}
+
+/** The server's answer to a request it refused: the body's text, and the status. */
+function answerFailure(status: number, text: string): Error & { status: number } {
+  return Object.assign(new Error(text), { status });
 }
 
 /** Methods a server may receive twice with the same effect: sent again after a failure. */
@@ -329,6 +343,9 @@ export function makeApi(
         case 'status': {
           // A repeated delete whose record is gone was applied by an earlier attempt.
           if (verb === 'DELETE' && got.status === 404 && mayHaveActed) return null;
+          // The server's own answer (validation, not found, conflict): asking again gives the same, and it is
+          // no network failure. The caller shows its text.
+          if (isServerAnswer(got.status)) throw answerFailure(got.status, got.text);
           lastError = new Error(got.text);
           lastMayHaveActed = got.status >= 500;
           break;

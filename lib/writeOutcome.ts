@@ -1,7 +1,9 @@
 // Writes whose answer never said what happened (a 5xx or a dropped connection after the server may have
 // acted, a time-out, a success status with a page that is not JSON). The call function throws them as
 // outcome-unknown without a toast; the screen reads back what it wrote to and decides from the record.
+import i18n from '../i18n';
 import { isOutcomeUnknown } from './api';
+import { reportApiNotice } from './notices';
 
 /** Late reads after a read-back that showed nothing: a request held in transit may still land. */
 export const LATE_READS_MS = [5000, 15000] as const;
@@ -114,3 +116,197 @@ export function createPendingWrites() {
     },
   };
 }
+
+// ---------------------------------------------------------------------------
+// Creates: a write that makes a new record, whose answer may be lost. Each road says what it sends and how to
+// list its target; the rules of what is pending, what counts as new and when a field may be touched live here.
+
+/** The fields of a create, as sent: part of its key, and what a listed record must hold to be its record. */
+export type CreateFields = Readonly<Record<string, unknown>>;
+
+export interface CreateRoad<R> {
+  /** Where the record goes ('column:12', 'projects'): records of one target are told apart by their ids. */
+  target: string;
+  /** Every field sent. A press with other fields is another write. */
+  fields: CreateFields;
+  /** Sends the create; resolves to the record the server answered (null or undefined when it gave none). */
+  send: () => Promise<R | null | undefined>;
+  /** Lists the target from the server itself, never a cache; null (or a throw) when it cannot be read. */
+  list: () => Promise<readonly R[] | null | undefined>;
+  /** A record's id. */
+  id: (record: R) => string;
+  /** Whether a listed record is this write's; by default, it holds every field as sent. */
+  matches?: (record: R) => boolean;
+  /** The ids the page shows for the target now (its last list read). */
+  known: () => Iterable<string>;
+  /** Puts the write's record on screen: from the answer, a read-back, or a late read. */
+  show?: (record: R | null) => void;
+  /** Whether the field (or dialog) still holds exactly what was sent. */
+  holds?: () => boolean;
+  /** Empties the field or closes the dialog; called only while it still holds what was sent. */
+  clear?: () => void;
+}
+
+/**
+ * What a press came to. `created`: the server answered with the record (or nothing, when the session ended).
+ * `found`: the record of an earlier or this press shows on the server. `notShown`: the answer was lost and the
+ * record does not show (yet); `unchecked`: a pending write could not be checked, so nothing was sent. In the
+ * last two the user has been told and the text stays. Refusals and the server's own errors are thrown.
+ */
+export type CreateOutcome<R> =
+  | { outcome: 'created'; record: R | null }
+  | { outcome: 'found'; record: R }
+  | { outcome: 'notShown' }
+  | { outcome: 'unchecked' };
+
+interface PendingCreate<R> {
+  road: CreateRoad<R>;
+  /** Ids known to the page when the first of its sends went out. */
+  before: Set<string>;
+  /** Ends its late reads. */
+  stop: AbortController;
+}
+
+/** The write's key: its target and every field sent, in a fixed order. */
+export function createKey(target: string, fields: CreateFields): string {
+  const sorted = Object.keys(fields)
+    .sort()
+    .map((k) => [k, fields[k] === undefined ? null : fields[k]]);
+  return target + '\n' + JSON.stringify(sorted);
+}
+
+/** Whether a record holds every field as sent (text compared trimmed, absent and null alike). */
+export function holdsFields(record: unknown, fields: CreateFields): boolean {
+  if (record === null || typeof record !== 'object') return false;
+  const r = record as Record<string, unknown>;
+  const norm = (v: unknown) => (v === undefined ? null : typeof v === 'string' ? v.trim() : v);
+  return Object.entries(fields).every(([k, v]) => norm(r[k]) === norm(v));
+}
+
+export interface CreateWritesOptions {
+  /** For tests: the waits of the late reads. */
+  lateReadsMs?: readonly number[];
+  /** Tells the user; by default through the call function's notices. */
+  notice?: (message: string) => void;
+}
+
+/** Texts of the notices, through the dictionaries. */
+export const CREATE_NOTICES = { notShown: 'common.maybeNotSaved', unchecked: 'common.couldNotCheck' } as const;
+
+/** The creates of one screen (or one opening of a sheet). `dispose` ends every late read. */
+export function createWrites({ lateReadsMs = LATE_READS_MS, notice }: CreateWritesOptions = {}) {
+  const pending = new Map<string, PendingCreate<unknown>>();
+  // Ids of records this page made or found for one of its writes, per target: never another write's record.
+  const own = new Map<string, Set<string>>();
+  const inFlight = new Set<string>();
+  const tell = (key: string) => (notice ? notice(i18n.t(key)) : reportApiNotice({ message: i18n.t(key), type: 'error' }));
+
+  const ownOf = (target: string) => {
+    let ids = own.get(target);
+    if (!ids) own.set(target, (ids = new Set()));
+    return ids;
+  };
+
+  /** Looks for the record of `entry` on the server: the record, 'absent', or 'unknown' when unreadable. */
+  async function look<R>(entry: PendingCreate<R>): Promise<R | 'absent' | 'unknown'> {
+    const { road, before } = entry;
+    let listed: readonly R[] | null | undefined;
+    try {
+      listed = await road.list();
+    } catch {
+      return 'unknown';
+    }
+    if (!Array.isArray(listed)) return 'unknown';
+    const mine = ownOf(road.target);
+    const matches = road.matches ?? ((r: R) => holdsFields(r, road.fields));
+    const hit = listed.find((r) => {
+      const id = road.id(r);
+      return !before.has(id) && !mine.has(id) && matches(r);
+    });
+    return hit === undefined ? 'absent' : hit;
+  }
+
+  function settle<R>(key: string, road: CreateRoad<R>, record: R | null): void {
+    const entry = pending.get(key);
+    if (entry) {
+      entry.stop.abort();
+      pending.delete(key);
+    }
+    if (record !== null) ownOf(road.target).add(road.id(record));
+    road.show?.(record);
+    if (road.holds?.() ?? true) road.clear?.();
+  }
+
+  function lateReads<R>(key: string, entry: PendingCreate<R>): void {
+    void (async () => {
+      for (const ms of lateReadsMs) {
+        if (!(await wait(ms, entry.stop.signal))) return;
+        // A press of the same write reads for itself meanwhile.
+        if (inFlight.has(key)) continue;
+        const seen = await look(entry);
+        if (entry.stop.signal.aborted || pending.get(key) !== entry) return;
+        if (seen !== 'absent' && seen !== 'unknown') return settle(key, entry.road, seen);
+      }
+    })();
+  }
+
+  async function press<R>(road: CreateRoad<R>): Promise<CreateOutcome<R>> {
+    const key = createKey(road.target, road.fields);
+    const earlier = pending.get(key) as PendingCreate<R> | undefined;
+    inFlight.add(key);
+    try {
+      if (earlier) {
+        // The earlier send may have been made: look before sending again, and never send blind.
+        earlier.road = road;
+        const seen = await look(earlier);
+        if (seen === 'unknown') {
+          tell(CREATE_NOTICES.unchecked);
+          return { outcome: 'unchecked' };
+        }
+        if (seen !== 'absent') {
+          settle(key, road, seen);
+          return { outcome: 'found', record: seen };
+        }
+      }
+      const before = earlier?.before ?? new Set(road.known());
+      for (const id of ownOf(road.target)) before.add(id);
+      let record: R | null | undefined;
+      try {
+        record = await road.send();
+      } catch (err) {
+        if (!isOutcomeUnknown(err)) throw err;
+        // Pending from the first send on, so that either send's record is found; its late reads start again.
+        earlier?.stop.abort();
+        const entry: PendingCreate<R> = { road, before, stop: new AbortController() };
+        pending.set(key, entry as PendingCreate<unknown>);
+        const seen = await look(entry);
+        if (seen !== 'absent' && seen !== 'unknown') {
+          settle(key, road, seen);
+          return { outcome: 'found', record: seen };
+        }
+        lateReads(key, entry);
+        tell(CREATE_NOTICES.notShown);
+        return { outcome: 'notShown' };
+      }
+      // A later send of the same write that succeeded ends it.
+      settle(key, road, record ?? null);
+      return { outcome: 'created', record: record ?? null };
+    } finally {
+      inFlight.delete(key);
+    }
+  }
+
+  return {
+    press,
+    /** Whether a write of these fields to `target` is still pending. */
+    isPending: (target: string, fields: CreateFields) => pending.has(createKey(target, fields)),
+    /** Counts a record the page made by another road (a bulk create) as its own. */
+    own: (target: string, id: string) => void ownOf(target).add(id),
+    dispose() {
+      for (const entry of pending.values()) entry.stop.abort();
+      pending.clear();
+    },
+  };
+}
+
+export type CreateWrites = ReturnType<typeof createWrites>;

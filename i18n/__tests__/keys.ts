@@ -1,4 +1,4 @@
-// The 515 leaf paths of every dictionary, group by group, in dictionary order.
+// The 516 leaf paths of every dictionary, group by group, in dictionary order.
 // Kept apart from the dictionaries so that they are checked against this list,
 // not only against each other.
 export const LEAF_PATHS: readonly string[] = [
@@ -305,6 +305,7 @@ export const LEAF_PATHS: readonly string[] = [
   'common.loading',
   'common.me',
   'common.maybeNotSaved',
+  'common.couldNotCheck',
   // cardDetail
   'cardDetail.shareButton',
   'cardDetail.shareCopied',

@@ -178,8 +178,17 @@ const rows: Row[] = [
     api: [e500(), ok], times: [0, 1000], toasts: [], outcome: { resolves: { ok: true } },
   },
   {
-    name: '404 then 204',
-    api: [e404, { status: 204 }], times: [0, 1000], toasts: [], outcome: { resolves: null },
+    name: 'GET answered 404: the server\'s answer, one request and no toast',
+    api: [e404, { status: 204 }], times: [0], toasts: [], outcome: { rejects: 'nf' }, unknown: false,
+  },
+  ...[408, 429].map((status) => ({
+    name: `GET answered ${status}: it may pass, so it is asked again`,
+    api: [{ status, body: 'later' }, { status: 204 }], times: [0, 1000], toasts: [], outcome: { resolves: null },
+  })),
+  {
+    name: 'GET answered 429 on every attempt: the network notice',
+    api: [{ status: 429, body: 'a' }, { status: 429, body: 'b' }, { status: 429, body: 'c' }, { status: 429, body: 'slow down' }],
+    times: [0, 1000, 3000, 7000], toasts: [RESEAU], outcome: { rejects: 'slow down' }, unknown: false,
   },
   {
     name: 'network failure on every attempt: the network text, not the engine\'s',
@@ -208,14 +217,14 @@ const rows: Row[] = [
     method: 'POST', api: [answer, ok], times: [0], toasts: [], outcome: { rejects: text }, unknown: true,
   })),
   {
-    name: 'POST answered 400: the server refused it, so it is asked again as before',
-    method: 'POST', api: [{ status: 400, body: 'bad' }, ok], times: [0, 1000], toasts: [], outcome: { resolves: { ok: true } },
+    name: 'POST answered 400: the server\'s answer, one request, its text and no toast',
+    method: 'POST', api: [{ status: 400, body: 'Mot de passe actuel incorrect' }, ok], times: [0], toasts: [],
+    outcome: { rejects: 'Mot de passe actuel incorrect' }, unknown: false,
   },
-  {
-    name: 'POST answered 400 on every attempt: an ordinary failure',
-    method: 'POST', api: [{ status: 400, body: 'a' }, { status: 400, body: 'b' }, { status: 400, body: 'c' }, { status: 400, body: 'bad' }],
-    times: [0, 1000, 3000, 7000], toasts: [RESEAU], outcome: { rejects: 'bad' }, unknown: false,
-  },
+  ...[404, 409, 422].map((status) => ({
+    name: `PATCH answered ${status}: one request, no toast`,
+    method: 'PATCH', api: [{ status, body: 'conflict' }, ok], times: [0], toasts: [], outcome: { rejects: 'conflict' }, unknown: false,
+  })),
   {
     name: 'silent POST time-out',
     method: 'POST', options: { silent: true, noRetry: true }, api: ['hang'], times: [0],
@@ -238,9 +247,9 @@ const rows: Row[] = [
     toasts: [], outcome: { rejects: RESEAU }, unknown: true,
   },
   {
-    name: 'PUT whose last attempt is refused with a 400: an ordinary failure',
+    name: 'PUT whose last attempt is refused with a 400: the server\'s answer, no network toast',
     method: 'PUT', api: [e500(), e500(), e500(), { status: 400, body: 'bad' }], times: [0, 1000, 3000, 7000],
-    toasts: [RESEAU], outcome: { rejects: 'bad' }, unknown: false,
+    toasts: [], outcome: { rejects: 'bad' }, unknown: false,
   },
   {
     name: 'DELETE network failure is still repeated',
@@ -255,13 +264,13 @@ const rows: Row[] = [
     method: 'DELETE', api: ['hang', e404], times: [0, 6000], toasts: [], outcome: { resolves: null },
   },
   {
-    name: 'DELETE answered 404 at once: the server\'s answer, asked again as before',
-    method: 'DELETE', api: [e404, e404, e404, e404], times: [0, 1000, 3000, 7000], toasts: [RESEAU], outcome: { rejects: 'nf' }, unknown: false,
+    name: 'DELETE answered 404 at once: the server\'s answer, not asked again',
+    method: 'DELETE', api: [e404, e404, e404, e404], times: [0], toasts: [], outcome: { rejects: 'nf' }, unknown: false,
   },
   {
     name: 'DELETE refused with a 401, refreshed, then 404: nothing was deleted by this call',
-    method: 'DELETE', api: [e401, e404, e404, e404], refresh: [pair], times: [0, 0, 2000, 6000],
-    toasts: [RESEAU], outcome: { rejects: 'nf' }, unknown: false,
+    method: 'DELETE', api: [e401, e404, e404, e404], refresh: [pair], times: [0, 0],
+    toasts: [], outcome: { rejects: 'nf' }, unknown: false,
   },
 
   // The bound covers the whole answer, head and body.
