@@ -4,6 +4,7 @@
 import i18n from '../i18n';
 import { isOutcomeUnknown } from './api';
 import { reportApiNotice } from './notices';
+import { currentSession } from './session';
 
 /** Late reads after a read-back that showed nothing: a request held in transit may still land. */
 export const LATE_READS_MS = [5000, 15000] as const;
@@ -183,7 +184,12 @@ export function holdsFields(record: unknown, fields: CreateFields): boolean {
   return Object.entries(fields).every(([k, v]) => norm(r[k]) === norm(v));
 }
 
+/** Ids of records the page made or found for one of its writes, per target: page-wide, whichever screen wrote. */
+const pageOwnRecords = new Map<string, Set<string>>();
+
 export interface CreateWritesOptions {
+  /** For tests: the records counted as the page's own, instead of the page-wide ones. */
+  ownRecords?: Map<string, Set<string>>;
   /** For tests: the waits of the late reads. */
   lateReadsMs?: readonly number[];
   /** Tells the user; by default through the call function's notices. */
@@ -194,16 +200,18 @@ export interface CreateWritesOptions {
 export const CREATE_NOTICES = { notShown: 'common.maybeNotSaved', unchecked: 'common.couldNotCheck' } as const;
 
 /** The creates of one screen (or one opening of a sheet). `dispose` ends every late read. */
-export function createWrites({ lateReadsMs = LATE_READS_MS, notice }: CreateWritesOptions = {}) {
+export function createWrites({ lateReadsMs = LATE_READS_MS, notice, ownRecords = pageOwnRecords }: CreateWritesOptions = {}) {
   const pending = new Map<string, PendingCreate<unknown>>();
-  // Ids of records this page made or found for one of its writes, per target: never another write's record.
-  const own = new Map<string, Set<string>>();
+  // Never taken for another write's record.
+  const own = ownRecords;
   const inFlight = new Set<string>();
   const tell = (key: string) => (notice ? notice(i18n.t(key)) : reportApiNotice({ message: i18n.t(key), type: 'error' }));
 
+  // Ids belong to one server and account: another session starts with none of its own.
   const ownOf = (target: string) => {
-    let ids = own.get(target);
-    if (!ids) own.set(target, (ids = new Set()));
+    const key = currentSession().id + '\n' + target;
+    let ids = own.get(key);
+    if (!ids) own.set(key, (ids = new Set()));
     return ids;
   };
 
@@ -256,8 +264,9 @@ export function createWrites({ lateReadsMs = LATE_READS_MS, notice }: CreateWrit
     inFlight.add(key);
     try {
       if (earlier) {
-        // The earlier send may have been made: look before sending again, and never send blind.
-        earlier.road = road;
+        // The earlier send may have been made: look before sending again, and never send blind. What counts as
+        // its record was fixed when it was sent; the rest (the field, the list) is this press's.
+        earlier.road = { ...road, matches: earlier.road.matches ?? road.matches };
         const seen = await look(earlier);
         if (seen === 'unknown') {
           tell(CREATE_NOTICES.unchecked);

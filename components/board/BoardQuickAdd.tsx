@@ -25,7 +25,7 @@ export interface BoardQuickAddDeps {
 
 export function useBoardQuickAdd({ columns, labels, api, reload, reloadColumn, pages, pageIndex, width, colors, t }: BoardQuickAddDeps) {
   const quick = useQuickAdd({ columns, api, reload, reloadColumn });
-  const ai = useAiTaskDrafting({ api, columns, labels, closeRow: quick.close, closeRowIfHolding: quick.closeIfHolding, loadBoard: reload });
+  const ai = useAiTaskDrafting({ api, columns, labels, closeRow: quick.close, rowHolds: quick.holding, reloadColumn, loadBoard: reload });
 
   const { open } = quick;
   const openOnPage = useCallback(() => {

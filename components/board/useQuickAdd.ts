@@ -1,22 +1,14 @@
 // Quick add: the open row, its text and the card it sends. The typed title is never lost on a
 // failure: only a card the server shows clears it. A creation whose answer never came is settled by
-// reading the column back (now, then after 5 and 15 s); pressing Add again reads back before it
-// sends, so that a card the server made late is found, not doubled.
-import { useCallback, useEffect, useRef, useState } from 'react';
-import i18n from '../../i18n';
+// the shared create rules, reading the column back from the server.
+import { useCallback, useRef, useState } from 'react';
 import { codeCotisationDe } from '../../lib/refusal';
 import { paths, type Card } from '../../lib/records';
 import { useFieldText } from '../../lib/fieldText';
-import { showToast } from '../../stores/toast';
 import { useUnsavedText } from '../../lib/unsavedText';
-import { createPendingWrites, writeAndSettle } from '../../lib/writeOutcome';
+import { useCreateWrites } from '../../lib/useCreateWrites';
 import type { BoardColumn } from '../../lib/board/columns';
 import type { ApiFn, ApiOptions } from '../../lib/types';
-
-/** Whether `cards` holds a card titled `title` that was not among `before`. */
-export function showsNewCard(cards: readonly Card[], before: ReadonlySet<string>, title: string): boolean {
-  return cards.some((k) => !before.has(k.id) && k.title === title);
-}
 
 export interface QuickAddDeps {
   columns: readonly BoardColumn[];
@@ -26,8 +18,6 @@ export interface QuickAddDeps {
   /** For tests: the waits of the late reads. */
   lateReadsMs?: readonly number[];
 }
-
-const writeKey = (columnId: string, title: string) => columnId + '\n' + title;
 
 export function useQuickAdd({ columns, api, reload, reloadColumn, lateReadsMs }: QuickAddDeps) {
   const [columnId, setColumnId] = useState<string | null>(null);
@@ -39,10 +29,10 @@ export function useQuickAdd({ columns, api, reload, reloadColumn, lateReadsMs }:
   const { write, read } = input;
   const openColumn = useRef(columnId);
   openColumn.current = columnId;
-  const pending = useRef(createPendingWrites()).current;
-  const lateReads = useRef(new Map<string, AbortController>()).current;
+  const writes = useCreateWrites(lateReadsMs);
+  const columnsRef = useRef(columns);
+  columnsRef.current = columns;
   useUnsavedText(columnId !== null && !blank);
-  useEffect(() => () => lateReads.forEach((c) => c.abort()), [lateReads]);
 
   const open = useCallback(
     (id: string) => {
@@ -55,13 +45,8 @@ export function useQuickAdd({ columns, api, reload, reloadColumn, lateReadsMs }:
     setColumnId(null);
     write('');
   }, [write]);
-  /** Closes the row when it still holds what was sent (a late card clears the kept text, nothing else). */
-  const closeIfHolding = useCallback(
-    (id: string, title: string) => {
-      if (openColumn.current === id && read().trim() === title) close();
-    },
-    [close, read],
-  );
+  /** Whether the row is open on that column and holds that text. */
+  const holding = useCallback((id: string, text: string) => openColumn.current === id && read().trim() === text, [read]);
 
   const submit = async () => {
     if (busyRef.current) return;
@@ -72,42 +57,20 @@ export function useQuickAdd({ columns, api, reload, reloadColumn, lateReadsMs }:
     }
     const column = columns.find((k) => k.id === columnId);
     if (!column) return;
-    const key = writeKey(column.id, title);
     busyRef.current = true;
     setBusy(true);
     try {
-      if (await pending.foundOnRetry(key)) {
-        lateReads.get(key)?.abort();
-        close();
-        return;
-      }
-      lateReads.get(key)?.abort();
-      const stop = new AbortController();
-      lateReads.set(key, stop);
-      const before = new Set(column.cards.map((k) => k.id));
-      const check = async () => {
-        const cards = await reloadColumn(column.id, { silent: true });
-        return cards ? showsNewCard(cards, before, title) : null;
-      };
-      const result = await writeAndSettle({
-        send: () => api('POST', paths.columnCards(column.id), { title }),
-        check,
-        signal: stop.signal,
-        lateReadsMs,
-        onLateApplied: () => {
-          pending.clear(key);
-          closeIfHolding(column.id, title);
-        },
+      const result = await writes.press<Card>({
+        target: 'column:' + column.id,
+        fields: { title },
+        send: () => api<Card>('POST', paths.columnCards(column.id), { title }),
+        list: () => reloadColumn(column.id, { silent: true }),
+        id: (k) => k.id,
+        known: () => columnsRef.current.find((k) => k.id === column.id)?.cards.map((k) => k.id) ?? [],
+        holds: () => holding(column.id, title),
+        clear: close,
       });
-      if (result.outcome === 'notShown') {
-        pending.mark(key, check);
-        showToast(i18n.t('common.maybeNotSaved'), 'error');
-        return;
-      }
-      stop.abort();
-      pending.clear(key);
-      close();
-      if (result.outcome === 'done') void reload();
+      if (result.outcome === 'created') void reload();
     } catch (e) {
       if (codeCotisationDe(e)) {
         write(title);
@@ -122,6 +85,6 @@ export function useQuickAdd({ columns, api, reload, reloadColumn, lateReadsMs }:
   };
 
   return {
-    columnId, blank, read, onChangeText: input.onChangeText, busy, field: input.ref, open, close, closeIfHolding, submit, setColumnId,
+    columnId, blank, read, onChangeText: input.onChangeText, busy, field: input.ref, open, close, holding, submit, setColumnId,
   };
 }

@@ -84,7 +84,7 @@ describe('createWrites', () => {
     // What the page last listed (the board's cache), slower than the server.
     let shown = records.map((r) => r.id);
     const field = { text: '' };
-    const writes = createWrites({ lateReadsMs: [5000, 15000], notice: (m) => notices.push(m) });
+    const writes = createWrites({ lateReadsMs: [5000, 15000], notice: (m) => notices.push(m), ownRecords: new Map() });
     const make = (title: string, color?: string): Rec => {
       const r = { id: 'r' + next++, title, ...(color ? { color } : {}) };
       records.push(r);

@@ -1,7 +1,8 @@
 // Drafting a whole card from a note typed in the board's quick-add row: one chat completion,
 // then the card, its description, its checklist and its labels through the card endpoints.
 import { isOutcomeUnknown } from '../api';
-import { asList, cardEndpoints, paths, type Card, type Label } from '../records';
+import type { CreateWrites } from '../writeOutcome';
+import { cardEndpoints, type Card, type Label } from '../records';
 import type { ApiFn } from '../types';
 import { answerContent, chatCompletion, hasAiConfig, resolveAiConfig } from './config';
 import { checklistItems, draftTaskRequest, matchLabels, parseAnswerObject, textList, textMember } from './prompts';
@@ -30,8 +31,6 @@ export interface DraftInput {
   api: ApiFn;
   note: string;
   columnId: string;
-  /** Ids of the cards the column held before: a card read back after a lost answer is a new one. */
-  before?: ReadonlySet<string>;
   /** The board's labels, sorted by name. */
   labels: readonly Label[];
   project: { id: string | null; ownerType: string | null; ownerId: string | null };
@@ -43,16 +42,34 @@ export interface DraftInput {
   onPhase?: (phase: 'config' | 'provider' | 'writes') => void;
 }
 
+/** How the drafted card reaches the column: the page's create rules and its view of the column. */
+export interface DraftRoad {
+  writes: CreateWrites;
+  /** Lists the column from the server (the board shows what it read). */
+  list: () => Promise<readonly Card[] | null>;
+  /** The ids of the cards the board shows in the column. */
+  known: () => Iterable<string>;
+  /** Whether the row still holds the note on that column. */
+  holds: () => boolean;
+  /** Closes the row. */
+  clear: () => void;
+  /** The drafts of notes whose card is still pending, so that a card found later gets its own parts. */
+  drafts: Map<string, TaskDraft>;
+  /** A late read found the card of a note: its parts are added and the board shows it. */
+  onLateCard: (cardId: string, draft: TaskDraft) => void;
+}
+
 export type DraftOutcome =
   | { kind: 'noConfig' }
   | { kind: 'done'; cardId: string }
   /** `cardId` is set when the card was created before the failure: it stays. */
   | { kind: 'failed'; cardId: string | null; error: unknown }
-  /**
-   * The card's creation got no answer and the column does not show it yet. `findCard` reads the column
-   * again; once it finds the card, `completeDraftedCard` adds its parts.
-   */
-  | { kind: 'notShown'; draft: TaskDraft; findCard: () => Promise<string | null> };
+  /** The card's creation got no answer (the user has been told); a late read that finds it completes it. */
+  | { kind: 'notShown' }
+  /** An earlier card of this note could not be looked for: nothing was sent (the user has been told). */
+  | { kind: 'unchecked' };
+
+class NoConfig extends Error {}
 
 /** A part of the card whose write got no answer and that the card does not show: it may not have been saved. */
 export class NotSavedError extends Error {
@@ -60,13 +77,6 @@ export class NotSavedError extends Error {
     super('not saved');
     this.name = 'NotSavedError';
   }
-}
-
-/** The id of a card titled `title` in the column that was not among `before`, or null. */
-export async function findNewCard(api: ApiFn, columnId: string, before: ReadonlySet<string>, title: string): Promise<string | null> {
-  const cards = await api<Card[]>('GET', paths.columnCards(columnId), undefined, { silent: true });
-  const hit = asList<Card>(cards).find((k) => !before.has(k.id) && k.title === title);
-  return hit ? hit.id : null;
 }
 
 /** Sends a write; when its answer never came, the read-back decides: its value, or NotSavedError. */
@@ -125,35 +135,65 @@ export async function completeDraftedCard(api: ApiFn, cardId: string, draft: Tas
   }
 }
 
-/** Never throws: failures come back as an outcome that says whether a card exists. */
-export async function generateTaskWithAi(input: DraftInput): Promise<DraftOutcome> {
-  const { api, note, columnId, labels, project } = input;
-  const before = input.before ?? new Set<string>();
+/** The model's draft of the note, or noConfig when no AI configuration applies. */
+async function draftWithAi(input: DraftInput): Promise<TaskDraft> {
+  const { api, note, labels, project } = input;
+  const config = await resolveAiConfig(api, project.id, project.ownerType, project.ownerId, input.communityAllowed, input.enabled);
+  input.onPhase?.('config');
+  if (!hasAiConfig(config)) throw new NoConfig();
+  const response = await chatCompletion(api, config, draftTaskRequest(note.trim(), labels.map((l) => l.name), input.language));
+  input.onPhase?.('provider');
+  return deriveDraft(parseAnswerObject(answerContent(response)), note, input.checklistDefaultTitle);
+}
+
+/**
+ * Drafts a card from the note and creates it, with its parts. The card is a create keyed by the note: a second
+ * press of the same note looks for the first one's card before asking the model again. Never throws.
+ */
+export async function generateTaskWithAi(input: DraftInput, road: DraftRoad): Promise<DraftOutcome> {
+  const { api, columnId, labels } = input;
+  const note = input.note.trim();
+  let draft: TaskDraft | undefined;
+  let shownDraft: TaskDraft | undefined;
+  let pressing = true;
   let cardId: string | null = null;
   try {
-    const config = await resolveAiConfig(api, project.id, project.ownerType, project.ownerId, input.communityAllowed, input.enabled);
-    input.onPhase?.('config');
-    if (!hasAiConfig(config)) return { kind: 'noConfig' };
-    const response = await chatCompletion(api, config, draftTaskRequest(note.trim(), labels.map((l) => l.name), input.language));
-    input.onPhase?.('provider');
-    const draft = deriveDraft(parseAnswerObject(answerContent(response)), note, input.checklistDefaultTitle);
-
-    const findCard = () => findNewCard(api, columnId, before, draft.title);
-    let card: { id?: unknown } | null;
-    try {
-      card = await cardEndpoints(api).createCard(columnId, draft.title);
-    } catch (err) {
-      if (!isOutcomeUnknown(err)) throw err;
-      const found = await findCard().catch(() => null);
-      if (!found) return { kind: 'notShown', draft, findCard };
-      card = { id: found };
-    }
+    const result = await road.writes.press<Card>({
+      target: 'column:' + columnId,
+      fields: { note },
+      // The card of this note is the one titled as the model drafted it.
+      matches: (k) => draft !== undefined && k.title === draft.title,
+      send: async () => {
+        draft = await draftWithAi(input);
+        road.drafts.set(note, draft);
+        return cardEndpoints(api).createCard(columnId, draft.title);
+      },
+      list: road.list,
+      id: (k) => k.id,
+      known: road.known,
+      show: (card) => {
+        const kept = road.drafts.get(note);
+        if (!card) return;
+        road.drafts.delete(note);
+        shownDraft = kept;
+        if (!pressing && kept) road.onLateCard(card.id, kept);
+      },
+      holds: road.holds,
+      clear: road.clear,
+    });
+    if (result.outcome === 'notShown' || result.outcome === 'unchecked') return { kind: result.outcome };
+    const card = result.record;
     if (!card || typeof card.id !== 'string') throw new Error('No card in the answer');
     cardId = card.id;
-    await completeDraftedCard(api, cardId, draft, labels);
+    // A card found for an earlier press of the note takes that press's draft.
+    const parts = draft ?? shownDraft;
+    if (parts) await completeDraftedCard(api, cardId, parts, labels);
     input.onPhase?.('writes');
     return { kind: 'done', cardId };
   } catch (error) {
+    if (error instanceof NoConfig) return { kind: 'noConfig' };
     return { kind: 'failed', cardId, error };
+  } finally {
+    pressing = false;
   }
 }

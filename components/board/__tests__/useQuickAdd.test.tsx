@@ -8,6 +8,7 @@ vi.mock('../../../lib/api', async (original) => ({
 }));
 const toasts: string[] = [];
 vi.mock('../../../stores/toast', () => ({ showToast: (m: string) => toasts.push(m) }));
+vi.mock('../../../lib/notices', () => ({ reportApiNotice: ({ message }: { message: string }) => toasts.push(message) }));
 
 import { useQuickAdd } from '../useQuickAdd';
 import type { Card } from '../../../lib/records';
@@ -16,21 +17,25 @@ const lost = () => Object.assign(new Error('lost'), { unknownOutcome: true });
 const card = (id: string, title: string) => ({ id, title, column_id: 'inbox' }) as Card;
 
 /** A column on a server that makes the card `appliesAfter` reads after the POST (never with -1). */
+let made = 0;
+
 function world(appliesAfter: number) {
   const server: Card[] = [card('old', 'Ancienne')];
+  // Every card the server makes has an id of its own, across the tests too.
+  const fresh = (title: string) => card('new' + ++made, title);
   let reads = 0;
   const posts: string[] = [];
   const api = vi.fn(async (method: string, _path: string, body?: { title: string }) => {
     if (method === 'POST') {
       posts.push(body!.title);
-      if (appliesAfter === 0) server.push(card('new', body!.title));
+      if (appliesAfter === 0) server.push(fresh(body!.title));
       throw lost();
     }
     return null;
   });
   const reloadColumn = vi.fn(async () => {
     reads++;
-    if (appliesAfter > 0 && reads === appliesAfter + 1 && posts.length) server.push(card('new', posts[0]));
+    if (appliesAfter > 0 && reads === appliesAfter + 1 && posts.length) server.push(fresh(posts[0]));
     return [...server];
   });
   return { api, reloadColumn, posts, server };

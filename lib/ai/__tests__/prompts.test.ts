@@ -10,7 +10,8 @@ import {
   suggestLabelsRequest,
   textList,
 } from '../prompts';
-import { deriveDraft, generateTaskWithAi, NotSavedError } from '../generateTask';
+import { deriveDraft, generateTaskWithAi, NotSavedError, type DraftRoad } from '../generateTask';
+import { createWrites } from '../../writeOutcome';
 
 // A write whose answer never came carries this mark, as the call function's do.
 vi.mock('../../api', async (original) => ({
@@ -196,10 +197,22 @@ describe('drafting a card', () => {
     checklistDefaultTitle: 'Checklist',
   });
 
+  /** The board's side of a draft: its own create rules, and the column as the server lists it. */
+  const road = (api: ApiFn): DraftRoad => ({
+    writes: createWrites({ ownRecords: new Map(), notice: () => undefined }),
+    list: async () => (await api<any[]>('GET', '/api/columns/col1/cards')) ?? [],
+    known: () => [],
+    holds: () => true,
+    clear: () => undefined,
+    drafts: new Map(),
+    onLateCard: vi.fn(),
+  });
+  const generate = (input: Parameters<typeof generateTaskWithAi>[0], r = road(input.api)) => generateTaskWithAi(input, r);
+
   it('creates the card, then its description, checklist with items, and matched labels', async () => {
     const { api, writes, fetchAnswer } = boardApi({ title: 'T', description: 'D', checklist_items: ['a', 'b'], labels: ['urgent ', 'Nope'] });
     vi.stubGlobal('fetch', fetchAnswer);
-    expect(await generateTaskWithAi(input(api))).toEqual({ kind: 'done', cardId: 'c1' });
+    expect(await generate(input(api))).toEqual({ kind: 'done', cardId: 'c1' });
     expect(writes).toEqual([
       'POST /api/columns/col1/cards {"title":"T"}',
       'PATCH /api/cards/c1 {"description":"D"}',
@@ -213,13 +226,13 @@ describe('drafting a card', () => {
   it('a later step failing reports the card that exists', async () => {
     const { api, fetchAnswer } = boardApi({ checklist_items: ['a'] }, 'POST /api/checklists/');
     vi.stubGlobal('fetch', fetchAnswer);
-    expect(await generateTaskWithAi(input(api))).toMatchObject({ kind: 'failed', cardId: 'c1' });
+    expect(await generate(input(api))).toMatchObject({ kind: 'failed', cardId: 'c1' });
   });
 
   it('an answer that is not JSON creates nothing', async () => {
     const { api, writes } = boardApi(null);
     vi.stubGlobal('fetch', async () => new Response(JSON.stringify({ choices: [{ message: { content: 'Sure!' } }] })));
-    expect(await generateTaskWithAi(input(api))).toMatchObject({ kind: 'failed', cardId: null });
+    expect(await generate(input(api))).toMatchObject({ kind: 'failed', cardId: null });
     expect(writes).toEqual([]);
   });
 
@@ -269,29 +282,43 @@ describe('drafting a card', () => {
   ])('a write of %s applied without an answer is read back and not sent again', async (_n, lost) => {
     const { api, cards, sent } = memoryApi(full, [...lost]);
     vi.stubGlobal('fetch', async () => new Response(JSON.stringify({ choices: [{ message: { content: JSON.stringify(full) } }] })));
-    expect(await generateTaskWithAi({ ...input(api), before: new Set() })).toEqual({ kind: 'done', cardId: 'c1' });
+    expect(await generate(input(api))).toEqual({ kind: 'done', cardId: 'c1' });
     expect(cards).toHaveLength(1);
     expect(cards[0]).toMatchObject({ description: 'D', labels: [{ id: 'l2' }] });
     expect(cards[0].checklists.map((k) => k.items.map((i) => i.text).sort())).toEqual([['a', 'a', 'b']]);
     expect(sent.filter((k) => k.endsWith('/cards'))).toHaveLength(1);
   });
 
-  it('a card that never reached the server: no card, an outcome that finds it later', async () => {
-    const { api, cards } = memoryApi(full, [], ['POST /api/columns/col1/cards']);
-    vi.stubGlobal('fetch', async () => new Response(JSON.stringify({ choices: [{ message: { content: JSON.stringify(full) } }] })));
-    const outcome = await generateTaskWithAi({ ...input(api), before: new Set() });
-    expect(outcome.kind).toBe('notShown');
+  it('a card whose answer was lost and that the column does not show: pressing again finds it, without a second draft', async () => {
+    const { api, cards, sent } = memoryApi(full, [], ['POST /api/columns/col1/cards']);
+    const model = vi.fn(async () => new Response(JSON.stringify({ choices: [{ message: { content: JSON.stringify(full) } }] })));
+    vi.stubGlobal('fetch', model);
+    const r = road(api);
+    expect(await generate(input(api), r)).toEqual({ kind: 'notShown' });
     expect(cards).toEqual([]);
-    if (outcome.kind !== 'notShown') return;
-    expect(await outcome.findCard()).toBeNull();
+    // The card lands late, as the server saw it; the second press of the note finds it and completes it.
     cards.push({ id: 'late', title: 'T', labels: [], checklists: [] });
-    expect(await outcome.findCard()).toBe('late');
+    expect(await generate(input(api), r)).toEqual({ kind: 'done', cardId: 'late' });
+    expect(model).toHaveBeenCalledTimes(1);
+    expect(sent.filter((k) => k.endsWith('/cards'))).toHaveLength(1);
+    expect(cards[0]).toMatchObject({ description: 'D', labels: [{ id: 'l2' }] });
+  });
+
+  it('a second press whose look at the column fails sends nothing and asks the model nothing', async () => {
+    const { api, sent } = memoryApi(full, [], ['POST /api/columns/col1/cards']);
+    const model = vi.fn(async () => new Response(JSON.stringify({ choices: [{ message: { content: JSON.stringify(full) } }] })));
+    vi.stubGlobal('fetch', model);
+    const r = { ...road(api), list: async () => null };
+    expect(await generate(input(api), r)).toEqual({ kind: 'notShown' });
+    expect(await generate(input(api), r)).toEqual({ kind: 'unchecked' });
+    expect(model).toHaveBeenCalledTimes(1);
+    expect(sent.filter((k) => k.endsWith('/cards'))).toHaveLength(1);
   });
 
   it('an item that never reached the server: the card stays, reported as maybe not saved', async () => {
     const { api } = memoryApi(full, [], ['POST /api/checklists/k2/items']);
     vi.stubGlobal('fetch', async () => new Response(JSON.stringify({ choices: [{ message: { content: JSON.stringify(full) } }] })));
-    const outcome = await generateTaskWithAi({ ...input(api), before: new Set() });
+    const outcome = await generate(input(api));
     expect(outcome).toMatchObject({ kind: 'failed', cardId: 'c1' });
     expect(outcome.kind === 'failed' && outcome.error instanceof NotSavedError).toBe(true);
   });
