@@ -256,6 +256,12 @@ function isServerAnswer(status: number): boolean {
   return status >= 400 && status <= 499 && !TRANSIENT_4XX.has(status);
 }
 
+/** The status of a 4xx answer the server decided on (its text is the error's message), else null. */
+export function serverAnswerStatus(err: unknown): number | null {
+  const status = (err as { status?: unknown } | null)?.status;
+  return err instanceof Error && typeof status === 'number' && isServerAnswer(status) ? status : null;
+}
+
 /** The server's answer to a request it refused: the body's text, and the status. */
 function answerFailure(status: number, text: string): Error & { status: number } {
   return Object.assign(new Error(text), { status });

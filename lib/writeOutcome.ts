@@ -141,7 +141,7 @@ export interface CreateRoad<R> {
   /** The ids the page shows for the target now (its last list read). */
   known: () => Iterable<string>;
   /** Puts the write's record on screen: from the answer, a read-back, or a late read. */
-  show?: (record: R | null) => void;
+  show?: (record: R) => void;
   /** Whether the field (or dialog) still holds exactly what was sent. */
   holds?: () => boolean;
   /** Empties the field or closes the dialog; called only while it still holds what was sent. */
@@ -149,7 +149,8 @@ export interface CreateRoad<R> {
 }
 
 /**
- * What a press came to. `created`: the server answered with the record (or nothing, when the session ended).
+ * What a press came to. `created`: the server answered with the record (or with none, when the session ended:
+ * then nothing is shown or cleared).
  * `found`: the record of an earlier or this press shows on the server. `notShown`: the answer was lost and the
  * record does not show (yet); `unchecked`: a pending write could not be checked, so nothing was sent. In the
  * last two the user has been told and the text stays. Refusals and the server's own errors are thrown.
@@ -234,13 +235,13 @@ export function createWrites({ lateReadsMs = LATE_READS_MS, notice, ownRecords =
     return hit === undefined ? 'absent' : hit;
   }
 
-  function settle<R>(key: string, road: CreateRoad<R>, record: R | null): void {
+  function settle<R>(key: string, road: CreateRoad<R>, record: R): void {
     const entry = pending.get(key);
     if (entry) {
       entry.stop.abort();
       pending.delete(key);
     }
-    if (record !== null) ownOf(road.target).add(road.id(record));
+    ownOf(road.target).add(road.id(record));
     road.show?.(record);
     if (road.holds?.() ?? true) road.clear?.();
   }
@@ -297,9 +298,11 @@ export function createWrites({ lateReadsMs = LATE_READS_MS, notice, ownRecords =
         tell(CREATE_NOTICES.notShown);
         return { outcome: 'notShown' };
       }
+      // No record in the answer (the session ended on the way): nothing to show, and the field keeps its text.
+      if (record === null || record === undefined) return { outcome: 'created', record: null };
       // A later send of the same write that succeeded ends it.
-      settle(key, road, record ?? null);
-      return { outcome: 'created', record: record ?? null };
+      settle(key, road, record);
+      return { outcome: 'created', record };
     } finally {
       inFlight.delete(key);
     }

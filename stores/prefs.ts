@@ -1,6 +1,6 @@
 import { create } from 'zustand';
 import i18n from '../i18n';
-import { isOutcomeUnknown, makeApi, TEXTE_ERREUR_RESEAU } from '../lib/api';
+import { isOutcomeUnknown, makeApi, serverAnswerStatus, TEXTE_ERREUR_RESEAU } from '../lib/api';
 import type { Prefs } from '../lib/types';
 import { settleUnknownWrite } from '../lib/writeOutcome';
 import { showToast } from './toast';
@@ -82,8 +82,10 @@ export const usePrefsStore = create<PrefsState>()((set, get) => {
           showToast(i18n.t('common.maybeNotSaved'), 'error');
           return false;
         }
-        // The control goes back to the value the server holds, which the next sign-in would bring back.
-        showToast(TEXTE_ERREUR_RESEAU, 'error');
+        // The control goes back to the value the server holds, which the next sign-in would bring back. A refusal
+        // of the server's own says what it said.
+        const said = serverAnswerStatus(err) !== null && err instanceof Error ? err.message.trim() : '';
+        showToast(said || TEXTE_ERREUR_RESEAU, 'error');
         const server = await readPrefs(serverUrl, token, true);
         takeServers(server ?? before, partial);
         return false;

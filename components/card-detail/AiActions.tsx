@@ -17,7 +17,9 @@ import {
   textMember,
 } from '../../lib/ai/prompts';
 import { useCotisation } from '../../session/cotisation';
-import { cardEndpoints, type CardDetailRecord, type ChecklistItem, type Project } from '../../lib/records';
+import { isOutcomeUnknown } from '../../lib/api';
+import { NotSavedError } from '../../lib/ai/generateTask';
+import { cardEndpoints, type CardDetailRecord, type Checklist, type ChecklistItem, type Project } from '../../lib/records';
 import { showToast } from '../../stores/toast';
 import { usePrefsStore } from '../../stores/prefs';
 import WandButton from '../ai/WandButton';
@@ -74,8 +76,8 @@ function useAction(ctx: SheetCtx) {
     setBusy(true);
     try {
       await body(detail, stillShown);
-    } catch {
-      if (stillShown()) showToast(i18n.t('cardDetail.aiError'), 'error');
+    } catch (error) {
+      if (stillShown()) showToast(i18n.t(error instanceof NotSavedError ? 'common.maybeNotSaved' : 'cardDetail.aiError'), 'error');
     } finally {
       busyRef.current = false;
       if (mounted.current) setBusy(false);
@@ -147,18 +149,36 @@ export function ChecklistAiButton({ ctx }: { ctx: SheetCtx }) {
         return;
       }
       const ep = cardEndpoints(ctx.api);
-      const checklist = await ep.createChecklist(detail.id, textMember(answer.title) || detail.title);
+      const title = textMember(answer.title) || detail.title;
+      const made = await ctx.writes.press<Checklist>({
+        target: 'checklists:' + detail.id,
+        fields: { title },
+        send: () => ep.createChecklist(detail.id, title),
+        list: async () => (await ctxRef.current.reloadCard())?.checklists ?? null,
+        id: (c) => c.id,
+        known: () => ctxRef.current.detail?.checklists.map((c) => c.id) ?? detail.checklists.map((c) => c.id),
+      });
+      // Not confirmed: the user has been told, and a late read shows it.
+      if (made.outcome === 'notShown' || made.outcome === 'unchecked') return;
+      const checklist = made.record;
       if (!checklist || typeof checklist.id !== 'string') throw new Error('No checklist in the answer');
       const settled = await Promise.allSettled(items.map((text) => ep.addItem(checklist.id, text)));
       const created = settled.flatMap((s) => (s.status === 'fulfilled' && s.value ? [s.value as ChecklistItem] : []));
-      // What was created stays on screen, so pressing again does not make a second checklist.
+      const lost = settled.some((s) => s.status === 'rejected' && isOutcomeUnknown(s.reason));
+      // What was created stays on screen, so pressing again does not make a second checklist; items whose answer
+      // was lost are read back with the card.
       if (stillShown()) {
-        reportChecklistCounts(
-          ctxRef.current,
-          ctxRef.current.updateDetail((d) => ({ ...d, checklists: [...d.checklists, { ...checklist, items: created }] })),
-        );
+        const fresh = lost ? await ctxRef.current.reloadCard() : null;
+        if (!fresh) {
+          reportChecklistCounts(
+            ctxRef.current,
+            ctxRef.current.updateDetail((d) =>
+              d.checklists.some((c) => c.id === checklist.id) ? d : { ...d, checklists: [...d.checklists, { ...checklist, items: created }] },
+            ),
+          );
+        }
       }
-      if (created.length < items.length) throw new Error('Some items were not created');
+      if (created.length < items.length) throw lost ? new NotSavedError() : new Error('Some items were not created');
     });
   return (
     <WandButton size={36} busy={busy} disabled={false} onPress={press} label={ctx.t('cardDetail.generateAI')} colors={ctx.colors} testID="ai-checklist" style={{ marginTop: 10 }} />

@@ -68,28 +68,24 @@ export function useChecklists(ctx: SheetCtx) {
       const trimmed = title.trim();
       if (!trimmed || !ctx.detail) return;
       const made = () => {
-        // Only the title that was sent is cleared; anything typed since stays.
-        if (titleRef.current.trim() !== trimmed) return;
         setTitle('');
         ui.setFormOpen(false);
       };
-      const key = 'checklist:' + trimmed;
-      // A second press after an answer that said nothing looks for the first one before sending.
-      if (await ctx.pending.foundOnRetry(key)) return made();
-      const before = new Set(ctx.detail.checklists.map((c) => c.id));
-      const check = ctx.cardShows((d) => d.checklists.some((c) => !before.has(c.id) && c.title === trimmed));
+      const cardId = ctx.detail.id;
       try {
-        const r = await ctx.write(() => ep.createChecklist(ctx.detail!.id, trimmed), check, () => {
-          ctx.pending.clear(key);
-          made();
+        await ctx.writes.press<Checklist>({
+          target: 'checklists:' + cardId,
+          fields: { title: trimmed },
+          send: () => ep.createChecklist(cardId, trimmed),
+          list: async () => (await ctx.reloadCard())?.checklists ?? null,
+          id: (c) => c.id,
+          known: () => ctx.detail?.checklists.map((c) => c.id) ?? [],
+          show: (created) => {
+            if (created) ctx.updateDetail((d) => (d.checklists.some((c) => c.id === created.id) ? d : checklistOps.addChecklist(d, created)));
+          },
+          holds: () => titleRef.current.trim() === trimmed,
+          clear: made,
         });
-        if (r.outcome === 'notShown') return ctx.pending.mark(key, check);
-        if (r.outcome === 'done') {
-          const created = r.value;
-          if (!created) return;
-          ctx.updateDetail((d) => checklistOps.addChecklist(d, created));
-        }
-        made();
       } catch {
         // The form keeps its title; the call function has shown its toast.
       }
@@ -115,33 +111,32 @@ export function useChecklists(ctx: SheetCtx) {
       submitting.current = false;
       return;
     }
-    const before = new Set(ctx.detail.checklists.find((c) => c.id === checklistId)?.items.map((i) => i.id) ?? []);
-    const made = () => {
-      // Items typed while this one was on its way stay in the field.
-      if (itemField.read().trim() === trimmed) itemField.write('');
-      requestAnimationFrame(() => addField.current?.focus());
-    };
-    const key = `item:${checklistId}:${trimmed}`;
     submitting.current = true;
     // The same text is not sent twice while it is on its way; another text may follow at once.
     await busy.run(`add:${checklistId}:${trimmed}`, async () => {
       try {
-        // Pressed again after an answer that said nothing: the first one may have been made.
-        if (await ctx.pending.foundOnRetry(key)) return made();
-        const check = ctx.cardShows((d) =>
-          !!d.checklists.find((c) => c.id === checklistId)?.items.some((i) => !before.has(i.id) && i.text === trimmed),
-        );
-        const r = await ctx.write(() => ep.addItem(checklistId, trimmed), check, () => {
-          ctx.pending.clear(key);
-          made();
+        const r = await ctx.writes.press<ChecklistItem>({
+          target: 'items:' + checklistId,
+          fields: { text: trimmed },
+          send: () => ep.addItem(checklistId, trimmed),
+          list: async () => {
+            const d = await ctx.reloadCard();
+            return d ? (d.checklists.find((c) => c.id === checklistId)?.items ?? null) : null;
+          },
+          id: (i) => i.id,
+          known: () => ctx.detail?.checklists.find((c) => c.id === checklistId)?.items.map((i) => i.id) ?? [],
+          show: (item) => {
+            if (!item) return;
+            const next = ctx.updateDetail((d) =>
+              d.checklists.find((c) => c.id === checklistId)?.items.some((i) => i.id === item.id) ? d : checklistOps.addItem(d, checklistId, item),
+            );
+            reportChecklistCounts(ctx, next);
+          },
+          // Items typed while this one was on its way stay in the field.
+          holds: () => itemField.read().trim() === trimmed,
+          clear: () => itemField.write(''),
         });
-        if (r.outcome === 'notShown') return ctx.pending.mark(key, check);
-        if (r.outcome === 'done') {
-          const item = r.value;
-          if (!item) return;
-          reportChecklistCounts(ctx, ctx.updateDetail((d) => checklistOps.addItem(d, checklistId, item)));
-        }
-        made();
+        if (r.outcome === 'created' || r.outcome === 'found') requestAnimationFrame(() => addField.current?.focus());
       } catch {
         // The text stays for another try.
       } finally {

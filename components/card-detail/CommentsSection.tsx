@@ -44,29 +44,27 @@ export function useComments(ctx: SheetCtx) {
       // The last keys typed before the press are read too.
       const content = (await draft.settled()).trim();
       if (!content || !cardId) return;
-      // Only the draft that was sent is cleared; one typed on since stays.
-      const sent = () => {
-        if (draft.read().trim() === content) draft.write('');
-      };
-      const key = 'comment:' + content;
-      // Sent again after an answer that said nothing: the first one may have been made.
-      if (await ctx.pending.foundOnRetry(key)) return sent();
-      const before = new Set(comments.map((x) => x.id));
       const mine = (x: Comment) => !x.user_name || !ctx.userName || x.user_name === ctx.userName;
-      const check = commentsShow((list) => list.some((x) => !before.has(x.id) && x.content === content && mine(x)));
       try {
-        const r = await ctx.write(() => api<Comment>('POST', paths.cardComments(cardId), { content }), check, () => {
-          ctx.pending.clear(key);
-          sent();
+        await ctx.writes.press<Comment>({
+          target: 'comments:' + cardId,
+          fields: { content },
+          send: async () => {
+            const made = await api<Comment>('POST', paths.cardComments(cardId), { content });
+            // No record (the session ended): nothing to show, and the draft stays.
+            if (!isRecord(made)) throw new Error('no record');
+            return made;
+          },
+          list: ctx.reloadComments,
+          id: (x) => x.id,
+          matches: (x) => x.content === content && mine(x),
+          known: () => comments.map((x) => x.id),
+          show: (made) => {
+            if (made) setComments((list) => (list.some((x) => x.id === made.id) ? list : [...list, made]));
+          },
+          holds: () => draft.read().trim() === content,
+          clear: () => draft.write(''),
         });
-        if (r.outcome === 'notShown') return ctx.pending.mark(key, check);
-        if (r.outcome === 'done') {
-          const made = r.value;
-          // No record (the session ended): nothing to show, and the draft stays.
-          if (!isRecord(made)) return;
-          setComments((list) => [...list, made]);
-        }
-        sent();
       } catch {
         // The draft stays; the call function has shown its toast.
       }

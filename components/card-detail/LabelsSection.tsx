@@ -118,56 +118,37 @@ export function useNewLabelForm(ctx: SheetCtx, addCardLabel: (label: Label) => P
     setName('');
   }));
 
-  const nameRef = useRef(name);
-  nameRef.current = name;
-  // The label a read-back found.
-  const found = useRef<Label | null>(null);
-  const created = async (label: Label, sentName: string) => {
-    // Only the name that was sent is cleared; one typed since stays.
-    if (nameRef.current.trim() === sentName) {
-      setName('');
-      setColor(DEFAULT_LABEL_COLOR);
-      setFormOpen(false);
-    }
-    await addCardLabel(label).catch(() => undefined);
-  };
+  const formRef = useRef({ name, color });
+  formRef.current = { name, color };
   const create = () =>
     busy.run('create', async () => {
       const trimmed = name.trim();
       if (!trimmed || !ctx.detail) return;
-      const key = 'label:' + trimmed;
-      // The same name again after an answer that said nothing: look for it before making a second one.
-      if (await ctx.pending.foundOnRetry(key)) {
-        if (found.current) await created(found.current, trimmed);
-        return;
-      }
-      const before = new Set(ctx.projectLabels.map((l) => l.id));
       const sentColor = color;
-      const check = async () => {
-        const labels = await ctx.reloadProjectLabels();
-        if (!labels) return null;
-        found.current = labels.find((l) => !before.has(l.id) && l.name === trimmed && l.color === sentColor) ?? null;
-        return found.current !== null;
-      };
-      const foundLabel = () => found.current;
-      let r;
       try {
-        r = await ctx.write(() => cardEndpoints(ctx.api).createLabel(ctx.projectId, trimmed, sentColor), check, () => {
-          ctx.pending.clear(key);
-          const l = foundLabel();
-          if (l) void created(l, trimmed);
+        await ctx.writes.press<Label>({
+          target: 'labels:' + ctx.projectId,
+          // The colour is part of what is sent: the same name in another colour is another label.
+          fields: { name: trimmed, color: sentColor },
+          send: () => cardEndpoints(ctx.api).createLabel(ctx.projectId, trimmed, sentColor),
+          list: ctx.reloadProjectLabels,
+          id: (l) => l.id,
+          matches: (l) => l.name === trimmed && String(l.color).toLowerCase() === sentColor.toLowerCase(),
+          known: () => ctx.projectLabels.map((l) => l.id),
+          show: (label) => {
+            ctx.setProjectLabels((labels) => (labels.some((l) => l.id === label.id) ? labels : [...labels, label]));
+            void addCardLabel(label).catch(() => undefined);
+          },
+          holds: () => formRef.current.name.trim() === trimmed && formRef.current.color === sentColor,
+          clear: () => {
+            setName('');
+            setColor(DEFAULT_LABEL_COLOR);
+            setFormOpen(false);
+          },
         });
       } catch {
-        return; // The call function has shown its toast; the name stays.
+        // The call function has shown its toast; the name stays.
       }
-      if (r.outcome === 'notShown') {
-        ctx.pending.mark(key, check);
-        return;
-      }
-      const label = r.outcome === 'done' ? r.value : foundLabel();
-      if (!label) return;
-      if (r.outcome === 'done') ctx.setProjectLabels(sortLabels([...ctx.projectLabels, label]));
-      await created(label, trimmed);
     });
   return { formOpen, setFormOpen, name, setName, color, setColor, create, creating: busy.isBusy('create') };
 }

@@ -1,7 +1,7 @@
 // What the card sheet hands to its sections: the latest detail, how to change it, the call
 // function (refusing writes locally in a read-only project) and the project context.
 import type { ApiFn } from '../../lib/types';
-import type { createPendingWrites, ReadBack, Settled, WriteResult } from '../../lib/writeOutcome';
+import type { CreateWrites, ReadBack, WriteResult } from '../../lib/writeOutcome';
 import type { Palette } from '../../lib/theme';
 import type { Activity, Card, CardDetailRecord, CardUpdate, Column, Comment, Label, ProjectMember } from '../../lib/records';
 
@@ -29,12 +29,10 @@ export interface SheetCtx {
    * `onLateApplied` if one finds it). Any other failure is thrown.
    */
   write: <T>(send: () => Promise<T>, check: ReadBack, onLateApplied?: () => void) => Promise<WriteResult<T>>;
-  /** The read-back and its late reads alone, for a write that already failed with an unknown outcome. */
-  settle: (check: ReadBack, onLateApplied?: () => void) => Promise<Settled>;
   /** A read-back on the card: reloads it (the sheet and the host take what the server holds) and tests it. */
   cardShows: (shows: (d: CardDetailRecord) => boolean) => ReadBack;
-  /** Creations of this opening whose outcome is still unknown: a second press reads back before it sends. */
-  pending: ReturnType<typeof createPendingWrites>;
+  /** The creates of this opening (comments, checklists, items, labels, attachments), under the shared rules. */
+  writes: CreateWrites;
   /** How many of the sheet's fields hold typed text not yet sent. */
   unsent: { current: number };
   /** Loads the comments again (the sheet shows them); null when the load failed. */
@@ -50,7 +48,8 @@ export interface SheetCtx {
   owner: boolean;
   projectId: string;
   projectLabels: Label[];
-  setProjectLabels: (labels: Label[]) => void;
+  /** Changes the project's labels as the sheet holds them (kept sorted). */
+  setProjectLabels: (change: (labels: Label[]) => Label[]) => void;
   projectMembers: ProjectMember[];
   projectColumns: Column[];
   serverUrl: string;

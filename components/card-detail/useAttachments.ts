@@ -1,6 +1,6 @@
 // The attachments' actions: upload, delete (clearing the cover it was), downloads and viewers.
 import { useCallback, useEffect, useRef, useState } from 'react';
-import { isOutcomeUnknown, uploadFile } from '../../lib/api';
+import { uploadFile } from '../../lib/api';
 import { confirmAsync, notify } from '../../lib/dialogs';
 import { showToast } from '../../stores/toast';
 import { paths, type Attachment } from '../../lib/records';
@@ -38,26 +38,32 @@ export function useAttachments(ctx: SheetCtx) {
         return;
       }
       if (!cardId) return;
-      const before = new Set((detail?.attachments ?? []).map((x) => x.id));
       setUploading(true);
       try {
-        const form = new FormData();
-        form.append('file', new Blob([content], { type: type || DEFAULT_MEDIA_TYPE }), name);
-        const made = await uploadFile<Attachment>(serverUrl, paths.cardAttachments(cardId), form);
-        if (made && typeof made === 'object') updateDetail((d) => (d.id === cardId ? { ...d, attachments: [...(d.attachments ?? []), made] } : d));
+        await ctx.writes.press<Attachment>({
+          target: 'attachments:' + cardId,
+          fields: { filename: name, size: content.size },
+          send: async () => {
+            const form = new FormData();
+            form.append('file', new Blob([content], { type: type || DEFAULT_MEDIA_TYPE }), name);
+            const made = await uploadFile<Attachment>(serverUrl, paths.cardAttachments(cardId), form);
+            return made && typeof made === 'object' ? made : null;
+          },
+          list: async () => (await ctx.reloadCard())?.attachments ?? null,
+          id: (x) => x.id,
+          // A file of that name and size that was not on the card is this one (a size the server leaves out matches).
+          matches: (x) => x.filename === name && (typeof x.size !== 'number' || x.size === content.size),
+          known: () => (ctx.detail?.attachments ?? []).map((x) => x.id),
+          show: (made) => updateDetail((d) => (d.id !== cardId || (d.attachments ?? []).some((x) => x.id === made.id) ? d : { ...d, attachments: [...(d.attachments ?? []), made] })),
+        });
       } catch (e) {
-        if (isOutcomeUnknown(e)) {
-          // The file may have been stored: the card, read back, shows it (or the user is told).
-          await ctx.settle(ctx.cardShows((d) => (d.attachments ?? []).some((x) => !before.has(x.id) && x.filename === name)));
-          return;
-        }
         const message = e instanceof Error ? e.message : '';
         notify(t('common.error'), message || t('cardDetail.uploadFailed'));
       } finally {
         setUploading(false);
       }
     },
-    [cardId, ctx, detail, readOnly, serverUrl, t, updateDetail],
+    [cardId, ctx, readOnly, serverUrl, t, updateDetail],
   );
 
   const busy = useBusy();

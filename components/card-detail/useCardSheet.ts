@@ -10,7 +10,8 @@ import { estProprietaireDuProjet, garderLectureSeule } from '../../lib/cotisatio
 import { notify } from '../../lib/dialogs';
 import { useColors } from '../../session/theme';
 import { showToast } from '../../stores/toast';
-import { createPendingWrites, settleUnknownWrite, writeAndSettle, type ReadBack, type WriteResult } from '../../lib/writeOutcome';
+import { writeAndSettle, type ReadBack, type WriteResult } from '../../lib/writeOutcome';
+import { useCreateWrites } from '../../lib/useCreateWrites';
 import { useAuthStore } from '../../stores/auth';
 import {
   asList,
@@ -120,10 +121,32 @@ export function useCardSheet(input: CardSheetInput): SheetCtx {
     [client, cardId],
   );
 
+  // Read-backs ask the server itself, never the cache; of two overlapping reads, the later one sent is shown.
+  const silentApi = useMemo<typeof base>(() => ((m, p, b, o) => base(m, p, b, { ...o, silent: true })) as typeof base, [base]);
+  const reads = useRef(new Map<string, number>()).current;
+  const readFresh = useCallback(
+    async <T,>(key: readonly unknown[], load: () => Promise<T>): Promise<{ value: T; latest: boolean } | null> => {
+      const name = JSON.stringify(key);
+      const seq = (reads.get(name) ?? 0) + 1;
+      reads.set(name, seq);
+      let value: T;
+      try {
+        value = await load();
+      } catch {
+        return null;
+      }
+      const latest = reads.get(name) === seq;
+      if (latest) client.setQueryData(key, value);
+      return { value, latest };
+    },
+    [client, reads],
+  );
+
   const reloadCard = useCallback(async () => {
-    const r = await cardQ.refetch();
-    if (!r.isSuccess || !r.data) return null;
-    const d = r.data;
+    const r = await readFresh(sheetKeys.card(cardId), () => sheetLoaders.card(silentApi, cardId));
+    if (!r || !r.value) return null;
+    const d = r.value;
+    if (!r.latest) return d;
     setAdopted(true);
     // The host learns what the server holds, whichever way the write went.
     onCardUpdated({
@@ -136,7 +159,7 @@ export function useCardSheet(input: CardSheetInput): SheetCtx {
       ...checklistCounts(d.checklists),
     });
     return d;
-  }, [cardQ, cardId, onCardUpdated]);
+  }, [readFresh, silentApi, cardId, onCardUpdated]);
 
   // Late reads of this opening end with it.
   const lateReads = useRef<AbortController | null>(null);
@@ -145,7 +168,7 @@ export function useCardSheet(input: CardSheetInput): SheetCtx {
     lateReads.current = c;
     return () => c.abort();
   }, []);
-  const [pending] = useState(createPendingWrites);
+  const writes = useCreateWrites();
   // How many of the sheet's fields hold text not yet sent.
   const unsent = useRef(0);
 
@@ -153,15 +176,6 @@ export function useCardSheet(input: CardSheetInput): SheetCtx {
     async <T,>(send: () => Promise<T>, check: ReadBack, onLateApplied?: () => void): Promise<WriteResult<T>> => {
       const r = await writeAndSettle({ send, check, onLateApplied, signal: lateReads.current?.signal });
       if (r.outcome === 'notShown') showToast(t('common.maybeNotSaved'), 'error');
-      return r;
-    },
-    [t],
-  );
-
-  const settle = useCallback(
-    async (check: ReadBack, onLateApplied?: () => void) => {
-      const r = await settleUnknownWrite({ check, onLateApplied, signal: lateReads.current?.signal });
-      if (r === 'notShown') showToast(t('common.maybeNotSaved'), 'error');
       return r;
     },
     [t],
@@ -177,9 +191,9 @@ export function useCardSheet(input: CardSheetInput): SheetCtx {
   );
 
   const reloadComments = useCallback(async () => {
-    const r = await commentsQ.refetch();
-    return r.isSuccess && r.dataUpdatedAt >= openedAt ? asList<Comment>(r.data) : null;
-  }, [commentsQ, openedAt]);
+    const r = await readFresh(sheetKeys.comments(cardId), () => sheetLoaders.comments(silentApi, cardId));
+    return r && Array.isArray(r.value) ? asList<Comment>(r.value) : null;
+  }, [readFresh, silentApi, cardId]);
 
   const saveCardFields = useCallback(
     async (fields: CardUpdate, onLateApplied?: () => void): Promise<boolean> => {
@@ -205,12 +219,14 @@ export function useCardSheet(input: CardSheetInput): SheetCtx {
   );
 
   const reloadProjectLabels = useCallback(async () => {
-    const r = await labelsQ.refetch();
-    return r.isSuccess ? sortLabels(asList<Label>(r.data)) : null;
-  }, [labelsQ]);
+    if (!projectId) return null;
+    const r = await readFresh(sheetKeys.projectLabels(projectId), () => sheetLoaders.projectLabels(silentApi, projectId));
+    return r && Array.isArray(r.value) ? sortLabels(asList<Label>(r.value)) : null;
+  }, [readFresh, silentApi, projectId]);
 
   const setProjectLabels = useCallback(
-    (labels: Label[]) => client.setQueryData(sheetKeys.projectLabels(projectId), labels),
+    (change: (labels: Label[]) => Label[]) =>
+      client.setQueryData<Label[]>(sheetKeys.projectLabels(projectId), (old) => sortLabels(change(asList<Label>(old)))),
     [client, projectId],
   );
 
@@ -223,9 +239,8 @@ export function useCardSheet(input: CardSheetInput): SheetCtx {
     saveCardFields,
     reloadCard,
     write,
-    settle,
     cardShows,
-    pending,
+    writes,
     unsent,
     reloadComments,
     userName,

@@ -15,6 +15,7 @@ import { confirmAsync, notify } from '../../lib/dialogs';
 import { hapticImpact, hapticSuccess } from '../../lib/haptics';
 import { ouvrirLien } from '../../lib/links';
 import { readBack, sendOrReadBack } from '../../lib/settingsWrites';
+import { useCreateWrites } from '../../lib/useCreateWrites';
 import {
   allMarkedRead,
   archivedAll,
@@ -58,6 +59,7 @@ export default function NotificationsScreen() {
   const queryClient = useQueryClient();
   const key = useMemo(() => ['notifications', serverUrl, userId], [serverUrl, userId]);
   const guard = useRef(createBusyGuard()).current;
+  const writes = useCreateWrites();
 
   const [showArchived, setShowArchived] = useState(false);
   const [refreshing, setRefreshing] = useState(false);
@@ -186,7 +188,21 @@ export default function NotificationsScreen() {
           const project = await api<Project>('GET', paths.project(target));
           const inbox = firstColumnOfType(projectColumns(project), 'gtd_inbox');
           if (!inbox) return;
-          const card = await api<Card>('POST', paths.columnCards(inbox.id), { title: headingOf(n, tr) });
+          const title = headingOf(n, tr);
+          const listInbox = async () => asList<Card>(await api<Card[]>('GET', paths.columnCards(inbox.id), undefined, { silent: true }));
+          // What the inbox holds before the send: a card of that title found after a lost answer must be new.
+          const before = (await listInbox()).map((k) => k.id);
+          const made = await writes.press<Card>({
+            target: 'column:' + inbox.id,
+            fields: { title },
+            send: () => api<Card>('POST', paths.columnCards(inbox.id), { title }),
+            list: listInbox,
+            id: (k) => k.id,
+            known: () => before,
+          });
+          // Not confirmed: the user has been told; pressing again looks for it first.
+          if (made.outcome === 'notShown' || made.outcome === 'unchecked') return;
+          const card = made.record;
           if (!card?.id) return;
           if (n.body) await api('PATCH', paths.card(card.id), { description: n.body });
           const store = useProjectStore.getState();
@@ -199,7 +215,7 @@ export default function NotificationsScreen() {
         }
       });
     },
-    [api, guard, tr, toTasks],
+    [api, guard, tr, toTasks, writes],
   );
 
   const onRespondInvitation = useCallback(

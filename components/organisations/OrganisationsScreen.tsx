@@ -21,7 +21,7 @@ import MentionReservee from '../MentionReservee';
 import { JOIN_RUNNING, RoleBadge, Sheet, sheetStyles } from '../projects/parts';
 import { writeErrorText } from '../projects/projectWrites';
 import { readBack, sendOrReadBack } from '../../lib/settingsWrites';
-import { createPendingWrites } from '../../lib/writeOutcome';
+import { useCreateWrites } from '../../lib/useCreateWrites';
 import { showToast } from '../../stores/toast';
 
 export default function OrganisationsScreen() {
@@ -59,9 +59,9 @@ export default function OrganisationsScreen() {
   const [saving, setSaving] = useState(false);
   const [error, setError] = useState('');
   const savingRef = useRef(false);
-  const pending = useRef(createPendingWrites()).current;
-  const openRef = useRef(false);
-  openRef.current = open;
+  const writes = useCreateWrites();
+  const formRef = useRef({ open: false, description });
+  formRef.current = { open, description };
 
   const openCreate = () => {
     nameField.write('');
@@ -80,37 +80,27 @@ export default function OrganisationsScreen() {
     if (savingRef.current) return;
     savingRef.current = true;
     setSaving(true);
-    const wanted = name.trim();
-    const before = new Set((query.data ?? orgs).map((o) => o.id));
-    const shows = readBack(
-      async () => {
-        const list = await api('GET', paths.organisations(), undefined, { silent: true });
-        return list === null ? null : asList<Organisation>(list);
-      },
-      (list) => list.some((o) => !before.has(o.id) && o.name === wanted),
-    );
-    const made = () => {
-      pending.clear('create');
-      setOpen(false);
-      nameField.write('');
-      setDescription('');
-      void refetch();
-    };
+    const body = projectBody(name, description);
     try {
-      // Pressing Create again after an unanswered creation first looks for the organisation it may have made.
-      if (await pending.foundOnRetry('create')) return made();
-      const outcome = await sendOrReadBack({
-        send: () => api('POST', paths.organisations(), projectBody(name, description)),
-        check: shows,
-        onLateApplied: () => {
-          pending.clear('create');
-          if (openRef.current) made();
-          else void refetch();
+      await writes.press<Organisation>({
+        target: 'organisations',
+        fields: body,
+        send: () => api<Organisation>('POST', paths.organisations(), body),
+        list: async () => {
+          const list = await api('GET', paths.organisations(), undefined, { silent: true });
+          return list === null ? null : asList<Organisation>(list);
         },
-        say: showToast,
+        id: (o) => o.id,
+        matches: (o) => o.name === body.name && (o.description ?? '') === (body.description ?? ''),
+        known: () => (query.data ?? orgs).map((o) => o.id),
+        show: () => void refetch(),
+        holds: () => formRef.current.open && nameField.read().trim() === body.name && formRef.current.description.trim() === (body.description ?? ''),
+        clear: () => {
+          setOpen(false);
+          nameField.write('');
+          setDescription('');
+        },
       });
-      if (outcome === 'notShown') pending.mark('create', shows);
-      else made();
     } catch (err) {
       setError(writeErrorText(err, t));
     } finally {

@@ -16,7 +16,7 @@ import { asList, paths, type Project } from '../../lib/records';
 import { readBack, sendOrReadBack } from '../../lib/settingsWrites';
 import type { Organisation } from '../../lib/types';
 import { useColors } from '../../session/theme';
-import { createPendingWrites } from '../../lib/writeOutcome';
+import { useCreateWrites } from '../../lib/useCreateWrites';
 import { useAuthStore } from '../../stores/auth';
 import { useOrgStore } from '../../stores/org';
 import { usePrefsStore } from '../../stores/prefs';
@@ -93,10 +93,10 @@ export default function ProjectsScreen() {
   };
 
   const guard = useRef(createBusyGuard()).current;
-  // A creation whose answer never came: pressing Create again first looks for the project it may have made.
-  const pending = useRef(createPendingWrites()).current;
-  const createOpenRef = useRef(false);
-  createOpenRef.current = createOpen;
+  // Creations whose answer never came: pressing Create again first looks for the project it may have made.
+  const writes = useCreateWrites();
+  const formRef = useRef({ open: false, desc: cDesc, org: cOrg });
+  formRef.current = { open: createOpen, desc: cDesc.trim(), org: cOrg };
 
   const create = async () => {
     setCError('');
@@ -108,28 +108,27 @@ export default function ProjectsScreen() {
     if (saving.current) return;
     saving.current = true;
     setCSaving(true);
-    const name = cName.trim();
-    const before = new Set(projects.map((p) => p.id));
-    const shows = readBack(() => readProjects(api), (list) => list.some((p) => !before.has(p.id) && p.name === name));
-    const made = () => {
-      pending.clear('create');
-      setCreateOpen(false);
-      void refetch();
+    const body = projectBody(cName, cDesc, cOrg);
+    const holds = () => {
+      const f = formRef.current;
+      return f.open && cNameField.read().trim() === body.name && f.desc === (body.description ?? '') && (f.org ?? undefined) === body.orgId;
     };
     try {
-      if (await pending.foundOnRetry('create')) return made();
-      const outcome = await sendOrReadBack({
-        send: () => api('POST', paths.projects(), projectBody(cName, cDesc, cOrg)),
-        check: shows,
-        onLateApplied: () => {
-          pending.clear('create');
-          if (createOpenRef.current) setCreateOpen(false);
-          void refetch();
-        },
-        say: showToast,
+      await writes.press<Project>({
+        target: 'projects',
+        fields: body,
+        send: () => api<Project>('POST', paths.projects(), body),
+        list: () => readProjects(api),
+        id: (p) => p.id,
+        matches: (p) =>
+          p.name === body.name &&
+          (p.description ?? '') === (body.description ?? '') &&
+          (body.orgId ? p.owner_type === 'organisation' && p.owner_id === body.orgId : p.owner_type !== 'organisation'),
+        known: () => projects.map((p) => p.id),
+        show: () => void refetch(),
+        holds,
+        clear: () => setCreateOpen(false),
       });
-      if (outcome === 'notShown') pending.mark('create', shows);
-      else made();
     } catch (err) {
       setCError(writeErrorText(err, t));
     } finally {

@@ -39,7 +39,7 @@ describe('preference store', () => {
     expect(useToastStore.getState().message).toBeNull();
   });
 
-  const refused = { status: 400, body: 'refusé' };
+  const refused = { status: 429, body: 'plus tard' };
   const page = { status: 200, body: '<!DOCTYPE html><html>proxy</html>' };
   it.each([
     {
@@ -51,6 +51,11 @@ describe('preference store', () => {
       name: 'a failed save whose read-back fails too goes back to the value before',
       api: [refused, refused, refused, refused, 'network' as Answer],
       held: false, theme: 'light', toast: 'Erreur réseau, réessaie',
+    },
+    {
+      name: 'a save the server refuses is sent once, says what the server said and takes its value back',
+      api: [{ status: 400, body: 'Thème inconnu' }, json(200, { theme: 'system', language: 'fr' })],
+      held: false, theme: 'system', toast: 'Thème inconnu',
     },
     {
       name: 'an unanswered save the server holds stays, without a toast',

@@ -9,7 +9,7 @@ import { chooseAsync, confirmAsync, notify } from '../../../lib/dialogs';
 import { MEMBER_ROLE_CHOICES } from '../../../lib/projects/rules';
 import { asList, paths, type ProjectMember } from '../../../lib/records';
 import { readBack, sendOrReadBack } from '../../../lib/settingsWrites';
-import { createPendingWrites } from '../../../lib/writeOutcome';
+import { useCreateWrites } from '../../../lib/useCreateWrites';
 import { showToast } from '../../../stores/toast';
 import { readProject, writeErrorText } from '../projectWrites';
 import type { ProjectSettings } from './useProjectSettings';
@@ -25,7 +25,9 @@ export function useMemberWrites(s: ProjectSettings) {
   const [error, setError] = useState('');
   const addingRef = useRef(false);
   const guard = useRef(createBusyGuard()).current;
-  const pending = useRef(createPendingWrites()).current;
+  const writes = useCreateWrites();
+  const formRef = useRef({ open, chosen, email, role });
+  formRef.current = { open, chosen, email, role };
 
   const readMembers = async () => {
     const p = await readProject(api, projectId!);
@@ -56,27 +58,27 @@ export function useMemberWrites(s: ProjectSettings) {
         if (!memberId) throw new Error(t('common.error'));
       }
       const who = memberId;
-      const shows = readBack(readMembers, (list) => list.some((m) => m.id === who));
-      const done = () => {
-        pending.clear(who);
-        setOpen(false);
-        setChosen(null);
-        setEmail('');
-        reloadMembers();
-      };
-      // Adding again after an unanswered add first looks for the member it may have added.
-      if (await pending.foundOnRetry(who)) return done();
-      const outcome = await sendOrReadBack({
-        send: () => api('POST', paths.projectMembers(projectId!), { userId: who, role }),
-        check: shows,
-        onLateApplied: () => {
-          pending.clear(who);
-          reloadMembers();
+      const sentRole = role;
+      await writes.press<ProjectMember>({
+        target: 'members:' + projectId,
+        // The role is part of what is sent: the same person with another role is another write.
+        fields: { id: who, role: sentRole },
+        send: async () => {
+          const answer = await api<{ members?: unknown }>('POST', paths.projectMembers(projectId!), { userId: who, role: sentRole });
+          if (answer === null) return null;
+          return asList<ProjectMember>(answer?.members).find((m) => m.id === who) ?? ({ id: who, role: sentRole } as ProjectMember);
         },
-        say: showToast,
+        list: readMembers,
+        id: (m) => m.id,
+        known: () => s.members.map((m) => m.id),
+        show: () => reloadMembers(),
+        holds: () => formRef.current.open && formRef.current.chosen === chosen && formRef.current.email === email && formRef.current.role === sentRole,
+        clear: () => {
+          setOpen(false);
+          setChosen(null);
+          setEmail('');
+        },
       });
-      if (outcome === 'notShown') pending.mark(who, shows);
-      else done();
     } catch (err) {
       setError(writeErrorText(err, t));
     } finally {
