@@ -304,7 +304,8 @@ const pathOfPage = (page: Page) => new URL(page.url()).pathname;
 
 describe('preferences', () => {
   it.each([
-    ['a refusal', { status: 400 }, 'Erreur réseau, réessaie'],
+    // A refusal is the server's answer: one request, its text.
+    ['a refusal', { status: 400 }, 'Panne simulée (400)'],
     ['a 502 on every attempt', { status: 502, times: 4 }, MAYBE_NOT_SAVED],
   ] as const)('a theme save that fails on %s says so and puts the control back to the server\'s value', async (_name, fault, text) => {
     const app = await openAs(b.browser, '/reglages/apparence', { who: alice });
@@ -314,7 +315,8 @@ describe('preferences', () => {
     const other = before === 'dark' ? 'Light' : 'Dark';
     await control.addFault(base, { method: 'PATCH', path: '/api/users/me/prefs', times: 4, ...fault });
     await page.getByRole('radio', { name: other }).click();
-    expect(await page.getByRole('radio', { name: other }).getAttribute('aria-checked')).toBe('true');
+    // The control takes the choice at once (a refusal may already have come back).
+    if (fault.status !== 400) expect(await page.getByRole('radio', { name: other }).getAttribute('aria-checked')).toBe('true');
     await until('the notice', async () => (await toastText(page)) === text, 30000);
     const shown = { system: 'System', light: 'Light', dark: 'Dark' }[before]!;
     await until('the control back', async () => (await page.getByRole('radio', { name: shown }).getAttribute('aria-checked')) === 'true', 10000);
@@ -341,8 +343,10 @@ describe('preferences', () => {
     const { page } = app;
     await quiet(page);
     await control.addFault(base, { method: 'PATCH', path: '/api/users/me/prefs', status: 400, times: 4 });
+    await clearRequests();
     await page.getByRole('radio', { name: /Français/ }).click();
-    await until('the notice', async () => (await toastText(page)) === 'Erreur réseau, réessaie', 30000);
+    await until('the notice', async () => (await toastText(page)) === 'Panne simulée (400)', 30000);
+    expect(await requests({ method: 'PATCH', path: '/api/users/me/prefs' })).toHaveLength(1);
     await until('English again', async () => (await page.getByRole('radio', { name: /English/ }).getAttribute('aria-checked')) === 'true', 10000);
     expect(await page.evaluate(() => localStorage.getItem('orvel-language'))).toBe('en');
     await app.close();

@@ -84,8 +84,9 @@ export const usePrefsStore = create<PrefsState>()((set, get) => {
         }
         // The control goes back to the value the server holds, which the next sign-in would bring back. A refusal
         // of the server's own says what it said.
-        const said = serverAnswerStatus(err) !== null && err instanceof Error ? err.message.trim() : '';
-        showToast(said || TEXTE_ERREUR_RESEAU, 'error');
+        const refused = serverAnswerStatus(err) !== null;
+        const said = refused && err instanceof Error ? err.message.trim() : '';
+        showToast(refused ? said || i18n.t('common.error') : TEXTE_ERREUR_RESEAU, 'error');
         const server = await readPrefs(serverUrl, token, true);
         takeServers(server ?? before, partial);
         return false;

@@ -179,7 +179,10 @@ export async function generateTaskWithAi(input: DraftInput, road: DraftRoad): Pr
         if (!pressing && kept) road.onLateCard(card.id, kept);
       },
       holds: road.holds,
-      clear: road.clear,
+      // A card made now closes the row once its parts are there; one found late, at once.
+      clear: () => {
+        if (!pressing) road.clear();
+      },
     });
     if (result.outcome === 'notShown' || result.outcome === 'unchecked') return { kind: result.outcome };
     const card = result.record;
@@ -188,6 +191,7 @@ export async function generateTaskWithAi(input: DraftInput, road: DraftRoad): Pr
     // A card found for an earlier press of the note takes that press's draft.
     const parts = draft ?? shownDraft;
     if (parts) await completeDraftedCard(api, cardId, parts, labels);
+    if (road.holds()) road.clear();
     input.onPhase?.('writes');
     return { kind: 'done', cardId };
   } catch (error) {
