@@ -94,30 +94,6 @@ export async function writeAndSettle<T>({ send, ...settle }: WriteOnceOptions<T>
   }
 }
 
-/**
- * Writes keyed by their target (a column's quick add, a card's comment box) whose last outcome is still
- * unknown. A second press reads back first, so that a write the server made late is found, not doubled.
- */
-export function createPendingWrites() {
-  const pending = new Map<string, ReadBack>();
-  return {
-    mark(key: string, check: ReadBack) {
-      pending.set(key, check);
-    },
-    clear(key: string) {
-      pending.delete(key);
-    },
-    /** True when the pending write of `key` now shows (and forgets it). */
-    async foundOnRetry(key: string): Promise<boolean> {
-      const check = pending.get(key);
-      if (!check) return false;
-      const shown = (await safeCheck(check)) === true;
-      if (shown) pending.delete(key);
-      return shown;
-    },
-  };
-}
-
 // ---------------------------------------------------------------------------
 // Creates: a write that makes a new record, whose answer may be lost. Each road says what it sends and how to
 // list its target; the rules of what is pending, what counts as new and when a field may be touched live here.

@@ -9,12 +9,16 @@ import { makeApi } from '../../lib/api';
 import { cleMessageRefus, codeCotisationDe } from '../../lib/refusal';
 import { useColors } from '../../session/theme';
 import { showToast } from '../../stores/toast';
-import { paths, type CardSearchHit } from '../../lib/records';
+import { asList, firstColumnOfType, paths, projectColumns, type Card, type CardSearchHit, type Comment, type Project } from '../../lib/records';
+import { useCreateWrites } from '../../lib/useCreateWrites';
 import { TITLE_MAX, UNNAMED_FILE, chooseShareProject, hasSharedContent, shareComment, sharedFields, type SharedFile } from '../../lib/cards/share';
 import { useAuthStore } from '../../stores/auth';
 import { useProjectStore } from '../../stores/project';
 import { useShareIntent } from '../ShareIntent';
 import { uploadSharedFile, useCardSearch, useShareProjects } from './useShareCapture';
+
+/** What a create whose answer was lost gives back: the user was told, the screen stays. */
+const NOT_CONFIRMED = -1;
 
 export default function ShareCaptureScreen() {
   const c = useColors();
@@ -37,6 +41,7 @@ export default function ShareCaptureScreen() {
   const { projects, arrived, loading } = useShareProjects(serverUrl, token ?? '');
   const { results, searching } = useCardSearch(serverUrl, token ?? '', mode === 'existing', selected, searchText);
   const chosenOnce = useRef(false);
+  const writes = useCreateWrites();
 
   useEffect(() => {
     if (!token) router.replace('/');
@@ -79,6 +84,8 @@ export default function ShareCaptureScreen() {
     setBusy(true);
     try {
       const failed = await work(makeApi(serverUrl, token ?? null));
+      // Not confirmed: the user has been told, and the screen keeps what it holds.
+      if (failed === NOT_CONFIRMED) return;
       // A success toast never hides a file that could not be attached.
       if (failed > 0) showToast(t('shareCapture.attachmentError'), 'error');
       else showToast(done, 'success');
@@ -97,19 +104,51 @@ export default function ShareCaptureScreen() {
   const create = () =>
     run(async (api) => {
       const d = description.trim();
-      const card = await api<{ id?: unknown }>('POST', paths.quickCapture(), { project_id: selected, title: title.trim(), ...(d ? { description: d } : {}) });
+      const project = selected;
+      if (!project) return 0;
+      const fields = { project_id: project, title: title.trim(), ...(d ? { description: d } : {}) };
+      // The card lands in the project's inbox: that is where a card whose answer was lost is looked for.
+      const listInbox = async () => {
+        const inbox = firstColumnOfType(projectColumns(await api<Project>('GET', paths.project(project), undefined, { silent: true })), 'gtd_inbox');
+        return inbox ? asList<Card>(await api<Card[]>('GET', paths.columnCards(inbox.id), undefined, { silent: true })) : null;
+      };
+      const before = ((await listInbox()) ?? []).map((k) => k.id);
+      const made = await writes.press<Card>({
+        target: 'capture:' + project,
+        fields,
+        send: async () => {
+          const card = await api<Card>('POST', paths.quickCapture(), fields);
+          return card && typeof card.id === 'string' ? card : null;
+        },
+        list: listInbox,
+        id: (k) => k.id,
+        matches: (k) => k.title === fields.title && (k.description ?? '') === (fields.description ?? ''),
+        known: () => before,
+      });
+      if (made.outcome === 'notShown' || made.outcome === 'unchecked') return NOT_CONFIRMED;
       // No card (the session ended): a failure, not a created card.
-      if (!card || typeof card.id !== 'string') throw new Error('');
-      return sendFiles(card.id);
+      if (!made.record) throw new Error('');
+      return sendFiles(made.record.id);
     }, t('shareCapture.created'));
 
   const addToCard = () =>
     run(async (api) => {
       if (!chosen) return 0;
+      const cardId = chosen.id;
       const content = shareComment(title, description, t('shareCapture.attachmentComment'));
-      const comment = await api('POST', paths.cardComments(chosen.id), { content });
-      if (!comment) throw new Error('');
-      return sendFiles(chosen.id);
+      const listComments = async () => asList<Comment>(await api<Comment[]>('GET', paths.cardComments(cardId), undefined, { silent: true }));
+      const before = (await listComments()).map((x) => x.id);
+      const made = await writes.press<Comment>({
+        target: 'comments:' + cardId,
+        fields: { content },
+        send: async () => (await api<Comment>('POST', paths.cardComments(cardId), { content })) || null,
+        list: listComments,
+        id: (x) => x.id,
+        known: () => before,
+      });
+      if (made.outcome === 'notShown' || made.outcome === 'unchecked') return NOT_CONFIRMED;
+      if (!made.record) throw new Error('');
+      return sendFiles(cardId);
     }, t('shareCapture.addedToCard'));
 
   const canCreate = mode === 'new' && title.trim() !== '' && !!selected && !busy;

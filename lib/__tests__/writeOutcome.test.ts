@@ -3,7 +3,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 vi.mock('../../i18n', () => ({ default: { t: (key: string) => key } }));
 
 import { markOutcomeUnknown as markUnknown } from '../api';
-import { createPendingWrites, createWrites, settleUnknownWrite, writeAndSettle } from '../writeOutcome';
+import { createWrites, settleUnknownWrite, writeAndSettle } from '../writeOutcome';
 
 
 beforeEach(() => vi.useFakeTimers());
@@ -51,19 +51,6 @@ describe('writeAndSettle', () => {
 
   it('returns the answer of a write that succeeded', async () => {
     await expect(writeAndSettle({ send: async () => 7, check: async () => false })).resolves.toEqual({ outcome: 'done', value: 7 });
-  });
-});
-
-describe('createPendingWrites', () => {
-  it('finds a pending write on a retry once, then forgets it', async () => {
-    const pending = createPendingWrites();
-    let shown = false;
-    pending.mark('col-1', async () => shown);
-    await expect(pending.foundOnRetry('col-1')).resolves.toBe(false);
-    shown = true;
-    await expect(pending.foundOnRetry('col-1')).resolves.toBe(true);
-    await expect(pending.foundOnRetry('col-1')).resolves.toBe(false);
-    await expect(pending.foundOnRetry('other')).resolves.toBe(false);
   });
 });
 
