@@ -288,8 +288,6 @@ export function createWrites({ lateReadsMs = LATE_READS_MS, notice, ownRecords =
     press,
     /** Whether a write of these fields to `target` is still pending. */
     isPending: (target: string, fields: CreateFields) => pending.has(createKey(target, fields)),
-    /** Counts a record the page made by another road (a bulk create) as its own. */
-    own: (target: string, id: string) => void ownOf(target).add(id),
     dispose() {
       for (const entry of pending.values()) entry.stop.abort();
       pending.clear();
