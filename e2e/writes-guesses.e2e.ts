@@ -11,6 +11,7 @@ import { byTestId, freshDemo, openAs } from './projects-helpers';
 import { MAYBE_NOT_SAVED, NETWORK_ERROR, until, watchReports, type Reports } from './write-reports';
 
 const COULD_NOT_CHECK = 'Could not check whether your last change was saved. Try again in a moment.';
+const SHOTS = process.env.WRITES_SHOTS_DIR;
 const PERSO = 'Personnel';
 
 let b: LaunchedBrowser;
@@ -65,6 +66,7 @@ describe('the board', () => {
     await page.getByTestId('quick-add-busy').waitFor({ state: 'detached' });
     await field().press('Enter');
     await until('the check notice', async () => (await reports.toasts()).includes(COULD_NOT_CHECK));
+    if (SHOTS) await page.screenshot({ path: `${SHOTS}/could-not-check.png` });
     await page.getByTestId('quick-add-busy').waitFor({ state: 'detached' });
     expect(await fieldText()).toBe('Réparer le vélo');
     expect(await posts(`/api/columns/${inbox}/cards`)).toBe(1);
