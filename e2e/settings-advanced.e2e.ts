@@ -15,6 +15,7 @@ import {
   type LaunchedBrowser,
   type Session,
 } from './support/browser';
+import { fingerprint } from '../testing/standin/control';
 import { standin } from './support/standin';
 import { SHOTS, answerDialogs } from './settings-helpers';
 
@@ -159,7 +160,7 @@ describe('advanced settings', () => {
     await app.page.getByText('Mot de passe incorrect').waitFor();
     await app.page.waitForTimeout(1500);
     const sent = await standin.requests('/api/users/me', 'DELETE');
-    expect(sent.map((r) => r.json)).toEqual([{ password: 'wrong-password' }]);
+    expect(sent.map((r) => r.json)).toEqual([{ password: fingerprint('wrong-password') }]);
     expect((await authState(app.page))?.token).toBeTruthy();
     await app.close();
   });
