@@ -69,6 +69,13 @@ class Listener:
                 if self.path == "/frame.html":
                     self._headers(200, "text/html")
                     self.wfile.write(FRAME_PAGE)
+                elif self.path == "/attachment.bin":
+                    # A download of another origin, as any server can send one.
+                    self.send_response(200)
+                    self.send_header("Content-Type", "application/octet-stream")
+                    self.send_header("Content-Disposition", 'attachment; filename="report.pdf"')
+                    self.end_headers()
+                    self.wfile.write(b"written by another origin\n")
                 elif self.path == "/remote.html":
                     self._headers(200, "text/html")
                     self.wfile.write(REMOTE_PAGE)

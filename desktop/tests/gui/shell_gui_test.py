@@ -325,7 +325,8 @@ while True:
 def foreign_listener(path, drop_before_listen):
     """A listener of another account (uid 65534) at the instance socket's name."""
     proc = subprocess.Popen([sys.executable, "-c", FOREIGN_LISTENER, path, "1" if drop_before_listen else "0"],
-                            stdout=subprocess.PIPE, text=True)
+                            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+    run_listeners.append(proc)
     equal(proc.stdout.readline().strip(), "listening", "the foreign listener is up")
     return proc
 
@@ -335,6 +336,9 @@ def instance_socket(run):
     profile = os.path.join(run.profile.data, "org.marrowvale.orvel.desktop")
     digest = hashlib.sha256(profile.encode()).hexdigest()[:16]
     return os.path.join(run.profile.runtime, f"org.marrowvale.orvel.desktop-{digest}.sock")
+
+
+run_listeners = []  # stopped whatever the outcome: a listener left running would hold the test's output open
 
 
 def foreign_got(proc):
@@ -347,6 +351,15 @@ def foreign_got(proc):
 def case_hand_over_checks(run):
     """A shared runtime folder and a listener of another account never get the launch URL; a held lock is bounded."""
     check(os.getuid() == 0, "this case plays another account: it needs root")
+    try:
+        hand_over_checks(run)
+    finally:
+        for proc in run_listeners:
+            proc.kill()
+            proc.wait()
+
+
+def hand_over_checks(run):
     listener = run.listen()
     link = "orvel://callback?token=one-time-secret"
     # A runtime folder every account may write to, where another one bound the socket's name first.
@@ -354,9 +367,11 @@ def case_hand_over_checks(run):
     os.chmod(run.profile.runtime, 0o1777)
     squatter = foreign_listener(instance_socket(run), drop_before_listen=False)
     shell = run.start(link)
-    equal(listener.wait("ready")["launch"][0]["value"], [link], "the start opened its own window with its URL")
+    try:
+        equal(listener.wait("ready", timeout=10)["launch"][0]["value"], [link], "the start's own window, with its URL")
+    finally:
+        equal(foreign_got(squatter), [], "the other account's listener received the launch URL")
     check(shell.proc.poll() is None, "the start still runs")
-    equal(foreign_got(squatter), [], "the other account's listener received the launch URL")
     shell.stop()
     # A private runtime folder, but the listener there is another user's.
     os.chmod(run.profile.runtime, 0o700)
@@ -471,24 +486,28 @@ def case_downloads_planted(run):
     dangling = os.path.join(run.profile.root, "created-through-a-link")
     long_name = "n" * 296 + ".pdf"
     fitted = "n" * (255 - len(".wkdownload") - 4) + ".pdf"
-    # At the final names and at the engine's partial name, a link to the user's file and a dangling one.
-    os.symlink(victim, os.path.join(folder, "report.pdf"))
+    # Links at the engine's partial names of the names the downloads will get, to the user's file and dangling;
+    # and a dangling one at a final name.
     os.symlink(victim, os.path.join(folder, "report.pdf.wkdownload"))
-    os.symlink(dangling, os.path.join(folder, "report (1).pdf"))
-    os.symlink(dangling, os.path.join(folder, "report (1).pdf.wkdownload"))
+    os.symlink(dangling, os.path.join(folder, "notes.pdf"))
+    os.symlink(dangling, os.path.join(folder, "notes (1).pdf.wkdownload"))
     run.start()
     listener.wait("ready")
     win = window_id(run.env)
+    # A download of another origin (the engine would write it through "report.pdf.wkdownload"), and the page's own
+    # at a name whose first choice is a dangling link.
+    listener.send({"do": "download", "name": "report.pdf", "url": f"http://127.0.0.1:{listener.port}/attachment.bin"})
     data = pdf_bytes(3)
-    download_after_click(run, win, {"do": "download", "name": "report.pdf", "seed": 3})
-    wait_for_file(os.path.join(folder, "report (2).pdf"), len(data))
-    download_after_click(run, win, {"do": "download", "name": long_name, "seed": 3})
-    wait_for_file(os.path.join(folder, fitted), len(data))
-    time.sleep(0.5)
+    download_after_click(run, win, {"do": "download", "name": "notes.pdf", "seed": 3})
+    wait_for_file(os.path.join(folder, "notes (1).pdf"), len(data))
+    time.sleep(1.0)
     with open(victim) as f:
         equal(f.read(), "the user's own file\n", "the planted link's target")
     check(not os.path.lexists(dangling), "nothing was created through the dangling link")
-    for name in ("report (2).pdf", fitted):
+    check(not os.path.exists(os.path.join(folder, "report.pdf")), "the other origin's download was saved")
+    download_after_click(run, win, {"do": "download", "name": long_name, "seed": 3})
+    wait_for_file(os.path.join(folder, fitted), len(data))
+    for name in ("notes (1).pdf", fitted):
         with open(os.path.join(folder, name), "rb") as f:
             check(f.read() == data, f"{name} holds exactly the page's bytes")
     left = [n for n in os.listdir(folder) if n.startswith(".")]
@@ -534,10 +553,10 @@ def case_foreign_pages(run):
     listener.send({"do": "frame"})
     listener.wait("done")
     time.sleep(2.0)
-    equal(listener.drain("frame"), [], "the frame of another origin ran")
-    equal([p for p in listener.served if p.startswith("/frame.html")], [], "the other origin's page was asked for")
     equal(run.profile.opened()[len(opened_before):], [], "the frame reached the system's handlers")
     check(not os.path.exists(os.path.join(folder, "from-a-frame.txt")), "the frame's download was saved")
+    equal(listener.drain("frame"), [], "the frame of another origin ran")
+    equal([p for p in listener.served if p.startswith("/frame.html")], [], "the other origin's page was asked for")
     # The app's own page, on the user's click: the address goes to the system, the window stays.
     page = f"http://127.0.0.1:{listener.port}/remote.html?clicked=1"
     listener.send({"do": "navigateOnClick", "url": page})
