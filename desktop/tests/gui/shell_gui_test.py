@@ -507,6 +507,10 @@ def case_downloads_planted(run):
     check(not os.path.exists(os.path.join(folder, "report.pdf")), "the other origin's download was saved")
     download_after_click(run, win, {"do": "download", "name": long_name, "seed": 3})
     wait_for_file(os.path.join(folder, fitted), len(data))
+    wait_notice(run, win, True)
+    shot = os.environ.get("ORVEL_GUI_SHOT")
+    if shot:
+        subprocess.run(["import", "-silent", "-window", "root", shot], env=run.env, timeout=20)
     for name in ("notes (1).pdf", fitted):
         with open(os.path.join(folder, name), "rb") as f:
             check(f.read() == data, f"{name} holds exactly the page's bytes")
