@@ -166,7 +166,7 @@ describe('advanced settings', () => {
   });
 
   it.each([
-    { who: 'a password account', session: () => Promise.resolve(BOB as string | Session), password: DEMO_PASSWORD, body: { password: DEMO_PASSWORD } },
+    { who: 'a password account', session: () => Promise.resolve(BOB as string | Session), password: DEMO_PASSWORD, body: { password: fingerprint(DEMO_PASSWORD) } },
     { who: 'a single-sign-on account', session: () => ssoSession(ALICE), password: '', body: {} },
   ])('deletes $who with the body $body and lands signed out on the sign-in screen', async ({ session, password, body }) => {
     const app = await openApp(b.browser, { signedIn: await session(), path: '/reglages/avance' });

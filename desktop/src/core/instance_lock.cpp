@@ -56,6 +56,10 @@ InstanceLock::InstanceLock(const std::string& path, std::chrono::milliseconds bo
     if (::ftruncate(fd_, 0) == 0) (void)!::pwrite(fd_, pid.data(), pid.size(), 0);
 }
 
-InstanceLock::~InstanceLock() { ::close(fd_); }
+InstanceLock::~InstanceLock() {
+    // A later holder that writes nothing (an older build) must not be named after this process.
+    (void)!::ftruncate(fd_, 0);
+    ::close(fd_);
+}
 
 }  // namespace orvel
