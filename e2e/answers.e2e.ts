@@ -57,7 +57,7 @@ describe('a slow token refresh', () => {
     const refresh = await waitForRequest((r) => r.method === 'POST' && r.pathname === '/api/auth/refresh', { sinceSeq: before });
     // A request carrying the rotated token, after the refresh.
     await waitForRequest(
-      (r) => r.seq > refresh.seq && r.pathname.startsWith('/api/') && r.authorization !== `Bearer ${w.session.token}` && r.status === 200,
+      (r) => r.seq > refresh.seq && r.pathname.startsWith('/api/') && r.authorization !== `Bearer ${control.fingerprint(w.session.token)}` && r.status === 200,
       { sinceSeq: refresh.seq, timeout: 20000 },
     );
     await app.page.waitForSelector('[data-testid="board-pages"]', { timeout: 20000 });

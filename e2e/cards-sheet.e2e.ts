@@ -137,7 +137,7 @@ describe('attachments and the cover', () => {
     const [download] = await Promise.all([page.waitForEvent('download'), page.getByRole('button', { name: 'Download SONG.MP3' }).click()]);
     expect(download.suggestedFilename()).toBe('SONG.MP3');
     const fetched = await waitForRequest('GET', '/api/attachments/*/download');
-    expect(fetched.authorization).toBe('Bearer ' + w.session.token);
+    expect(fetched.authorization).toBe('Bearer ' + control.fingerprint(w.session.token));
   });
 
   it('a PDF shows the document glyph and its size, downloads byte for byte, and its address is released after 10 s', async () => {

@@ -15,6 +15,7 @@ import {
   type LaunchedBrowser,
   type Session,
 } from './support/browser';
+import { fingerprint } from '../testing/standin/control';
 import { standin } from './support/standin';
 import { SHOTS, answerDialogs } from './settings-helpers';
 
@@ -159,13 +160,13 @@ describe('advanced settings', () => {
     await app.page.getByText('Mot de passe incorrect').waitFor();
     await app.page.waitForTimeout(1500);
     const sent = await standin.requests('/api/users/me', 'DELETE');
-    expect(sent.map((r) => r.json)).toEqual([{ password: 'wrong-password' }]);
+    expect(sent.map((r) => r.json)).toEqual([{ password: fingerprint('wrong-password') }]);
     expect((await authState(app.page))?.token).toBeTruthy();
     await app.close();
   });
 
   it.each([
-    { who: 'a password account', session: () => Promise.resolve(BOB as string | Session), password: DEMO_PASSWORD, body: { password: DEMO_PASSWORD } },
+    { who: 'a password account', session: () => Promise.resolve(BOB as string | Session), password: DEMO_PASSWORD, body: { password: fingerprint(DEMO_PASSWORD) } },
     { who: 'a single-sign-on account', session: () => ssoSession(ALICE), password: '', body: {} },
   ])('deletes $who with the body $body and lands signed out on the sign-in screen', async ({ session, password, body }) => {
     const app = await openApp(b.browser, { signedIn: await session(), path: '/reglages/avance' });

@@ -15,6 +15,7 @@ import {
   waitForPath,
   type LaunchedBrowser,
 } from './support/browser';
+import { fingerprint } from '../testing/standin/control';
 import { standin } from './support/standin';
 import { SHOTS, answerDialogs } from './settings-helpers';
 
@@ -264,8 +265,8 @@ describe('the security page', () => {
     await expect.poll(() => notices).toEqual(['Success\n\nPassword changed']);
     const sent = await standin.requests('/api/users/me/password', 'PATCH');
     expect(sent.map((r) => r.json)).toEqual([
-      { currentPassword: 'not-the-password', newPassword: 'new-password-1' },
-      { currentPassword: DEMO_PASSWORD, newPassword: ' 8 chars' },
+      { currentPassword: fingerprint('not-the-password'), newPassword: fingerprint('new-password-1') },
+      { currentPassword: fingerprint(DEMO_PASSWORD), newPassword: fingerprint(' 8 chars') },
     ]);
     expect(await app.page.getByLabel('Current password').inputValue()).toBe('');
     expect(await app.page.getByLabel('New password').inputValue()).toBe('');

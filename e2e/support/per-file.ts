@@ -14,7 +14,7 @@ interface Running {
  * stand-in on that worker's event loop would stall the shell's requests meanwhile.
  */
 async function standinApart(): Promise<Running> {
-  const child = spawn(process.execPath, ['--import', 'tsx', 'testing/standin/main.ts', '--port', '0', '--seed', 'empty'], {
+  const child = spawn(process.execPath, ['--import', 'tsx', 'testing/standin/main.ts', '--port', '0', '--seed', 'empty', '--control'], {
     stdio: ['ignore', 'pipe', 'inherit'],
   });
   const url = await new Promise<string>((ok, fail) => {

@@ -1,4 +1,5 @@
 // Small client of the stand-in's control endpoints for the end-to-end suites.
+import { fingerprint } from '../../testing/standin/control';
 import { STANDIN_URL } from './browser';
 
 async function call<T>(method: string, path: string, body?: unknown): Promise<T> {
@@ -45,7 +46,7 @@ export const standin = {
   },
   /** How many times the stand-in was asked to exchange this sign-on token. */
   validations: async (token: string) =>
-    (await standin.requests('/api/auth/sso/validate', 'POST')).filter((r) => r.json?.token === token).length,
+    (await standin.requests('/api/auth/sso/validate', 'POST')).filter((r) => r.json?.token === fingerprint(token)).length,
   clearRequests: () => call('DELETE', '/__control/requests'),
   /** Writes server-side preferences of an account through its own session. */
   setPrefs: async (token: string, prefs: Record<string, string>) => {

@@ -96,7 +96,7 @@ describe.skipIf(!available)('call function against the stand-in', () => {
       'POST /api/auth/refresh 200',
       'GET /api/users/me/prefs 200',
     ]);
-    expect(log[2].authorization).toBe('Bearer ' + token);
+    expect(log[2].authorization).toBe('Bearer ' + control.fingerprint(token!));
     // The rotated-out refresh token no longer works.
     expect((await post('/api/auth/refresh', { refreshToken: first.refreshToken })).status).toBe(401);
     expect(toasts).toEqual([]);
@@ -120,7 +120,7 @@ describe.skipIf(!available)('call function against the stand-in', () => {
     expect(log.filter((r) => r.pathname === '/api/auth/refresh')).toHaveLength(1);
     const repeats = log.filter((r) => r.pathname !== '/api/auth/refresh' && r.status === 200);
     expect(repeats).toHaveLength(4);
-    expect(new Set(repeats.map((r) => r.authorization))).toEqual(new Set(['Bearer ' + useAuthStore.getState().token]));
+    expect(new Set(repeats.map((r) => r.authorization))).toEqual(new Set(['Bearer ' + control.fingerprint(useAuthStore.getState().token!)]));
   });
 
   it('a refresh token that no longer works ends the session', async () => {
@@ -164,6 +164,6 @@ describe.skipIf(!available)('call function against the stand-in', () => {
       'POST /api/auth/refresh 200',
       'POST /api/users/me/avatar 200',
     ]);
-    expect(log[0].authorization).toBe('Bearer ' + first.accessToken);
+    expect(log[0].authorization).toBe('Bearer ' + control.fingerprint(first.accessToken));
   });
 });

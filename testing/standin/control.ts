@@ -3,6 +3,8 @@ import type { ScriptedAnswer, AiRequestRecord } from './ai';
 import type { Fault, LoggedRequest } from './server';
 
 export type { ScriptedAnswer, AiRequestRecord, Fault, LoggedRequest };
+/** The log keeps passwords and tokens only as this: compare a logged one with `fingerprint(sent)`. */
+export { fingerprint } from './fingerprint';
 
 /** An account: its e-mail address or its user id. */
 export type Who = string;

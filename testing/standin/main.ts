@@ -1,4 +1,5 @@
-// Command line: npm run standin -- --port N [--seed demo|empty] [--state FILE]
+// Command line: npm run standin -- --port N [--seed demo|empty] [--state FILE] [--control]
+// --control serves /__control/, which drives the whole world: only the test suites pass it, never the demo.
 import { startStandin } from './server';
 import { ALICE, BOB } from './seed';
 import { DEFAULT_AI_KEY } from './ai';
@@ -29,11 +30,15 @@ async function main() {
     process.exit(2);
   }
   try {
-    const { url, close } = await startStandin({ port, seed, stateFile });
+    const control = process.argv.includes('--control');
+    const { url, close } = await startStandin({ port, seed, stateFile, control });
     console.log(`Orvel stand-in server (a local stand-in for the real service) listening at ${url}`);
     console.log(`  seed: ${seed}; sign in with ${ALICE.email} / ${ALICE.password} (admin) or ${BOB.email} / ${BOB.password}`);
     if (stateFile) console.log(`  state kept in ${stateFile} (the seed applies only when the file does not exist)`);
-    console.log(`  AI provider: ${url}/ai/v1 with key ${DEFAULT_AI_KEY}; controls under ${url}/__control/`);
+    console.log(
+      `  AI provider: ${url}/ai/v1 with key ${DEFAULT_AI_KEY}; ` +
+        (control ? `controls under ${url}/__control/` : 'no control routes (tests start it with --control)'),
+    );
     // close() writes the state file before it returns; the process need not wait for the sockets to wind down.
     const stop = () => {
       void close();

@@ -4,6 +4,7 @@ import http from 'node:http';
 import { AddressInfo } from 'node:net';
 import { AiEngine, ScriptedAnswer } from './ai';
 import { Answer, Ctx, Route, routes } from './api';
+import { fingerprint } from './fingerprint';
 import { DEFAULT_ACCESS_TTL_MS, DEFAULT_COMMUNITY_LIMIT, HttpError, Model, UserRec } from './model';
 import { ALICE, SeedName, seed } from './seed';
 import { StateWriter, readStateFile } from './state';
@@ -67,6 +68,27 @@ interface Reply {
 }
 
 const MAX_LOG = 20000;
+
+const SECRET_FIELD = /password|token|secret/i;
+
+/** A request body as the log keeps it: every password and token field, at any depth, replaced by its fingerprint. */
+function withoutSecrets(value: unknown): unknown {
+  if (Array.isArray(value)) return value.map(withoutSecrets);
+  if (value === null || typeof value !== 'object') return value;
+  return Object.fromEntries(
+    Object.entries(value as Record<string, unknown>).map(([k, v]) => [
+      k,
+      SECRET_FIELD.test(k) && typeof v === 'string' ? fingerprint(v) : withoutSecrets(v),
+    ]),
+  );
+}
+
+/** "Bearer <token>" as the log keeps it: the scheme, and the token's fingerprint. */
+function authorizationWithoutSecret(header: string | undefined): string | null {
+  if (header === undefined) return null;
+  const space = header.indexOf(' ');
+  return space < 0 ? fingerprint(header) : `${header.slice(0, space)} ${fingerprint(header.slice(space + 1).trim())}`;
+}
 
 export const CORS_HEADERS = {
   'Access-Control-Allow-Origin': '*',
@@ -135,6 +157,8 @@ export class Standin {
   onChange: (() => void) | null = null;
   /** Closes the server's idle kept-alive connections. */
   closeIdle: (() => void) | null = null;
+  /** Whether /__control/ answers (and loopback consent is granted to pages): only for the test suites. */
+  controlRoutes = true;
 
   constructor(seedName: SeedName) {
     this.seedName = seedName;
@@ -179,8 +203,11 @@ export class Standin {
     let fault: Fault | undefined;
     try {
       if (method === 'OPTIONS') {
-        // Chromium asks loopback servers for private-network consent on some pages; grant it.
-        reply = { status: 204, headers: { 'Access-Control-Allow-Private-Network': 'true' } };
+        // Chromium asks loopback servers for private-network consent on some pages; only the suites grant it: in the
+        // demo, a web page elsewhere must not reach this server.
+        reply = { status: 204, headers: this.controlRoutes ? { 'Access-Control-Allow-Private-Network': 'true' } : {} };
+      } else if (isControl && !this.controlRoutes) {
+        reply = textReply(404, 'Not found');
       } else {
         fault = isControl ? undefined : this.takeFault(method, url.pathname);
         if (fault?.after) {
@@ -225,11 +252,15 @@ export class Standin {
     if (raw.length) {
       if (contentType?.startsWith('multipart/')) body = `[multipart ${raw.length} bytes]`;
       else {
-        body = raw.toString('utf8');
+        const text = raw.toString('utf8');
         try {
-          parsed = JSON.parse(body);
+          const sent: unknown = JSON.parse(text);
+          parsed = withoutSecrets(sent);
+          // The text as it came, unless a secret had to go.
+          body = JSON.stringify(parsed) === JSON.stringify(sent) ? text : JSON.stringify(parsed);
         } catch {
-          parsed = undefined;
+          // Not JSON: none of the server's routes takes a secret that way, but the log never keeps one all the same.
+          body = SECRET_FIELD.test(text) ? `[${raw.length} bytes, not kept: they may hold a secret]` : text;
         }
       }
     }
@@ -239,7 +270,7 @@ export class Standin {
       method,
       path: url.pathname + url.search,
       pathname: url.pathname,
-      authorization: req.headers.authorization ?? null,
+      authorization: authorizationWithoutSecret(req.headers.authorization),
       contentType,
       body,
       ...(parsed !== undefined ? { json: parsed } : {}),
@@ -688,13 +719,17 @@ export async function startStandin({
   port,
   seed: seedName = 'demo',
   stateFile,
+  control = true,
 }: {
   port: number;
   seed?: SeedName;
   /** Keep the world in this file: loaded when it exists (else seeded), rewritten after changes. */
   stateFile?: string;
+  /** Serve /__control/ (tests start it in-process, so it does by default; the command line only with --control). */
+  control?: boolean;
 }): Promise<StandinHandle> {
   const standin = new Standin(seedName);
+  standin.controlRoutes = control;
   let writer: StateWriter | null = null;
   if (stateFile) {
     const kept = readStateFile(stateFile);

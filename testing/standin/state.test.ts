@@ -115,7 +115,8 @@ describe('the state file', () => {
         let err = '';
         child.stdout.on('data', (d) => {
           out += d;
-          if (out.includes('/__control/')) child.kill('SIGTERM');
+          // The greeting's last line is the AI provider's.
+          if (/AI provider: .*\n/.test(out)) child.kill('SIGTERM');
         });
         child.stderr.on('data', (d) => (err += d));
         child.on('exit', (code) => resolve({ code, out, err }));

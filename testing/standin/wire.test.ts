@@ -149,7 +149,7 @@ describe('request log', () => {
     await send(s.url, 'OPTIONS', '/api/users/me/prefs');
     const all = await control.requests(s.url);
     expect(all.map((e) => `${e.method} ${e.path} ${e.status}`)).toEqual(['PATCH /api/users/me/prefs 200', 'GET /api/users/me/prefs?x=1 200']);
-    expect(all[0]).toMatchObject({ authorization: `Bearer ${alice.accessToken}`, body: '{"theme":"dark"}', json: { theme: 'dark' } });
+    expect(all[0]).toMatchObject({ authorization: `Bearer ${control.fingerprint(alice.accessToken)}`, body: '{"theme":"dark"}', json: { theme: 'dark' } });
     expect((await control.requests(s.url, { method: 'GET', path: '/api/users/*' })).length).toBe(1);
     await control.clearRequests(s.url);
     expect(await control.requests(s.url)).toEqual([]);

@@ -1,5 +1,13 @@
 #include "downloads.hpp"
 
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace orvel {
 
 namespace {
@@ -57,7 +65,7 @@ std::string clean_download_name(std::string_view suggested) {
     if (first == std::string::npos) return "download";
     out.erase(0, first);
     while (!out.empty() && out.back() == ' ') out.pop_back();
-    return fit(out, kMaxFileName);
+    return fit(out, kMaxDownloadName);
 }
 
 std::string numbered_download_name(std::string_view name, unsigned n) {
@@ -70,6 +78,50 @@ std::string numbered_download_name(std::string_view name, unsigned n) {
     // The number always fits: the stem gives way.
     const std::size_t room = kMaxFileName - suffix.size() - extension.size();
     return std::string(utf8_prefix(stem, room)) + suffix + std::string(extension);
+}
+
+std::optional<std::string> make_staging_folder(const std::string& folder) {
+    std::string path = folder + "/.orvel-download-XXXXXX";
+    // mkdtemp makes a new folder, 0700, under a name nobody could guess, and never follows a link.
+    if (!::mkdtemp(path.data())) return std::nullopt;
+    return path;
+}
+
+Placed place_download(const std::string& staged_file, const std::string& folder, std::string_view name) {
+    Placed placed;
+    for (unsigned n = 0; n < 10000; ++n) {
+        std::string candidate = numbered_download_name(name, n);
+        const std::string target = folder + "/" + candidate;
+        int moved = ::renameat2(AT_FDCWD, staged_file.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE);
+        if (moved != 0 && (errno == EINVAL || errno == ENOSYS)) {
+            // A file system without the flag: a hard link fails on any name that exists just the same.
+            moved = ::link(staged_file.c_str(), target.c_str());
+            if (moved == 0) ::unlink(staged_file.c_str());
+        }
+        if (moved == 0) {
+            placed.ok = true;
+            placed.name = std::move(candidate);
+            return placed;
+        }
+        if (errno != EEXIST) {
+            placed.error = std::string("cannot move the file into ") + folder + ": " + std::strerror(errno);
+            return placed;
+        }
+    }
+    placed.error = "no free name for " + std::string(name) + " in " + folder;
+    return placed;
+}
+
+void remove_staging_folder(const std::string& staging) {
+    if (DIR* dir = ::opendir(staging.c_str())) {
+        const int fd = ::dirfd(dir);
+        while (const dirent* entry = ::readdir(dir)) {
+            if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
+            if (::unlinkat(fd, entry->d_name, 0) != 0 && errno == EISDIR) ::unlinkat(fd, entry->d_name, AT_REMOVEDIR);
+        }
+        ::closedir(dir);
+    }
+    ::rmdir(staging.c_str());
 }
 
 std::string download_notice_text(std::string_view language, DownloadOutcome outcome, std::string_view name,

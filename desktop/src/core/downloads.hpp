@@ -2,6 +2,7 @@
 // Where a download of the page is saved: the name it gets and the notice the window shows.
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -9,6 +10,9 @@ namespace orvel {
 
 // The longest file name the usual file systems take, in bytes.
 inline constexpr std::size_t kMaxFileName = 255;
+// The engine writes a download to "<name>.wkdownload" first: a name it is given must leave room for that.
+inline constexpr std::string_view kPartialSuffix = ".wkdownload";
+inline constexpr std::size_t kMaxDownloadName = kMaxFileName - kPartialSuffix.size();
 
 // The folder downloads are saved in: the user's configured download folder (XDG_DOWNLOAD_DIR, as the
 // platform reads it; empty when none), unless it is missing, not absolute or the home folder itself, in
@@ -17,12 +21,29 @@ std::string download_folder(std::string_view configured, std::string_view home);
 
 // The suggested name as a plain file name: path separators become "_", leading dots and spaces
 // go, control characters are dropped, and an over-long name is cut before its extension on a
-// character boundary. Nothing left gives "download".
+// character boundary to kMaxDownloadName bytes. Nothing left gives "download".
 std::string clean_download_name(std::string_view suggested);
 
 // The n-th free name to try: n = 0 is the name itself, then "report (1).pdf", "report (2).pdf";
 // a name without an extension gets the number at its end.
 std::string numbered_download_name(std::string_view name, unsigned n);
+
+// A folder of its own for one download inside `folder` (0700, named at random), where nobody else can
+// plant a link for the engine to write through; nullopt when it cannot be made.
+std::optional<std::string> make_staging_folder(const std::string& folder);
+
+// Moves the finished file into `folder` under `name`, or "name (1)" and on while a name is taken (by
+// anything, a dangling link included): nothing there is ever replaced or written through. Returns the
+// name it got, or the error text.
+struct Placed {
+    bool ok = false;
+    std::string name;   // when ok
+    std::string error;  // otherwise
+};
+Placed place_download(const std::string& staged_file, const std::string& folder, std::string_view name);
+
+// Removes the staging folder and whatever the engine left in it.
+void remove_staging_folder(const std::string& staging);
 
 enum class DownloadOutcome { Saved, Failed };
 

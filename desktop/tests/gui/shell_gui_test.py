@@ -201,9 +201,12 @@ def case_bridge(run):
     check(not any(s.startswith("resolved:{") for s in many["first"] + many["last"]),
           f"no wrong-key request got an answer: {many}")
     check(all(s != "pending" for s in many["first"]), f"the oldest held requests were let go: {many['first']}")
-    remote = listener.wait("remote")
-    equal(remote, {"shell": False, "ipc": "undefined", "channel": True, "answered": False},
-          "a page of another origin gets no bridge scripts")
+    # The page then sends the window to a page of another origin, with no user's action: it never loads.
+    listener.drain("alive")
+    time.sleep(1.0)
+    equal(listener.wait("alive", timeout=5)["href"], ORIGIN + "/", "the window stayed on the app's page")
+    equal([p for p in listener.served if p.startswith("/remote.html")], [], "the other origin's page was never asked for")
+    equal(run.profile.opened(), [], "nothing went to the system without a user's action")
     key_lines = [line for line in shell.output().splitlines() if "key" in line.lower()]
     check(key_lines, "the wrong key is logged")
     # Neither the expected key nor the one received: no run of 20 characters of the key alphabet.
@@ -292,6 +295,111 @@ def case_single_instance(run):
     check(again.proc.poll() is None, "a start after the instance ended opens its own window")
 
 
+FOREIGN_LISTENER = r"""
+import os, socket, sys
+path, drop_before_listen = sys.argv[1], sys.argv[2] == "1"
+server = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+if not drop_before_listen:
+    os.setgid(65534)
+    os.setuid(65534)
+server.bind(path)
+os.chmod(path, 0o777)
+if drop_before_listen:
+    os.setgid(65534)
+    os.setuid(65534)  # the peer's credentials are the listener's at listen()
+server.listen(4)
+print("listening", flush=True)
+while True:
+    client, _ = server.accept()
+    client.settimeout(3)
+    try:
+        got = client.recv(65536)
+        client.sendall(b"ok\n")
+    except OSError:
+        got = b""
+    print("received " + got.decode("utf-8", "replace").strip(), flush=True)
+    client.close()
+"""
+
+
+def foreign_listener(path, drop_before_listen):
+    """A listener of another account (uid 65534) at the instance socket's name."""
+    proc = subprocess.Popen([sys.executable, "-c", FOREIGN_LISTENER, path, "1" if drop_before_listen else "0"],
+                            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+    run_listeners.append(proc)
+    equal(proc.stdout.readline().strip(), "listening", "the foreign listener is up")
+    return proc
+
+
+def instance_socket(run):
+    import hashlib
+    profile = os.path.join(run.profile.data, "org.marrowvale.orvel.desktop")
+    digest = hashlib.sha256(profile.encode()).hexdigest()[:16]
+    return os.path.join(run.profile.runtime, f"org.marrowvale.orvel.desktop-{digest}.sock")
+
+
+run_listeners = []  # stopped whatever the outcome: a listener left running would hold the test's output open
+
+
+def foreign_got(proc):
+    proc.terminate()
+    out, _ = proc.communicate(timeout=5)
+    # A connection alone tells nothing; what it carried does.
+    return [line for line in out.splitlines() if line.startswith("received ") and line.strip() != "received"]
+
+
+def case_hand_over_checks(run):
+    """A shared runtime folder and a listener of another account never get the launch URL; a held lock is bounded."""
+    check(os.getuid() == 0, "this case plays another account: it needs root")
+    try:
+        hand_over_checks(run)
+    finally:
+        for proc in run_listeners:
+            proc.kill()
+            proc.wait()
+
+
+def hand_over_checks(run):
+    listener = run.listen()
+    link = "orvel://callback?token=one-time-secret"
+    # A runtime folder every account may write to, where another one bound the socket's name first.
+    os.chmod(run.profile.root, 0o711)  # the other account reaches the runtime folder through it
+    os.chmod(run.profile.runtime, 0o1777)
+    squatter = foreign_listener(instance_socket(run), drop_before_listen=False)
+    shell = run.start(link)
+    try:
+        equal(listener.wait("ready", timeout=10)["launch"][0]["value"], [link], "the start's own window, with its URL")
+    finally:
+        equal(foreign_got(squatter), [], "the other account's listener received the launch URL")
+    check(shell.proc.poll() is None, "the start still runs")
+    shell.stop()
+    # A private runtime folder, but the listener there is another user's.
+    os.chmod(run.profile.runtime, 0o700)
+    os.unlink(instance_socket(run))
+    impostor = foreign_listener(instance_socket(run), drop_before_listen=True)
+    later = run.start(link)
+    status = later.wait(timeout=20)
+    check(status != 0, f"a start that found a foreign listener must not report success: {status}")
+    check("held by user 65534" in later.output(), later.output())
+    equal(foreign_got(impostor), [], "the foreign listener received the launch URL")
+    os.unlink(instance_socket(run))
+    # A lock another process holds: the start gives up within its bound and names the holder.
+    import fcntl
+    with open(instance_socket(run) + ".lock", "w") as lock:
+        fcntl.flock(lock, fcntl.LOCK_EX)
+        lock.write("4242\n")
+        lock.flush()
+        held = run.start(link)
+        started = time.monotonic()
+        try:
+            status = held.wait(timeout=40)
+        except subprocess.TimeoutExpired:
+            raise AssertionError("the start still waits for the lock after 40 s")
+        check(status == 101, f"exit status {status}")
+        check("process 4242" in held.output(), held.output())
+        print(f"gave up on the held lock after {time.monotonic() - started:.1f} s")
+
+
 def pdf_bytes(seed):
     return b"%PDF-1.4\n" + bytes((i * seed + 3) & 255 for i in range(65536)) + b"\n%%EOF\n"
 
@@ -325,6 +433,18 @@ def wait_notice(run, win, shown, timeout=8):
     raise AssertionError(f"the notice was {'not ' if shown else ''}shown within {timeout} s")
 
 
+def user_action(run, win):
+    """A click on a bare part of the page: the user's action that a download follows."""
+    left, top, _, _ = geometry(run.env, win)
+    x("xdotool", "mousemove", str(left + 900), str(top + 500), "click", "1", env=run.env)
+
+
+def download_after_click(run, win, command):
+    user_action(run, win)
+    time.sleep(0.2)
+    run.listener.send(command)
+
+
 def case_downloads(run):
     """The page's object-URL downloads land in the download folder byte for byte, never over a file."""
     listener = run.listen()
@@ -335,15 +455,15 @@ def case_downloads(run):
     win = window_id(run.env)
     wait_notice(run, win, False)  # the page has painted, and no notice is there
     first, second = pdf_bytes(1), pdf_bytes(7)
-    listener.send({"do": "download", "name": "report.pdf", "seed": 1})
+    download_after_click(run, win, {"do": "download", "name": "report.pdf", "seed": 1})
     wait_for_file(os.path.join(folder, "report.pdf"), len(first))
     wait_notice(run, win, True)
     shot = os.environ.get("ORVEL_GUI_SHOT")
     if shot:
         subprocess.run(["import", "-silent", "-window", "root", shot], env=run.env, timeout=20)
-    listener.send({"do": "download", "name": "report.pdf", "seed": 7, "revokeAtOnce": True})
+    download_after_click(run, win, {"do": "download", "name": "report.pdf", "seed": 7, "revokeAtOnce": True})
     wait_for_file(os.path.join(folder, "report (1).pdf"), len(second))
-    listener.send({"do": "download", "name": ".hidden.pdf", "seed": 7})
+    download_after_click(run, win, {"do": "download", "name": ".hidden.pdf", "seed": 7})
     wait_for_file(os.path.join(folder, "hidden.pdf"), len(second))
     time.sleep(0.3)
     for name, data in (("report.pdf", first), ("report (1).pdf", second), ("hidden.pdf", second)):
@@ -351,6 +471,108 @@ def case_downloads(run):
             check(f.read() == data, f"{name} holds exactly the page's bytes")
     equal(sorted(os.listdir(folder)), ["hidden.pdf", "report (1).pdf", "report.pdf"], "files in the folder")
     wait_notice(run, win, False)
+
+
+def case_downloads_planted(run):
+    """Links planted at the names a download uses are never written through; a 300-byte name still saves."""
+    listener = run.listen()
+    folder = os.path.join(run.profile.root, "shared")
+    os.makedirs(folder)
+    os.chmod(folder, 0o1777)  # a download folder other accounts can write to
+    user_dirs(run, folder)
+    victim = os.path.join(run.profile.root, "victim.txt")
+    with open(victim, "w") as f:
+        f.write("the user's own file\n")
+    dangling = os.path.join(run.profile.root, "created-through-a-link")
+    long_name = "n" * 296 + ".pdf"
+    fitted = "n" * (255 - len(".wkdownload") - 4) + ".pdf"
+    # Links at the engine's partial names of the names the downloads will get, to the user's file and dangling;
+    # and a dangling one at a final name.
+    os.symlink(victim, os.path.join(folder, "report.pdf.wkdownload"))
+    os.symlink(dangling, os.path.join(folder, "notes.pdf"))
+    os.symlink(dangling, os.path.join(folder, "notes (1).pdf.wkdownload"))
+    run.start()
+    listener.wait("ready")
+    win = window_id(run.env)
+    # A download of another origin (the engine would write it through "report.pdf.wkdownload"), and the page's own
+    # at a name whose first choice is a dangling link.
+    listener.send({"do": "download", "name": "report.pdf", "url": f"http://127.0.0.1:{listener.port}/attachment.bin"})
+    data = pdf_bytes(3)
+    download_after_click(run, win, {"do": "download", "name": "notes.pdf", "seed": 3})
+    wait_for_file(os.path.join(folder, "notes (1).pdf"), len(data))
+    time.sleep(1.0)
+    with open(victim) as f:
+        equal(f.read(), "the user's own file\n", "the planted link's target")
+    check(not os.path.lexists(dangling), "nothing was created through the dangling link")
+    check(not os.path.exists(os.path.join(folder, "report.pdf")), "the other origin's download was saved")
+    download_after_click(run, win, {"do": "download", "name": long_name, "seed": 3})
+    wait_for_file(os.path.join(folder, fitted), len(data))
+    wait_notice(run, win, True)
+    shot = os.environ.get("ORVEL_GUI_SHOT")
+    if shot:
+        subprocess.run(["import", "-silent", "-window", "root", shot], env=run.env, timeout=20)
+    for name in ("notes (1).pdf", fitted):
+        with open(os.path.join(folder, name), "rb") as f:
+            check(f.read() == data, f"{name} holds exactly the page's bytes")
+    left = [n for n in os.listdir(folder) if n.startswith(".")]
+    equal(left, [], "no staging folder is left behind")
+    # Without any click or key of the user's, the page's download is refused.
+    listener.send({"do": "download", "name": "unasked.pdf", "seed": 3})
+    time.sleep(2.0)
+    check(not os.path.exists(os.path.join(folder, "unasked.pdf")), "a download nobody asked for was saved")
+
+
+def case_profile_private(run):
+    """The profile and cache folders, which hold the session's tokens, are closed to other accounts."""
+    listener = run.listen()
+    folders = [os.path.join(run.profile.data, "org.marrowvale.orvel.desktop"),
+               os.path.join(run.profile.cache, "org.marrowvale.orvel.desktop")]
+    for start in ("a fresh home", "a home the engine left at 0755"):
+        shell = run.start()
+        ready = listener.wait("ready")
+        time.sleep(1.0)  # local storage reaches the disk shortly after the page writes it
+        for folder in folders:
+            equal(oct(stat.S_IMODE(os.stat(folder).st_mode)), oct(0o700), f"{folder} after {start}")
+        check(ready["storage"] is not None, "the page stored its value")
+        shell.stop()
+        for folder in folders:
+            os.chmod(folder, 0o755)
+    storage = os.path.join(folders[0], "localstorage")
+    check(os.path.isdir(storage), "the page's storage is inside the private folder")
+
+
+def case_foreign_pages(run):
+    """A frame of another origin never loads; a main-frame navigation on a click goes to the opener, not the view."""
+    listener = run.listen()
+    folder = os.path.join(run.profile.root, "Downloads")
+    user_dirs(run, folder)
+    run.start("orvel://fixture?opener=1")
+    listener.wait("ready")
+    win = window_id(run.env)
+    deadline = time.monotonic() + 10
+    while time.monotonic() < deadline and len(run.profile.opened()) < 2:  # the page's own two open_url calls
+        time.sleep(0.1)
+    opened_before = run.profile.opened()
+    user_action(run, win)  # a user's action the frame could ride on
+    listener.send({"do": "frame"})
+    listener.wait("done")
+    time.sleep(2.0)
+    equal(run.profile.opened()[len(opened_before):], [], "the frame reached the system's handlers")
+    check(not os.path.exists(os.path.join(folder, "from-a-frame.txt")), "the frame's download was saved")
+    equal(listener.drain("frame"), [], "the frame of another origin ran")
+    equal([p for p in listener.served if p.startswith("/frame.html")], [], "the other origin's page was asked for")
+    # The app's own page, on the user's click: the address goes to the system, the window stays.
+    page = f"http://127.0.0.1:{listener.port}/remote.html?clicked=1"
+    listener.send({"do": "navigateOnClick", "url": page})
+    listener.wait("done")
+    user_action(run, win)
+    deadline = time.monotonic() + 10
+    while time.monotonic() < deadline and page not in run.profile.opened():
+        time.sleep(0.1)
+    check(page in run.profile.opened(), f"the address reached the opener: {run.profile.opened()}")
+    listener.drain("alive")
+    equal(listener.wait("alive", timeout=5)["href"], ORIGIN + "/", "the window stayed on the app's page")
+    equal([p for p in listener.served if p.startswith("/remote.html")], [], "the view never asked for the page")
 
 
 def case_downloads_fresh_account(run):
@@ -361,7 +583,7 @@ def case_downloads_fresh_account(run):
     run.env["HOME"] = home
     run.start()
     listener.wait("ready")
-    listener.send({"do": "download", "name": "report.pdf", "seed": 1})
+    download_after_click(run, window_id(run.env), {"do": "download", "name": "report.pdf", "seed": 1})
     wait_for_file(os.path.join(home, "Downloads", "report.pdf"), len(pdf_bytes(1)))
     check(not os.path.exists(os.path.join(home, "report.pdf")), "nothing saved in the home folder itself")
 
@@ -376,7 +598,7 @@ def case_download_failure(run):
     shell = run.start()
     listener.wait("ready")
     win = window_id(run.env)
-    listener.send({"do": "download", "name": "report.pdf", "seed": 1})
+    download_after_click(run, win, {"do": "download", "name": "report.pdf", "seed": 1})
     wait_notice(run, win, True)
     check("download of report.pdf failed" in shell.output(), shell.output())
     equal(sorted(os.listdir(run.profile.root)).count("report.pdf"), 0, "no file beside the folder")

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <initializer_list>
+#include <iterator>
+#include <cstdlib>
 
 #include "core/downloads.hpp"
 
@@ -47,17 +51,105 @@ TEST(Downloads, SuggestedNamesBecomePlainFileNames) {
 
 TEST(Downloads, OverLongNamesKeepTheirExtensionAndWholeCharacters) {
     const std::string name = clean_download_name(std::string(300, 'a') + ".pdf");
-    EXPECT_EQ(name.size(), kMaxFileName);
+    // The engine's partial file "<name>.wkdownload" must fit as well.
+    EXPECT_EQ(name.size(), kMaxDownloadName);
+    EXPECT_EQ(name.size() + std::string(kPartialSuffix).size(), kMaxFileName);
     EXPECT_TRUE(name.ends_with("a.pdf"));
     // "é" is two bytes: the cut never splits one.
     std::string accents;
     for (int i = 0; i < 200; ++i) accents += "é";
     const std::string cut = clean_download_name(accents);
-    EXPECT_LE(cut.size(), kMaxFileName);
+    EXPECT_LE(cut.size(), kMaxDownloadName);
     EXPECT_EQ(cut.size() % 2, 0u);
     const std::string numbered = numbered_download_name(name, 12);
-    EXPECT_EQ(numbered.size(), kMaxFileName);
+    EXPECT_LE(numbered.size(), kMaxFileName);
     EXPECT_TRUE(numbered.ends_with("a (12).pdf"));
+    // Names just under the old limit were cut too little for the engine's suffix.
+    for (std::size_t size : {244u, 245u, 250u, 255u}) {
+        const std::string fitted = clean_download_name(std::string(size - 4, 'b') + ".txt");
+        EXPECT_LE(fitted.size() + kPartialSuffix.size(), kMaxFileName) << size;
+        EXPECT_TRUE(fitted.ends_with(".txt")) << size;
+    }
+}
+
+namespace fs = std::filesystem;
+
+struct DownloadFolder {
+    std::string path;
+    DownloadFolder() {
+        std::string t = (fs::temp_directory_path() / "orvel-downloads-XXXXXX").string();
+        path = ::mkdtemp(t.data());
+    }
+    ~DownloadFolder() { fs::remove_all(path); }
+    std::string at(const std::string& name) const { return path + "/" + name; }
+};
+
+std::string staged_file(const std::string& staging, const std::string& name, const std::string& text) {
+    const std::string file = staging + "/" + name;
+    std::ofstream(file) << text;
+    return file;
+}
+
+std::string read(const std::string& path) {
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST(Downloads, StagingFoldersArePrivateAndEachOneNew) {
+    DownloadFolder folder;
+    const auto a = make_staging_folder(folder.path);
+    const auto b = make_staging_folder(folder.path);
+    ASSERT_TRUE(a && b);
+    EXPECT_NE(*a, *b);
+    EXPECT_EQ(fs::status(*a).permissions(), fs::perms::owner_all);
+    // The engine's partial file and the finished one both go with it.
+    staged_file(*a, "report.pdf.wkdownload", "partial");
+    staged_file(*a, "report.pdf", "whole");
+    remove_staging_folder(*a);
+    EXPECT_FALSE(fs::exists(*a));
+    EXPECT_FALSE(make_staging_folder(folder.at("missing")).has_value());
+}
+
+TEST(Downloads, TheFinishedFileNeverReplacesNorWritesThroughWhatIsThere) {
+    DownloadFolder folder;
+    DownloadFolder elsewhere;
+    const std::string victim = elsewhere.at("victim.txt");
+    std::ofstream(victim) << "the user's own file";
+    // A link to a file of the user's, a dangling link and a plain file, each at a name the download wants.
+    fs::create_symlink(victim, folder.at("report.pdf"));
+    fs::create_symlink(elsewhere.at("created-by-the-download"), folder.at("report (1).pdf"));
+    std::ofstream(folder.at("report (2).pdf")) << "older";
+    const auto staging = make_staging_folder(folder.path);
+    ASSERT_TRUE(staging);
+    const Placed placed = place_download(staged_file(*staging, "report.pdf", "new bytes"), folder.path, "report.pdf");
+    ASSERT_TRUE(placed.ok) << placed.error;
+    EXPECT_EQ(placed.name, "report (3).pdf");
+    EXPECT_EQ(read(folder.at("report (3).pdf")), "new bytes");
+    EXPECT_EQ(read(victim), "the user's own file");
+    EXPECT_FALSE(fs::exists(elsewhere.at("created-by-the-download")));
+    EXPECT_EQ(read(folder.at("report (2).pdf")), "older");
+    EXPECT_TRUE(fs::is_symlink(folder.at("report.pdf")));
+    remove_staging_folder(*staging);
+}
+
+TEST(Downloads, ALongNamePlacesWholeAndAMissingFolderIsAnError) {
+    DownloadFolder folder;
+    const std::string name = clean_download_name(std::string(300, 'n') + ".pdf");
+    const auto staging = make_staging_folder(folder.path);
+    ASSERT_TRUE(staging);
+    // The engine's partial file at the longest name it can get.
+    const std::string staged = staged_file(*staging, name + std::string(kPartialSuffix), "bytes");
+    fs::rename(staged, *staging + "/" + name);
+    std::ofstream(folder.at(name)) << "taken";
+    const Placed placed = place_download(*staging + "/" + name, folder.path, name);
+    ASSERT_TRUE(placed.ok) << placed.error;
+    EXPECT_LE(placed.name.size(), kMaxFileName);
+    EXPECT_TRUE(placed.name.ends_with(" (1).pdf")) << placed.name;
+    EXPECT_EQ(read(folder.at(placed.name)), "bytes");
+    const Placed lost = place_download(*staging + "/gone.pdf", folder.at("missing"), "gone.pdf");
+    EXPECT_FALSE(lost.ok);
+    EXPECT_NE(lost.error.find("missing"), std::string::npos) << lost.error;
+    remove_staging_folder(*staging);
 }
 
 TEST(Downloads, NumberedNamesGoBeforeTheExtension) {

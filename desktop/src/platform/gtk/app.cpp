@@ -10,8 +10,10 @@
 #include <webkit2/webkit2.h>
 
 #include "core/bridge.hpp"
+#include "core/navigation.hpp"
 #include "core/page_scripts.hpp"
 #include "core/permissions.hpp"
+#include "core/private_folders.hpp"
 #include "core/serve.hpp"
 #include "core/shell_commands.hpp"
 #include "downloads.hpp"
@@ -151,6 +153,9 @@ public:
 
         profile_dir_ = std::string(g_get_user_data_dir()) + "/" + context_.config.identifier;
         cache_dir_ = std::string(g_get_user_cache_dir()) + "/" + context_.config.identifier;
+        // The profile holds the session's tokens: closed to other accounts before the engine writes there.
+        for (const std::string& folder : {profile_dir_, cache_dir_})
+            if (auto error = make_private_folder(folder)) throw StartError(*error);
         std::optional<std::vector<std::string>> launch = current_urls_.get();
         InstanceClaim claim;
         try {
@@ -255,7 +260,6 @@ private:
             webkit_user_content_manager_add_script(content, script);
             webkit_user_script_unref(script);
         }
-        track_page_language(content, allow);
         std::string channel(kMessageChannel);
         webkit_user_content_manager_register_script_message_handler_with_reply(content, channel.c_str(), nullptr);
         g_signal_connect(content, ("script-message-with-reply-received::" + channel).c_str(),
@@ -263,6 +267,7 @@ private:
 
         view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_,
                                              "user-content-manager", content, nullptr));
+        track_page_language(content, view_, allow);
         g_object_unref(content);
         WebKitSettings* settings = webkit_web_view_get_settings(view_);
         webkit_settings_set_enable_developer_extras(settings, record->devtools);
@@ -302,7 +307,10 @@ private:
         gtk_container_add(GTK_CONTAINER(overlay), GTK_WIDGET(view_));
         gtk_container_add(GTK_CONTAINER(window_), overlay);
         notice_ = std::make_unique<Notice>(GTK_OVERLAY(overlay));
-        handle_downloads(web_context_, notice_.get());
+        handle_downloads(web_context_, notice_.get(), &user_actions_);
+        // Only the user's own clicks and keys allow a download.
+        g_signal_connect(view_, "button-press-event", G_CALLBACK(on_user_action), this);
+        g_signal_connect(view_, "key-press-event", G_CALLBACK(on_user_action), this);
         trim_context_menus(view_);
         show_script_dialogs(view_, window);
         close_through_page(window, view_);
@@ -482,11 +490,19 @@ private:
         });
     }
 
+    static gboolean on_user_action(GtkWidget*, GdkEvent* event, gpointer data) {
+        // A double click also comes as a second press of its own kind: one action all the same.
+        if (event->type == GDK_BUTTON_PRESS || event->type == GDK_KEY_PRESS)
+            static_cast<App*>(data)->user_actions_.acted();
+        return FALSE;
+    }
+
     static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer data) {
         // window.open and _blank links end here; the page never gets a second view.
         WebKitURIRequest* request = webkit_navigation_action_get_request(action);
         const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
-        if (uri && *uri) static_cast<App*>(data)->hand_to_system(uri);
+        if (uri && *uri && webkit_navigation_action_is_user_gesture(action))
+            static_cast<App*>(data)->hand_to_system(uri);
         return nullptr;
     }
 
@@ -498,16 +514,19 @@ private:
         WebKitURIRequest* request = webkit_navigation_action_get_request(action);
         const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
         if (!uri) return FALSE;
-        std::string scheme = scheme_of(uri);
-        if (scheme == "tel" || scheme == "mailto") {
-            // The page stays where it is; the address goes to its handler.
+        // The engine does not say which frame navigates: every frame is held to the app's own origin, so
+        // that no page of another origin, a file dropped on the window among them, is ever shown.
+        switch (decide_navigation(uri, webkit_navigation_action_is_user_gesture(action))) {
+        case NavigationVerdict::Load:
+            return FALSE;
+        case NavigationVerdict::System:
             webkit_policy_decision_ignore(decision);
             static_cast<App*>(data)->hand_to_system(uri);
             return TRUE;
-        }
-        if (scheme == "file") {
-            // A file dropped on the window would replace the interface.
+        case NavigationVerdict::Stay:
             webkit_policy_decision_ignore(decision);
+            std::fprintf(stderr, "a navigation to another %s address was kept out of the window\n",
+                         scheme_of(uri).c_str());
             return TRUE;
         }
         return FALSE;
@@ -546,6 +565,7 @@ private:
     GtkWidget* window_ = nullptr;
     GThreadPool* asset_pool_ = nullptr;
     EventRegistry events_;
+    UserActions user_actions_;
     BoundedHold<WebKitScriptMessageReply*> unanswered_{kUnansweredLimit};
     std::string setup_error_;
 };

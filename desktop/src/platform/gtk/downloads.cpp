@@ -1,13 +1,10 @@
 #include "downloads.hpp"
 
-#include <cerrno>
-#include <fcntl.h>
+#include <cstdio>
 #include <string>
-#include <unistd.h>
-
-#include <glib/gstdio.h>
 
 #include "core/downloads.hpp"
+#include "core/navigation.hpp"
 #include "page_ui.hpp"
 
 namespace orvel::gtk {
@@ -15,6 +12,11 @@ namespace orvel::gtk {
 namespace {
 
 constexpr guint kNoticeSeconds = 5;
+
+struct DownloadParts {
+    Notice* notice;
+    UserActions* actions;
+};
 
 std::string user_download_folder() {
     const char* configured = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
@@ -24,10 +26,17 @@ std::string user_download_folder() {
 // What the shell knows of one download, kept on the download object.
 struct Saving {
     Notice* notice;
-    std::string path;  // the file reserved for it; empty until then
+    UserActions* actions;
+    std::string staging;  // its private folder inside the download folder; empty until made, or once gone
     std::string name;
     std::string folder;
     bool failed = false;
+    bool refused = false;  // not the app's own, or not after a user's action: nothing is shown
+
+    ~Saving() {
+        // Whatever the outcome, even a download still running at exit, nothing is left behind.
+        if (!staging.empty()) remove_staging_folder(staging);
+    }
 };
 
 Saving* saving_of(WebKitDownload* download) {
@@ -42,56 +51,72 @@ void tell(Saving* s, DownloadOutcome outcome) {
     s->notice->show(text.c_str());
 }
 
+void refuse(WebKitDownload* download, Saving* s, const char* why) {
+    std::fprintf(stderr, "a download was refused: %s\n", why);
+    s->refused = true;
+    webkit_download_cancel(download);
+}
+
 gboolean on_decide_destination(WebKitDownload* download, gchar* suggested, gpointer) {
     Saving* s = saving_of(download);
+    WebKitURIRequest* request = webkit_download_get_request(download);
+    const char* source = request ? webkit_uri_request_get_uri(request) : nullptr;
+    if (!source || !download_source_allowed(source)) {
+        refuse(download, s, "it does not come from the app's own page");
+        return TRUE;
+    }
+    if (!s->actions->take()) {
+        refuse(download, s, "no click or key of the user's asked for it");
+        return TRUE;
+    }
     s->folder = user_download_folder();
     s->name = clean_download_name(suggested ? suggested : "");
     g_mkdir_with_parents(s->folder.c_str(), 0700);
-    // The name is taken by creating the file: two downloads of one name never get the same file,
-    // and nothing that exists is ever written over.
-    for (unsigned n = 0; n < 10000; ++n) {
-        std::string name = numbered_download_name(s->name, n);
-        gchar* path = g_build_filename(s->folder.c_str(), name.c_str(), nullptr);
-        int fd = ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-        int error = errno;
-        if (fd >= 0) {
-            ::close(fd);
-            s->path = path;
-            s->name = name;
-            g_free(path);
-            break;
-        }
-        g_free(path);
-        if (error != EEXIST) break;
-    }
-    if (s->path.empty()) {
+    // The engine writes through any link standing at the names it uses: it gets a folder nobody else can
+    // write to, and the finished file is moved from there without replacing anything.
+    if (auto staging = make_staging_folder(s->folder)) s->staging = *staging;
+    if (s->staging.empty()) {
         webkit_download_cancel(download);
         return TRUE;
     }
-    // The file is ours now (empty): WebKit may write it.
-    webkit_download_set_allow_overwrite(download, TRUE);
-    gchar* uri = g_filename_to_uri(s->path.c_str(), nullptr, nullptr);
+    gchar* path = g_build_filename(s->staging.c_str(), s->name.c_str(), nullptr);
+    gchar* uri = g_filename_to_uri(path, nullptr, nullptr);
     webkit_download_set_destination(download, uri);
     g_free(uri);
+    g_free(path);
     return TRUE;
 }
 
 void on_failed(WebKitDownload* download, GError* error, gpointer) {
     Saving* s = saving_of(download);
     s->failed = true;
+    if (!s->staging.empty()) remove_staging_folder(s->staging);
+    s->staging.clear();
+    if (s->refused) return;
     std::fprintf(stderr, "download of %s failed: %s\n", s->name.c_str(), error ? error->message : "unknown error");
-    // What was reserved or half-written is of no use.
-    if (!s->path.empty()) g_unlink(s->path.c_str());
     tell(s, DownloadOutcome::Failed);
 }
 
 void on_finished(WebKitDownload* download, gpointer) {
     Saving* s = saving_of(download);
-    if (!s->failed) tell(s, DownloadOutcome::Saved);
+    if (s->failed) return;
+    gchar* staged = g_build_filename(s->staging.c_str(), s->name.c_str(), nullptr);
+    const Placed placed = place_download(staged, s->folder, s->name);
+    g_free(staged);
+    remove_staging_folder(s->staging);
+    s->staging.clear();
+    if (!placed.ok) {
+        std::fprintf(stderr, "download of %s failed: %s\n", s->name.c_str(), placed.error.c_str());
+        tell(s, DownloadOutcome::Failed);
+        return;
+    }
+    s->name = placed.name;
+    tell(s, DownloadOutcome::Saved);
 }
 
 void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer data) {
-    auto* s = new Saving{static_cast<Notice*>(data), {}, {}, {}};
+    auto* parts = static_cast<DownloadParts*>(data);
+    auto* s = new Saving{parts->notice, parts->actions, {}, {}, {}};
     g_object_set_data_full(G_OBJECT(download), "orvel-saving", s, [](gpointer p) { delete static_cast<Saving*>(p); });
     g_signal_connect(download, "decide-destination", G_CALLBACK(on_decide_destination), nullptr);
     g_signal_connect(download, "failed", G_CALLBACK(on_failed), nullptr);
@@ -141,8 +166,10 @@ gboolean Notice::hide(gpointer data) {
     return G_SOURCE_REMOVE;
 }
 
-void handle_downloads(WebKitWebContext* context, Notice* notice) {
-    g_signal_connect(context, "download-started", G_CALLBACK(on_download_started), notice);
+void handle_downloads(WebKitWebContext* context, Notice* notice, UserActions* actions) {
+    // Kept for the life of the process, as the context is.
+    auto* parts = new DownloadParts{notice, actions};
+    g_signal_connect(context, "download-started", G_CALLBACK(on_download_started), parts);
 }
 
 }  // namespace orvel::gtk

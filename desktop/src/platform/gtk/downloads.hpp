@@ -4,6 +4,10 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+namespace orvel {
+class UserActions;
+}
+
 namespace orvel::gtk {
 
 // A small text over the bottom of the window, gone after a few seconds.
@@ -23,7 +27,8 @@ private:
     guint timer_ = 0;
 };
 
-// Saves every download of `context` and reports each outcome on `notice`.
-void handle_downloads(WebKitWebContext* context, Notice* notice);
+// Saves every download of `context` that the app's own page starts after one of the user's `actions`,
+// and reports each outcome on `notice`.
+void handle_downloads(WebKitWebContext* context, Notice* notice, UserActions* actions);
 
 }  // namespace orvel::gtk

@@ -1,6 +1,7 @@
 #include "instance.hpp"
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fcntl.h>
 #include <stdexcept>
@@ -13,6 +14,8 @@
 #include <gio/gio.h>
 
 #include "core/hand_over.hpp"
+#include "core/instance_lock.hpp"
+#include "core/private_folders.hpp"
 
 namespace orvel::gtk {
 
@@ -31,22 +34,8 @@ sockaddr_un address_of(const std::string& path) {
     return address;
 }
 
-// Held while one start decides whether it is the instance, so two starts never both bind.
-class FileLock {
-public:
-    explicit FileLock(const std::string& path) {
-        fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        if (fd_ < 0) throw std::runtime_error(errno_text(("cannot open " + path).c_str()));
-        while (::flock(fd_, LOCK_EX) != 0)
-            if (errno != EINTR) throw std::runtime_error(errno_text("cannot lock the instance socket"));
-    }
-    ~FileLock() { ::close(fd_); }
-    FileLock(const FileLock&) = delete;
-    FileLock& operator=(const FileLock&) = delete;
-
-private:
-    int fd_ = -1;
-};
+// How long a start waits for another one that is deciding whether it is the instance.
+constexpr std::chrono::seconds kLockWait{10};
 
 // Sends the text and waits for the instance's acknowledgement.
 bool hand_over(int fd, const std::string& url) {
@@ -75,15 +64,14 @@ bool hand_over(int fd, const std::string& url) {
 }  // namespace
 
 std::string instance_socket_path(const std::string& profile_dir, const std::string& identifier) {
-    const char* runtime = g_getenv("XDG_RUNTIME_DIR");
-    if (runtime && *runtime && g_file_test(runtime, G_FILE_TEST_IS_DIR)) {
-        // One socket per profile folder, named by a digest of its path.
-        gchar* digest = g_compute_checksum_for_string(G_CHECKSUM_SHA256, profile_dir.c_str(), -1);
-        std::string path = std::string(runtime) + "/" + identifier + "-" + std::string(digest, 16) + ".sock";
-        g_free(digest);
-        return path;
-    }
-    return profile_dir + ".sock";
+    const std::string folder = instance_socket_folder(g_getenv("XDG_RUNTIME_DIR"), profile_dir, ::getuid());
+    // The profile folder is private and the profile's own.
+    if (folder == profile_dir) return profile_dir + "/instance.sock";
+    // One socket per profile folder, named by a digest of its path.
+    gchar* digest = g_compute_checksum_for_string(G_CHECKSUM_SHA256, profile_dir.c_str(), -1);
+    std::string path = folder + "/" + identifier + "-" + std::string(digest, 16) + ".sock";
+    g_free(digest);
+    return path;
 }
 
 InstanceClaim claim_instance(const std::string& socket_path, const std::string& url) {
@@ -92,12 +80,20 @@ InstanceClaim claim_instance(const std::string& socket_path, const std::string& 
     g_mkdir_with_parents(folder, 0700);
     g_free(folder);
 
-    FileLock lock(socket_path + ".lock");
+    InstanceLock lock(socket_path + ".lock", kLockWait);
     InstanceClaim claim;
 
     int client = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (client < 0) throw std::runtime_error(errno_text("socket"));
     if (::connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+        // The launch URL may carry a one-time sign-in token: it goes only to an instance of this user.
+        const std::optional<uid_t> peer = peer_user(client);
+        if (!peer || *peer != ::getuid()) {
+            ::close(client);
+            throw std::runtime_error("the instance socket " + socket_path + " is held by " +
+                                     (peer ? "user " + std::to_string(*peer) : std::string("an unknown user")) +
+                                     "; nothing was handed over");
+        }
         bool ok = hand_over(client, url);
         ::close(client);
         if (!ok) throw std::runtime_error("the running Orvel instance did not take the hand-over");

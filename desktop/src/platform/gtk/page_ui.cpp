@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "core/downloads.hpp"
+#include "core/navigation.hpp"
 #include "core/page_ui.hpp"
 
 namespace orvel::gtk {
@@ -16,6 +17,14 @@ std::string user_language() {
 namespace {
 
 constexpr const char* kLanguageChannel = "orvelPageLanguage";
+// A world of the shell's own: no script of any page, nor of any frame, can post on the channel.
+constexpr const char* kShellWorld = "orvel-shell";
+
+// The app's own page, on the asset origin: the only one the shell's dialogs and language follow.
+bool shows_app_page(WebKitWebView* view) {
+    const char* uri = webkit_web_view_get_uri(view);
+    return uri && is_app_page(uri);
+}
 // Posts the page's lang at start and at every change of it.
 constexpr const char* kLanguageScript = R"js((() => {
   const post = () => {
@@ -33,7 +42,8 @@ constexpr const char* kLanguageScript = R"js((() => {
 
 std::string page_language;
 
-void on_page_language(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer) {
+void on_page_language(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
+    if (!shows_app_page(WEBKIT_WEB_VIEW(data))) return;
     JSCValue* value = webkit_javascript_result_get_js_value(result);
     if (!value || !jsc_value_is_string(value)) return;
     gchar* text = jsc_value_to_string(value);
@@ -113,7 +123,9 @@ GtkWidget* new_close_question(GtkWindow* window) {
     return widget;
 }
 
-gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer data) {
+gboolean on_script_dialog(WebKitWebView* view, WebKitScriptDialog* dialog, gpointer data) {
+    // Another page gets no dialog under the shell's name: it is answered as if cancelled.
+    if (!shows_app_page(view)) return TRUE;
     auto* window = GTK_WINDOW(data);
     const WebKitScriptDialogType type = webkit_script_dialog_get_dialog_type(dialog);
     GtkWidget* widget;
@@ -230,14 +242,15 @@ void on_view_close(WebKitWebView*, gpointer data) { gtk_widget_destroy(GTK_WIDGE
 
 std::string interface_language() { return notice_language(page_language, user_language()); }
 
-void track_page_language(WebKitUserContentManager* content, const gchar* const* allow) {
-    WebKitUserScript* script = webkit_user_script_new(kLanguageScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
+void track_page_language(WebKitUserContentManager* content, WebKitWebView* view, const gchar* const* allow) {
+    WebKitUserScript* script =
+        webkit_user_script_new_for_world(kLanguageScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kShellWorld, allow, nullptr);
     webkit_user_content_manager_add_script(content, script);
     webkit_user_script_unref(script);
     g_signal_connect(content, (std::string("script-message-received::") + kLanguageChannel).c_str(),
-                     G_CALLBACK(on_page_language), nullptr);
-    webkit_user_content_manager_register_script_message_handler(content, kLanguageChannel);
+                     G_CALLBACK(on_page_language), view);
+    webkit_user_content_manager_register_script_message_handler_in_world(content, kLanguageChannel, kShellWorld);
 }
 
 void trim_context_menus(WebKitWebView* view) {

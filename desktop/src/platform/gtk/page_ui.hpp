@@ -15,13 +15,14 @@ std::string user_language();
 // `lang`, followed as it changes), else the user's.
 std::string interface_language();
 
-// Follows the `lang` of the interface's pages (those matching `allow`) for interface_language().
-void track_page_language(WebKitUserContentManager* content, const gchar* const* allow);
+// Follows the `lang` of the interface's pages (those matching `allow`, in the top frame of `view`) for
+// interface_language().
+void track_page_language(WebKitUserContentManager* content, WebKitWebView* view, const gchar* const* allow);
 
 // Only editing entries, and only over editable text or a selection.
 void trim_context_menus(WebKitWebView* view);
 
-// alert, confirm, prompt and the leave question as dialogs of `window` titled "Orvel".
+// alert, confirm, prompt and the leave question of the app's own page as dialogs of `window` titled "Orvel".
 void show_script_dialogs(WebKitWebView* view, GtkWindow* window);
 
 // Closing the window asks the page first: when its beforeunload listeners refuse (unsaved text),
