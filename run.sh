@@ -24,7 +24,7 @@ say() { echo "run.sh: $*"; }
 
 source scripts/setup.sh
 say "checking the system and npm packages…"
-orvel_setup
+orvel_setup run
 
 DEMO_PORT="${ORVEL_DEMO_PORT:-8787}"
 export ORVEL_OFFICIAL_SERVER="${ORVEL_OFFICIAL_SERVER:-http://127.0.0.1:${DEMO_PORT}}"

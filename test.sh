@@ -42,7 +42,7 @@ finish() {
   exit $?
 }
 
-if ! orvel_setup; then
+if ! orvel_setup test; then
   record setup "0 1"
   finish
 fi

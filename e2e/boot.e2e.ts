@@ -5,6 +5,7 @@ import {
   BOB,
   authRecord,
   gateDuration,
+  gateShown,
   launchBrowser,
   openApp,
   sessionFor,
@@ -24,10 +25,9 @@ afterAll(async () => {
 describe('start-up gate', () => {
   it('shows the red gate for at least 2000 ms even when everything is ready at once', async () => {
     const app = await openApp(b.browser, { waitForGate: false });
-    await app.page.waitForSelector('[data-testid="gate"]');
-    const bg = await app.page.$eval('[data-testid="gate"]', (el) => getComputedStyle(el).backgroundColor);
-    expect(bg).toBe('rgb(160, 0, 0)');
-    const up = await gateDuration(app.page);
+    // The page notes the gate's colour as it appears: this process may come back only after the gate has gone.
+    const { ms: up, colour } = await gateShown(app.page);
+    expect(colour).toBe('rgb(160, 0, 0)');
     expect(up).toBeGreaterThanOrEqual(1950);
     expect(up).toBeLessThan(4500);
     await app.close();

@@ -4,6 +4,7 @@ import type { Page } from 'playwright-core';
 import * as control from '../testing/standin/control';
 import { ALICE, openApp, type AppPage, type LaunchedBrowser, launchBrowser, waitForPath } from './support/browser';
 import { asAlice, base, clearRequests, freshWorld, projectRecord, projectStore, requests, waitForRequest, writes, type World } from './board-helpers';
+import { until, watchReports, type Reports } from './write-reports';
 
 let b: LaunchedBrowser;
 let w: World;
@@ -358,6 +359,8 @@ describe('card links', () => {
 });
 
 describe('share capture', () => {
+  // A toast lasts 3 s: the page records each one, so a busy test process that looks late still finds it.
+  const toastSeen = (reports: Reports, text: string) => until(`the toast "${text}"`, async () => (await reports.toasts()).includes(text));
   const inject = (content: unknown) => `window.__ORVEL_SHARED_CONTENT__ = ${JSON.stringify(content)};`;
   const PNG = 'data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAIAAAACCAIAAAD91JpzAAAAEElEQVR4nGNYwMAARAwQCgAUDgKB1JS+sAAAAABJRU5ErkJggg==';
 
@@ -373,6 +376,7 @@ describe('share capture', () => {
     };
     await clearRequests();
     const page = await open('/tasks', PERSO, { initScript: inject(content) });
+    const reports = await watchReports(page);
     await page.getByTestId('share-capture').waitFor();
     expect(await page.getByTestId('share-title').inputValue()).toBe('A read for later');
     expect(await page.getByTestId('share-description').inputValue()).toBe('https://example.org/article');
@@ -380,7 +384,7 @@ describe('share capture', () => {
     await page.getByTestId('share-project-' + w.project(PERSO).id).waitFor();
     await shot(page, 'share-capture');
     await page.getByTestId('share-submit').click();
-    await page.getByText('Card created, but one of the files could not be attached').waitFor();
+    await toastSeen(reports, 'Card created, but one of the files could not be attached');
     const posted = await requests({ method: 'POST', path: '/api/cards/quick-capture' });
     expect(posted.map((r) => r.json)).toEqual([{ project_id: w.project(PERSO).id, title: 'A read for later', description: 'https://example.org/article' }]);
     // The notice can come as soon as one file fails, while the other upload is still on its way.
@@ -410,6 +414,7 @@ describe('share capture', () => {
       initScript: inject(content),
     });
     const page = app.page;
+    const reports = await watchReports(page);
     await page.getByTestId('share-capture').waitFor();
     expect(await page.getByTestId('share-title').inputValue()).toBe('');
     const firstWritable = (await asAlice(w, 'GET', '/api/projects')).find((p: any) => p.read_only !== true);
@@ -422,8 +427,7 @@ describe('share capture', () => {
     const hitRow = page.locator('[data-testid^="share-hit-"]', { hasText: 'Appeler le plombier' });
     expect(firstWritable.name).toBe(PERSO);
     const asked = async () => (await requests({ method: 'GET', path: '/api/cards/search' })).some((r) => r.path.includes('q=plom'));
-    for (let i = 0; i < 50 && !(await asked()); i++) await page.waitForTimeout(100);
-    expect(await asked()).toBe(true);
+    await until('the search for "plom"', asked);
     // Only the card that matches stays listed.
     await page.waitForFunction(() => document.querySelectorAll('[data-testid^="share-hit-"]').length === 1);
     await hitRow.click();
@@ -433,7 +437,7 @@ describe('share capture', () => {
     await page.getByTestId('share-submit').click();
     const comment = await waitForRequest('POST', '/api/cards/*/comments');
     expect(comment.json).toEqual({ content: 'Shared file(s)' });
-    await page.getByText('Added to the card').waitFor();
+    await toastSeen(reports, 'Added to the card');
   });
 
   it('shows only the answer to the latest query', async () => {
@@ -454,10 +458,11 @@ describe('share capture', () => {
   it('reports a creation without a card as a failure', async () => {
     await control.addFault(base, { method: 'POST', path: '/api/cards/quick-capture', status: 204 });
     const page = await open('/share-capture');
+    const reports = await watchReports(page);
     await page.getByTestId('share-project-' + w.project(PERSO).id).waitFor();
     await page.getByTestId('share-title').fill('Rien');
     await page.getByTestId('share-submit').click();
-    await page.getByText('Failed to create card').waitFor();
+    await toastSeen(reports, 'Failed to create card');
     expect(app!.errors.filter((e) => /Cannot read properties of null/.test(e))).toEqual([]);
     await page.getByTestId('share-capture').waitFor();
   });

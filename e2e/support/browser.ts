@@ -141,11 +141,16 @@ function pageSetup(arg: {
   } catch {
     // Pages without storage (about:blank) need no seed.
   }
-  // When the gate first shows and when it gives way, in page time.
-  const times: { gate?: number; ready?: number } = {};
+  // When the gate first shows (with its colour then) and when it gives way, in page time: a busy test process may
+  // look only after the gate has gone.
+  const times: { gate?: number; gateColour?: string; ready?: number } = {};
   w.__e2eGateTimes = times;
   new MutationObserver(() => {
-    if (times.gate === undefined && document.querySelector('[data-testid="gate"]')) times.gate = performance.now();
+    const gate = times.gate === undefined ? document.querySelector('[data-testid="gate"]') : null;
+    if (gate) {
+      times.gate = performance.now();
+      times.gateColour = getComputedStyle(gate).backgroundColor;
+    }
     if (times.ready === undefined && document.querySelector('[data-testid="ready-tree"]')) times.ready = performance.now();
   }).observe(document, { childList: true, subtree: true });
   if (!arg.shell) return;
@@ -244,12 +249,17 @@ export async function waitForGate(page: Page, timeout = 60000): Promise<void> {
   await page.waitForSelector('[data-testid="ready-tree"]', { state: 'attached', timeout });
 }
 
+/** How long the start-up gate stayed up, in ms, and its background colour as it appeared, once it has opened. */
+export async function gateShown(page: Page): Promise<{ ms: number; colour: string | undefined }> {
+  await waitForGate(page);
+  const t = await page.evaluate(() => (window as any).__e2eGateTimes as { gate?: number; gateColour?: string; ready?: number });
+  if (t.gate === undefined || t.ready === undefined) throw new Error('the gate was not seen');
+  return { ms: t.ready - t.gate, colour: t.gateColour };
+}
+
 /** How long the start-up gate stayed up, in ms, once it has opened. */
 export async function gateDuration(page: Page): Promise<number> {
-  await waitForGate(page);
-  const t = await page.evaluate(() => (window as any).__e2eGateTimes as { gate?: number; ready?: number });
-  if (t.gate === undefined || t.ready === undefined) throw new Error('the gate was not seen');
-  return t.ready - t.gate;
+  return (await gateShown(page)).ms;
 }
 
 /** The current address of the page, without origin. */
