@@ -1,7 +1,7 @@
 // Blocking notices and questions through the web view's own alert and confirm.
 // Button labels and the destructive flag are accepted for the callers' sake;
 // the web view draws its own buttons.
-import { hideTooltip } from './tooltip';
+import { hideTooltip, tooltipGone } from './tooltip';
 
 export interface ConfirmOptions {
   confirmLabel?: string;
@@ -41,6 +41,8 @@ export async function confirmAsync(
   message?: string | null,
   _options: ConfirmOptions = {},
 ): Promise<boolean> {
+  hideTooltip();
+  await tooltipGone();
   return ask(texte(title, message));
 }
 
@@ -51,6 +53,8 @@ export async function chooseAsync(
   options: ChoiceOption[],
 ): Promise<number | null> {
   const head = texte(title, message);
+  hideTooltip();
+  await tooltipGone();
   for (let i = 0; i < options.length; i++) {
     let question = `${head}\n\n${options[i].label} ?`;
     if (i < options.length - 1) question += `\n\n${TEXTE_AUTRES_OPTIONS}`;

@@ -19,6 +19,8 @@ let anchor: HTMLElement | null = null;
 let hovered: HTMLElement | null = null;
 let timer: ReturnType<typeof setTimeout> | null = null;
 let frame: number | null = null;
+/** When a tooltip on screen was last taken away (the page may not have painted since). */
+let hiddenAt = -Infinity;
 
 const clamp = (v: number, lo: number, hi: number) => Math.max(lo, Math.min(v, hi));
 
@@ -54,6 +56,7 @@ function clear(): void {
   frame = null;
   anchor = null;
   if (tip) {
+    if (tip.style.display !== 'none') hiddenAt = Date.now();
     tip.style.display = 'none';
     tip.textContent = '';
   }
@@ -62,6 +65,24 @@ function clear(): void {
 /** Takes the tooltip away, and any that was about to show, until the pointer has left its control. */
 export function hideTooltip(): void {
   clear();
+}
+
+/**
+ * Resolves once no tooltip is left painted: at once, or after the next paint when one was just taken away.
+ * A dialog of the web view holds the page's painting while it is up, so it waits for this first.
+ */
+export function tooltipGone(): Promise<void> {
+  if (Date.now() - hiddenAt > 250 || typeof requestAnimationFrame !== 'function') return Promise.resolve();
+  return new Promise((resolve) => {
+    // A window that paints no frame (hidden) does not hold the dialog back.
+    const limit = setTimeout(resolve, 100);
+    requestAnimationFrame(() =>
+      requestAnimationFrame(() => {
+        clearTimeout(limit);
+        resolve();
+      }),
+    );
+  });
 }
 
 /** Where a tooltip of `size` goes for a control at `box`, inside a window of `view`: under it, else above. */
