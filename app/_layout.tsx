@@ -1,7 +1,7 @@
 // The root layout: the red start-up gate, then the providers, the route stack and the overlays.
 import { useEffect } from 'react';
 import { Image, View } from 'react-native';
-import { Stack } from 'expo-router';
+import { Stack, usePathname } from 'expo-router';
 import { I18nextProvider } from 'react-i18next';
 import { SafeAreaProvider } from 'react-native-safe-area-context';
 import { QueryClientProvider } from '@tanstack/react-query';
@@ -13,6 +13,7 @@ import { iconTransparent } from '../lib/appConfig';
 import { init as initCrashReporting } from '../lib/crash';
 import { queryClient } from '../lib/queryClient';
 import { installWebChrome } from '../lib/webChrome';
+import { hideTooltip } from '../lib/tooltip';
 import ErrorBoundary from '../components/ErrorBoundary';
 import DernierCrashModal from '../components/DernierCrashModal';
 import ToastBanner from '../components/ToastBanner';
@@ -45,6 +46,13 @@ function GateScreen() {
   );
 }
 
+/** A tooltip does not outlive the route it was shown on. */
+function TooltipLeavesWithRoute() {
+  const path = usePathname();
+  useEffect(() => hideTooltip(), [path]);
+  return null;
+}
+
 function ReadyTree() {
   const colors = useColors();
   return (
@@ -58,6 +66,7 @@ function ReadyTree() {
             <ToastBanner />
             <ShareIntentRedirect />
             <DeepLinkHandler />
+            <TooltipLeavesWithRoute />
             <DernierCrashModal />
             <AnnouncementGate
               colors={{

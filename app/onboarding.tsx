@@ -204,6 +204,8 @@ export default function OnboardingScreen() {
             </Text>
             {last ? null : <Feather name="arrow-right" size={18} color={nextLabel} />}
           </Pressable>
+          {/* As wide as the previous button: the next button stays on the centre the dots and the text share. */}
+          <View style={{ width: 52 }} />
         </View>
       </View>
 

@@ -139,6 +139,15 @@ export async function openCardTile(page: Page, title: string): Promise<void> {
       if (await tile.waitFor({ state: 'attached', timeout: 2000 }).then(() => true, () => false)) break;
     }
   }
+  // A tile is pressed on its own page, as a user would: the pages mounted beside the one shown take no press.
+  const column = await tile.evaluate((el) => el.closest('[data-testid^="page-"]')?.getAttribute('data-testid')?.slice(5) ?? null);
+  if (column && (await selectedTab(page)) !== column) {
+    await page.getByTestId('tab-' + column).click();
+    await page.waitForFunction((id) => {
+      const shown = document.querySelector(`[data-testid="page-${id}"]`);
+      return !!shown && !shown.closest('[inert]');
+    }, column);
+  }
   await tile.click();
   await page.waitForSelector('[data-testid="card-detail"]');
   // Let the detail and the project context arrive.

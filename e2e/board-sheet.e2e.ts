@@ -485,8 +485,8 @@ describe('keyboard and mouse', () => {
     await page.getByTestId('card-detail').getByRole('button', { name: 'Share', exact: true }).click();
     expect(await page.evaluate(() => getComputedStyle(document.activeElement as Element).outlineStyle)).toBe('none');
     const sheet = page.getByTestId('card-detail');
-    expect(await sheet.getByRole('button', { name: 'Share', exact: true }).getAttribute('title')).toBe('Share');
-    expect(await sheet.getByRole('button', { name: 'Archive', exact: true }).getAttribute('title')).toBe('Archive');
+    expect(await sheet.getByRole('button', { name: 'Share', exact: true }).getAttribute('data-tooltip')).toBe('Share');
+    expect(await sheet.getByRole('button', { name: 'Archive', exact: true }).getAttribute('data-tooltip')).toBe('Archive');
     expect(await sheet.getByRole('button', { name: 'Share', exact: true }).evaluate((e) => getComputedStyle(e).cursor)).toBe('pointer');
   });
 });

@@ -325,7 +325,7 @@ describe('keyboard and mouse', () => {
     await page.keyboard.press('Escape');
     await sheet.waitFor({ state: 'detached' });
     await page.getByRole('button', { name: 'Search' }).hover();
-    expect(await page.getByRole('button', { name: 'Search' }).getAttribute('title')).toBe('Search');
+    expect(await page.getByRole('button', { name: 'Search' }).getAttribute('data-tooltip')).toBe('Search');
     await page.mouse.click(5, 5);
     await page.getByRole('tab').first().click();
     expect(await page.evaluate(() => getComputedStyle(document.activeElement as HTMLElement).outlineStyle)).toBe('none');

@@ -90,13 +90,13 @@ describe('the profile tab', () => {
     await app.close();
   });
 
-  it('the privacy and official-site rows open the public web host over https', async () => {
+  it('the privacy and official-site rows open the public web host at its configured address (plain http here)', async () => {
     const app = await openApp(b.browser, { signedIn: BOB, path: '/settings', shell: true });
     await app.page.getByRole('button', { name: 'Privacy' }).click();
     await app.page.getByRole('button', { name: /^Official site/ }).click();
     await expect.poll(() => app.openedUrls()).toEqual([
-      `https://127.0.0.1:${new URL(STANDIN_URL).port}/web/privacy.html`,
-      `https://127.0.0.1:${new URL(STANDIN_URL).port}/web/`,
+      `http://127.0.0.1:${new URL(STANDIN_URL).port}/web/privacy.html`,
+      `http://127.0.0.1:${new URL(STANDIN_URL).port}/web/`,
     ]);
     await app.close();
   });
@@ -274,11 +274,11 @@ describe('the security page', () => {
     await app.close();
   });
 
-  it('the account row names the login server and opens its profile page over https', async () => {
+  it('the account row names the login server and opens its profile page at its configured address', async () => {
     const app = await openApp(b.browser, { signedIn: BOB, path: '/reglages/securite', shell: true });
     const host = `127.0.0.1:${new URL(STANDIN_URL).port}`;
     await app.page.getByRole('button', { name: `Manage my Marrowvale account, ${host}` }).click();
-    await expect.poll(() => app.openedUrls()).toEqual([`https://${host}/profile`]);
+    await expect.poll(() => app.openedUrls()).toEqual([`http://${host}/profile`]);
     await app.page.screenshot({ path: join(SHOTS, 'security.png') });
     await app.close();
   });

@@ -110,7 +110,7 @@ const en = {
     ssoAccountNote:
       'The password above only applies to local accounts. If you sign in with Marrowvale, change it on the portal.',
     reviewOnboarding: 'Review onboarding',
-    reviewOnboardingDesc: 'It will show on the next app launch.',
+    reviewOnboardingDesc: 'Shows the introduction again, right away.',
     communityAiTitle: 'Marrowvale AI',
     communityAiDesc:
       'If enabled and no AI is configured (personal, project or organisation), defaults to the community AI Marrowvale offers to members of the association.',

@@ -111,7 +111,7 @@ const fr: Dictionary = {
     ssoAccountNote:
       'Le mot de passe ci-dessus ne concerne que les comptes locaux. Si tu te connectes avec Marrowvale, change-le sur le portail.',
     reviewOnboarding: 'Revoir la présentation',
-    reviewOnboardingDesc: 'Elle s’affichera au prochain lancement de l’app.',
+    reviewOnboardingDesc: 'Affiche de nouveau la présentation, tout de suite.',
     communityAiTitle: 'IA Marrowvale',
     communityAiDesc:
       'Si elle est activée et qu’aucune IA n’est configurée (personnelle, projet ou organisation), l’IA communautaire que Marrowvale offre aux membres de l’association est utilisée par défaut.',

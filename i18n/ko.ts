@@ -111,7 +111,7 @@ const ko: Dictionary = {
     ssoAccountNote:
       '위의 비밀번호는 로컬 계정에만 해당해요. Marrowvale로 로그인한다면 포털에서 비밀번호를 변경하세요.',
     reviewOnboarding: '온보딩 다시 보기',
-    reviewOnboardingDesc: '다음에 앱을 실행할 때 표시돼요.',
+    reviewOnboardingDesc: '온보딩을 지금 바로 다시 보여줘요.',
     communityAiTitle: 'Marrowvale AI',
     communityAiDesc:
       '켜 두면 개인, 프로젝트, 조직 어디에도 AI가 설정되지 않았을 때 Marrowvale이 협회 회원에게 제공하는 커뮤니티 AI를 기본으로 사용해요.',

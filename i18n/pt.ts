@@ -112,7 +112,7 @@ const pt: Dictionary = {
     ssoAccountNote:
       'A palavra-passe acima só se aplica a contas locais. Se inicias sessão com Marrowvale, altera-a no portal.',
     reviewOnboarding: 'Rever a apresentação',
-    reviewOnboardingDesc: 'Será mostrada na próxima vez que abrires a app.',
+    reviewOnboardingDesc: 'Mostra de novo a apresentação, agora mesmo.',
     communityAiTitle: 'IA Marrowvale',
     communityAiDesc:
       'Se estiver ativada e não houver nenhuma IA configurada (pessoal, de projeto ou de organização), é usada a IA comunitária que a Marrowvale oferece aos membros da associação.',

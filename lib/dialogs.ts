@@ -1,6 +1,7 @@
 // Blocking notices and questions through the web view's own alert and confirm.
 // Button labels and the destructive flag are accepted for the callers' sake;
 // the web view draws its own buttons.
+import { hideTooltip, tooltipGone } from './tooltip';
 
 export interface ConfirmOptions {
   confirmLabel?: string;
@@ -22,12 +23,15 @@ function texte(title: string, message?: string | null): string {
 
 function ask(text: string): boolean {
   if (typeof window === 'undefined' || typeof window.confirm !== 'function') return false;
+  // A dialog takes the pointer's place: no tooltip is left behind it.
+  hideTooltip();
   return window.confirm(text) === true;
 }
 
 /** One blocking notice: the title, or the title, a blank line and the message. */
 export function notify(title: string, message?: string | null): void {
   if (typeof window === 'undefined' || typeof window.alert !== 'function') return;
+  hideTooltip();
   window.alert(texte(title, message));
 }
 
@@ -37,6 +41,8 @@ export async function confirmAsync(
   message?: string | null,
   _options: ConfirmOptions = {},
 ): Promise<boolean> {
+  hideTooltip();
+  await tooltipGone();
   return ask(texte(title, message));
 }
 
@@ -47,6 +53,8 @@ export async function chooseAsync(
   options: ChoiceOption[],
 ): Promise<number | null> {
   const head = texte(title, message);
+  hideTooltip();
+  await tooltipGone();
   for (let i = 0; i < options.length; i++) {
     let question = `${head}\n\n${options[i].label} ?`;
     if (i < options.length - 1) question += `\n\n${TEXTE_AUTRES_OPTIONS}`;

@@ -36,13 +36,24 @@ export function languageName(code: string | null | undefined): string {
   return LANGUAGES.find((l) => l.code === base)?.label ?? base.toUpperCase();
 }
 
-/** The address on the host of `base` over HTTPS, with `path` appended to its own path. */
-export function overHttps(base: string, path: string): string {
+/**
+ * The address on the host of `base` with `path` appended to its own path. The scheme is the configured
+ * one: the official addresses are https already, and a demo's plain-http host has no https to offer.
+ */
+export function pageOf(base: string, path: string): string {
   try {
     const u = new URL(base);
-    return `https://${u.host}${u.pathname.replace(/\/+$/, '')}${path}`;
+    return `${u.protocol}//${u.host}${u.pathname.replace(/\/+$/, '')}${path}`;
   } catch {
     return base + path;
+  }
+}
+
+function originOf(address: string): string {
+  try {
+    return new URL(address).origin;
+  } catch {
+    return address;
   }
 }
 
@@ -54,8 +65,8 @@ export function hostOf(address: string): string {
   }
 }
 
-export const PRIVACY_URL = overHttps(PUBLIC_WEB, '/privacy.html');
-export const OFFICIAL_SITE_URL = overHttps(PUBLIC_WEB, '/');
+export const PRIVACY_URL = pageOf(PUBLIC_WEB, '/privacy.html');
+export const OFFICIAL_SITE_URL = pageOf(PUBLIC_WEB, '/');
 export const PUBLIC_WEB_HOST = hostOf(PUBLIC_WEB);
 export const SSO_HOST = hostOf(SSO_LOGIN_URL);
-export const SSO_PROFILE_URL = `https://${SSO_HOST}/profile`;
+export const SSO_PROFILE_URL = pageOf(originOf(SSO_LOGIN_URL), '/profile');

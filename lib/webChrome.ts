@@ -1,10 +1,12 @@
 // What a desktop user expects of the page's controls: a focus ring for the keyboard only, the
 // pointer cursor and a hover tint on buttons, and a tooltip on buttons that show only an icon.
 import { Platform } from 'react-native';
+import { installTooltips, TOOLTIP_ATTRIBUTE } from './tooltip';
 
 const CSS = `
 :focus:not(:focus-visible) { outline: none; }
 :focus-visible { outline: 2px solid #2563eb !important; outline-offset: 2px; }
+[role="tab"]:focus-visible { outline-offset: -2px; }
 [role="button"]:not([aria-disabled="true"]), [role="tab"], [role="checkbox"], [role="radio"], [role="switch"], [role="link"] { cursor: pointer; }
 [role="button"]:not([aria-disabled="true"]):hover, [role="tab"]:hover, [role="checkbox"]:hover, [role="radio"]:hover, [role="switch"]:hover { filter: brightness(0.93); }
 `;
@@ -25,7 +27,7 @@ export function addTooltips(root: Element): void {
   buttons.push(...Array.from(root.querySelectorAll?.('[role="button"][aria-label]') ?? []));
   for (const b of buttons) {
     const label = b.getAttribute('aria-label')!;
-    if (b.getAttribute('title') !== label && showsOnlyIcons(b.textContent ?? '')) b.setAttribute('title', label);
+    if (b.getAttribute(TOOLTIP_ATTRIBUTE) !== label && showsOnlyIcons(b.textContent ?? '')) b.setAttribute(TOOLTIP_ATTRIBUTE, label);
   }
 }
 
@@ -38,6 +40,7 @@ export function installWebChrome(): void {
   style.setAttribute('data-orvel', 'chrome');
   style.textContent = CSS;
   document.head.appendChild(style);
+  installTooltips();
   addTooltips(document.body);
   new MutationObserver((records) => {
     for (const r of records) {

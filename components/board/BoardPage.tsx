@@ -1,10 +1,10 @@
 // One page of the board: a column's tiles in a virtualised list, or its empty state. Memoised so
 // that paging, typing in the quick-add row or opening the sheet leaves the other pages alone.
-import { memo, useCallback, type ReactNode } from 'react';
+import { memo, useCallback, useEffect, useRef, type ReactNode } from 'react';
 import { FlatList, ScrollView, StyleSheet, Text, View } from 'react-native';
 import type { Palette } from '../../lib/theme';
 import type { Card } from '../../lib/records';
-import type { BoardColumn } from '../../lib/board/columns';
+import { ADD_BUTTON_CLEARANCE, type BoardColumn } from '../../lib/board/columns';
 import { PullToRefresh } from '../PullToRefresh';
 import { CardTile } from './CardTile';
 
@@ -13,6 +13,8 @@ export interface BoardPageProps {
   /** The column's cards after the filter. */
   cards: Card[];
   width: number;
+  /** The page on screen; the others kept mounted beside it take no focus and no press. */
+  shown: boolean;
   refreshing: boolean;
   onRefresh: () => void | Promise<void>;
   colors: Palette;
@@ -29,14 +31,20 @@ function Separator() {
   return <View style={{ height: 10 }} />;
 }
 
-function BoardPageView({ column, cards, width, refreshing, onRefresh, colors: c, serverUrl, token, onOpen, quickAdd, emptyTitle, emptyBody }: BoardPageProps) {
+function BoardPageView({ column, cards, width, shown, refreshing, onRefresh, colors: c, serverUrl, token, onOpen, quickAdd, emptyTitle, emptyBody }: BoardPageProps) {
   const dimmed = column.type === 'gtd_done';
   const renderItem = useCallback(
     ({ item }: { item: Card }) => <CardTile card={item} colors={c} serverUrl={serverUrl} token={token} dimmed={dimmed} onOpen={onOpen} />,
     [c, serverUrl, token, dimmed, onOpen],
   );
+  // Tab walks what is drawn: a page off screen is left out, rather than scrolled to when Tab reaches it.
+  const root = useRef<View>(null);
+  useEffect(() => {
+    const el = root.current as unknown as { inert?: boolean } | null;
+    if (el && typeof el === 'object' && 'inert' in el) el.inert = !shown;
+  }, [shown]);
   return (
-    <View style={{ width, flex: 1 }} testID={'page-' + column.id}>
+    <View ref={root} style={{ width, flex: 1 }} testID={'page-' + column.id}>
       <PullToRefresh refreshing={refreshing} onRefresh={onRefresh} color={c.brand} testID={'pull-' + column.id}>
         {cards.length === 0 ? (
           <ScrollView contentContainerStyle={styles.emptyPage}>
@@ -74,7 +82,7 @@ export const BoardPage = memo(BoardPageView);
 const styles = StyleSheet.create({
   emptyTitle: { fontSize: 16, fontWeight: '700' },
   emptyPage: { padding: 20, flexGrow: 1 },
-  list: { padding: 16, paddingTop: 12 },
+  list: { padding: 16, paddingTop: 12, paddingBottom: ADD_BUTTON_CLEARANCE },
 });
 
 /** The text styles of an empty page, for laying their fonts out before the first page. */

@@ -76,6 +76,7 @@ export const BoardPager = forwardRef<ScrollView, BoardPagerProps>(function Board
             column={page.column}
             cards={page.cards}
             width={p.width}
+            shown={i === p.pageIndex}
             refreshing={p.refreshing}
             onRefresh={p.onRefresh}
             colors={p.colors}

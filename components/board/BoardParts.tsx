@@ -3,7 +3,7 @@
 import { forwardRef, type ReactNode } from 'react';
 import { Feather } from '@expo/vector-icons';
 import { ActivityIndicator, Pressable, StyleSheet, Text, View, type NativeScrollEvent, type NativeSyntheticEvent, type ScrollView } from 'react-native';
-import type { Page } from '../../lib/board/columns';
+import { ADD_BUTTON_MARGIN, ADD_BUTTON_SIZE, type Page } from '../../lib/board/columns';
 import type { Card } from '../../lib/records';
 import type { Palette } from '../../lib/theme';
 import { emptyPageTextStyles } from './BoardPage';
@@ -71,7 +71,7 @@ export function AddTaskButton({ readOnly, bottomInset, colors: c, t, onPress }: 
       accessibilityRole="button"
       accessibilityLabel={t('a11y.addTask')}
       accessibilityHint={readOnly ? t('cotisation.lectureSeuleTitre') : undefined}
-      style={[styles.fab, { backgroundColor: c.brand, opacity: readOnly ? 0.4 : 1, bottom: 20 + bottomInset }]}
+      style={[styles.fab, { backgroundColor: c.brand, opacity: readOnly ? 0.4 : 1, bottom: ADD_BUTTON_MARGIN + bottomInset }]}
       testID="add-task"
     >
       <Feather name="plus" size={26} color="#fff" />
@@ -82,5 +82,5 @@ export function AddTaskButton({ readOnly, bottomInset, colors: c, t, onPress }: 
 const styles = StyleSheet.create({
   center: { flex: 1, alignItems: 'center', justifyContent: 'center', gap: 6 },
   emptyTitle: { fontSize: 16, fontWeight: '700' },
-  fab: { position: 'absolute', right: 20, width: 52, height: 52, borderRadius: 26, alignItems: 'center', justifyContent: 'center' },
+  fab: { position: 'absolute', right: ADD_BUTTON_MARGIN, width: ADD_BUTTON_SIZE, height: ADD_BUTTON_SIZE, borderRadius: ADD_BUTTON_SIZE / 2, alignItems: 'center', justifyContent: 'center' },
 });

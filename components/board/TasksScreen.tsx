@@ -26,6 +26,7 @@ import { useBoard } from './useBoard';
 import { useBoardFilter } from './useBoardFilter';
 import { useBoardReloads } from './useBoardReloads';
 import { useBoardSheet } from './useBoardSheet';
+import { useColumnKeys } from './useColumnKeys';
 import { useColumnRename } from './useColumnRename';
 import { useFirstPage } from './useFirstPage';
 import { usePaging } from './usePaging';
@@ -73,6 +74,8 @@ export default function TasksScreen() {
   const quick = useBoardQuickAdd({ columns, labels, api, reload, reloadColumn, pages: pagesRef, pageIndex: indexRef, width, colors: c, t: tr });
   const rename = useColumnRename({ api, projectId: currentProjectId, pages: pagesRef, readOnly, renameHeldColumn, tr });
   const sheet = useBoardSheet(columns, pendingCardId, reduced);
+  const screen = useRef<View>(null);
+  useColumnKeys(screen, pagesRef, indexRef, pageIndex, goToPage);
 
   // Another project: no open row, its pages from the first.
   const { closeRow } = quick;
@@ -93,7 +96,7 @@ export default function TasksScreen() {
   const banner = board ? bandeauLectureSeule({ read_only: board.readOnly }, board.owner) : null;
 
   return (
-    <View style={[styles.fill, { backgroundColor: c.bg }]} testID="tasks-screen">
+    <View ref={screen} style={[styles.fill, { backgroundColor: c.bg }]} testID="tasks-screen">
       <View style={[styles.header, { paddingTop: insets.top + 8, borderBottomColor: c.border, backgroundColor: c.bg }]}>
         <BoardHeader
           colors={c}

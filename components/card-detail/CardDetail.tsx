@@ -1,6 +1,8 @@
 // The card sheet: a frame over its host (board, calendar, search) that composes the sections. The
 // host owns the opening animation; each opening of a card mounts the sheet's body afresh.
-import { useEffect, useRef } from 'react';
+import { useEffect, useRef, useState } from 'react';
+import { useTranslation } from 'react-i18next';
+import i18n from '../../i18n';
 import { ActivityIndicator, Animated, ScrollView, StyleSheet, View } from 'react-native';
 import { useKeyboardLayer } from '../../lib/keyboardLayers';
 import { bandeauLectureSeule } from '../../lib/cotisation';
@@ -17,7 +19,7 @@ import { SheetStopwatchBadge } from './SheetStopwatch';
 import { TitleSection, useTitleEditor } from './TitleSection';
 import { ActivitySlot, AiChecklistSlot, AiDescriptionSlot, AiLabelsSlot, AttachmentsSlot, CommentsSlot, CoverSlot } from './slots';
 import { useCardSheet } from './useCardSheet';
-import { escapeAsks } from './unsentText';
+import { useShownCard } from './unsentText';
 
 export { errorText } from './useCardSheet';
 export { publicCardLink } from './SheetHeader';
@@ -36,12 +38,16 @@ export interface CardDetailProps {
 }
 
 export function CardDetail(props: CardDetailProps) {
-  if (!props.card) return null;
+  const { t } = useTranslation(undefined, { i18n });
+  // How many fields hold unsent text; each opening's fields count themselves in and out.
+  const [unsent] = useState(() => ({ current: 0 }));
+  const card = useShownCard(props.card, unsent, t as unknown as (key: string) => string);
+  if (!card) return null;
   // A new card id starts from nothing: every section's state goes with the old mount.
-  return <CardSheet key={props.card.id} {...props} card={props.card} />;
+  return <CardSheet key={card.id} {...props} card={card} unsent={unsent} />;
 }
 
-function CardSheet(props: CardDetailProps & { card: Card }) {
+function CardSheet(props: CardDetailProps & { card: Card; unsent: { current: number } }) {
   const { expandAnim, insets } = props;
   const ctx = useCardSheet({ ...props, bottomInset: insets.bottom });
   const c = ctx.colors;
@@ -51,9 +57,9 @@ function CardSheet(props: CardDetailProps & { card: Card }) {
   const banner = bandeauLectureSeule({ read_only: ctx.readOnly }, ctx.owner);
   const root = useRef<View>(null);
   useEffect(installSheetStyles, []);
-  // While open, the sheet is the page's top surface: Escape closes it, Tab stays among its controls.
-  // Typed text not yet sent is not dropped by Escape without asking.
-  useKeyboardLayer(true, escapeAsks(ctx, () => ctx.unsent.current > 0, props.onClose), () => root.current as unknown as HTMLElement | null);
+  // While open, the sheet is the page's top surface: Escape closes it (the sheet's way out, which asks
+  // before dropping typed text), Tab stays among its controls.
+  useKeyboardLayer(true, ctx.onClose, () => root.current as unknown as HTMLElement | null);
 
   return (
     <Animated.View

@@ -8,6 +8,7 @@ import { showToast } from '../../stores/toast';
 import { asList, paths, shownUserName, type Comment } from '../../lib/records';
 import { formatStamp, isRecord } from '../../lib/cards/comments';
 import { useFieldText } from '../../lib/fieldText';
+import { controlEnterSubmits } from '../../lib/formKeys';
 import { useUnsentText } from './unsentText';
 import { useBusy } from './useBusy';
 import { sheetKeys } from './sheetQueries';
@@ -156,6 +157,7 @@ export function CommentsSection({ ctx }: { ctx: SheetCtx }) {
                   multiline
                   value={s.editing?.text ?? ''}
                   onChangeText={(text) => s.setEditing({ id: cm.id, text })}
+                  {...controlEnterSubmits(() => void s.saveEdit())}
                   style={[styles.editField, { borderColor: c.brand, color: c.text }]}
                   accessibilityLabel={t('a11y.editComment')}
                   testID="comment-edit-field"
@@ -181,6 +183,7 @@ export function CommentsSection({ ctx }: { ctx: SheetCtx }) {
             multiline
             ref={s.draft.ref}
             onChangeText={s.draft.onChangeText}
+            {...controlEnterSubmits(() => void s.send())}
             placeholder={t('cardDetail.addCommentPlaceholder')}
             placeholderTextColor={c.placeholder}
             accessibilityLabel={t('a11y.addComment')}

@@ -160,10 +160,11 @@ export function LabelsSheet({ ctx, labels: state }: { ctx: SheetCtx; labels: Lab
   const onCard = new Set((ctx.detail?.labels ?? []).map((l) => l.id));
   const visible = state.sheetOpen;
 
-  const close = () => {
+  // The backdrop, a swipe or Escape: a typed label name is not dropped without the sheet's question.
+  const close = escapeAsks(ctx, () => formOpen && name.trim() !== '', () => {
     setFormOpen(false);
     state.setSheetOpen(false);
-  };
+  });
 
   return (
     <BottomSheet visible={visible} title={t('cardDetail.projectLabelsTitle')} onClose={close} tall transparentBackdrop bottomInset={ctx.bottomInset} testID="labels-sheet">

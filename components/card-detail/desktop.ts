@@ -2,6 +2,7 @@
 // feedback, a focus ring for keyboard focus only, and text that can be selected and copied.
 import { useCallback } from 'react';
 import { Platform } from 'react-native';
+import { TOOLTIP_ATTRIBUTE } from '../../lib/tooltip';
 
 /** The marker of the sheet's surfaces (the sheet and its bottom sheets) for the shared styles. */
 export const SHEET_SURFACE_PROPS = { dataSet: { sheetSurface: '' } } as object;
@@ -29,12 +30,12 @@ export function installSheetStyles(): void {
   document.head.appendChild(style);
 }
 
-/** A ref that gives the element a tooltip (the web's `title`), for buttons that show only an icon. */
+/** A ref that gives the element the page's tooltip, for buttons that show only an icon. */
 export function useTooltip(label: string | undefined) {
   return useCallback(
     (node: unknown) => {
       const el = node as HTMLElement | null;
-      if (el && typeof el.setAttribute === 'function' && label) el.setAttribute('title', label);
+      if (el && typeof el.setAttribute === 'function' && label) el.setAttribute(TOOLTIP_ATTRIBUTE, label);
     },
     [label],
   );

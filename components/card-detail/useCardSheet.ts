@@ -27,6 +27,7 @@ import {
 } from '../../lib/records';
 import { sheetKeys, sheetLoaders, updateCachedDetail } from './sheetQueries';
 import type { SheetCtx } from './sheetContext';
+import { sheetWayOut } from './unsentText';
 
 export interface CardSheetInput {
   card: Card;
@@ -34,6 +35,8 @@ export interface CardSheetInput {
   serverUrl: string;
   projectId: string;
   bottomInset: number;
+  /** How many of the sheet's fields hold typed text not yet sent (kept by the frame across openings). */
+  unsent: { current: number };
   onClose: () => void;
   onCardUpdated: (partial: Partial<Card> & { id: string }) => void;
   onCardDeleted: (cardId: string) => void;
@@ -169,8 +172,10 @@ export function useCardSheet(input: CardSheetInput): SheetCtx {
     return () => c.abort();
   }, []);
   const writes = useCreateWrites();
-  // How many of the sheet's fields hold text not yet sent.
-  const unsent = useRef(0);
+  const { unsent } = input;
+  // Every way out of the sheet goes through the one question.
+  const close = input.onClose;
+  const onClose = useMemo(() => sheetWayOut({ t: t as unknown as SheetCtx['t'], unsent }, close), [t, unsent, close]);
 
   const write = useCallback(
     async <T,>(send: () => Promise<T>, check: ReadBack, onLateApplied?: () => void): Promise<WriteResult<T>> => {
@@ -262,7 +267,7 @@ export function useCardSheet(input: CardSheetInput): SheetCtx {
     onCardUpdated,
     onCardDeleted: input.onCardDeleted,
     onNeedRefetch: input.onNeedRefetch,
-    onClose: input.onClose,
+    onClose,
     bottomInset: input.bottomInset,
   };
 }

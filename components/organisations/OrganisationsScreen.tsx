@@ -13,6 +13,7 @@ import { orgListRoleColors, projectBody, roleColor } from '../../lib/projects/ru
 import { asList, paths } from '../../lib/records';
 import { useColors } from '../../session/theme';
 import { useFieldText } from '../../lib/fieldText';
+import { controlEnterSubmits, enterSubmits } from '../../lib/formKeys';
 import type { Organisation } from '../../lib/types';
 import { useAuthStore } from '../../stores/auth';
 import { useOrgStore } from '../../stores/org';
@@ -193,6 +194,7 @@ export default function OrganisationsScreen() {
           placeholderTextColor={c.placeholder}
           accessibilityLabel={t('a11y.organisationName')}
           autoFocus
+          {...enterSubmits(() => void create())}
           style={[sheetStyles.field, { color: c.text, borderColor: c.border, backgroundColor: c.surface }]}
           testID="org-name"
         />
@@ -204,6 +206,7 @@ export default function OrganisationsScreen() {
           placeholderTextColor={c.placeholder}
           accessibilityLabel={t('a11y.description')}
           multiline
+          {...controlEnterSubmits(() => void create())}
           style={[sheetStyles.field, { color: c.text, borderColor: c.border, height: 72 }]}
           testID="org-description"
         />

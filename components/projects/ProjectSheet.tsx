@@ -5,6 +5,7 @@ import { ActivityIndicator, Pressable, Text, TextInput } from 'react-native';
 import { useTranslation } from 'react-i18next';
 import i18n from '../../i18n';
 import type { FieldText } from '../../lib/fieldText';
+import { controlEnterSubmits, enterSubmits } from '../../lib/formKeys';
 import { useColors } from '../../session/theme';
 import { Sheet, sheetStyles } from './parts';
 
@@ -39,6 +40,9 @@ export function ProjectSheet({
 }) {
   const c = useColors();
   const { t } = useTranslation(undefined, { i18n });
+  const submit = () => {
+    if (!saving) onSubmit();
+  };
   return (
     <Sheet visible={visible} onClose={onClose} testID={`${kind}-sheet`}>
       <Text style={[sheetStyles.title, { color: c.textMuted }]}>{title}</Text>
@@ -50,6 +54,7 @@ export function ProjectSheet({
         placeholderTextColor={c.placeholder}
         accessibilityLabel={t('a11y.projectName')}
         autoFocus
+        {...enterSubmits(submit)}
         style={[sheetStyles.field, { color: c.text, borderColor: c.brand }]}
         testID={`${kind}-name`}
       />
@@ -59,6 +64,7 @@ export function ProjectSheet({
         placeholder={t('projects.description')}
         placeholderTextColor={c.placeholder}
         multiline
+        {...controlEnterSubmits(submit)}
         style={[sheetStyles.field, { color: c.text, borderColor: c.brand, height: 64, marginTop: 10 }]}
         testID={`${kind}-description`}
       />

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { aptCommands, detectPlatformKey, entryFor } from '../download';
-import { avatarFileName, avatarMimeType, languageName, overHttps, passwordProblem } from '../settingsRules';
+import { avatarFileName, avatarMimeType, languageName, pageOf, passwordProblem } from '../settingsRules';
 
 describe('avatar upload', () => {
   it.each([
@@ -54,13 +54,13 @@ describe('language row value', () => {
   });
 });
 
-describe('links over https', () => {
+describe('links on the configured address', () => {
   it.each([
     ['https://orvel.example', '/privacy.html', 'https://orvel.example/privacy.html'],
-    ['http://127.0.0.1:8787/web/', '/privacy.html', 'https://127.0.0.1:8787/web/privacy.html'],
+    ['http://127.0.0.1:8787/web/', '/privacy.html', 'http://127.0.0.1:8787/web/privacy.html'],
     ['https://orvel.example', '/', 'https://orvel.example/'],
   ])('%s + %s', (base, path, want) => {
-    expect(overHttps(base, path)).toBe(want);
+    expect(pageOf(base, path)).toBe(want);
   });
 });
 

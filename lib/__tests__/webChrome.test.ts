@@ -16,14 +16,14 @@ describe('tooltips of icon-only buttons', () => {
     expect(showsOnlyIcons(text)).toBe(only);
   });
 
-  it('gives the label as a title to icon-only buttons, and leaves buttons with text alone', () => {
+  it('gives the label as the tooltip of icon-only buttons, and leaves buttons with text alone', () => {
     document.body.innerHTML = `
       <div role="button" aria-label="Search" id="a"><span>\uE8B6</span></div>
       <div role="button" aria-label="Card one" id="b"><span>Card one</span></div>
       <div aria-label="not a button" id="c">\uE8B6</div>`;
     addTooltips(document.body);
-    expect(document.getElementById('a')!.getAttribute('title')).toBe('Search');
-    expect(document.getElementById('b')!.hasAttribute('title')).toBe(false);
-    expect(document.getElementById('c')!.hasAttribute('title')).toBe(false);
+    expect(document.getElementById('a')!.getAttribute('data-tooltip')).toBe('Search');
+    expect(document.getElementById('b')!.hasAttribute('data-tooltip')).toBe(false);
+    expect(document.getElementById('c')!.hasAttribute('data-tooltip')).toBe(false);
   });
 });

@@ -33,6 +33,12 @@ export const RENAME_HINT_KEYS: Record<string, string> = {
 /** Width of one tab of the strip. */
 export const TAB_WIDTH = 100;
 
+/** The round add button: its size and its distance from the board's right and bottom edges. */
+export const ADD_BUTTON_SIZE = 52;
+export const ADD_BUTTON_MARGIN = 20;
+/** Room under a page's last tile, so that the add button never covers it once scrolled to the end. */
+export const ADD_BUTTON_CLEARANCE = ADD_BUTTON_MARGIN + ADD_BUTTON_SIZE + 16;
+
 export interface BoardColumn extends Column {
   cards: Card[];
 }

@@ -8,6 +8,7 @@ import LigneReglage from '../../../components/LigneReglage';
 import SectionReglages from '../../../components/SectionReglages';
 import { isOutcomeUnknown, makeApi } from '../../../lib/api';
 import { notify } from '../../../lib/dialogs';
+import { enterMovesTo, enterSubmits } from '../../../lib/formKeys';
 import { ouvrirLien } from '../../../lib/links';
 import { passwordProblem, SSO_HOST, SSO_PROFILE_URL } from '../../../lib/settingsRules';
 import { useColors } from '../../../session/theme';
@@ -24,6 +25,7 @@ export default function ReglageSecurite() {
   const [running, setRunning] = useState(false);
   const [error, setError] = useState('');
   const runningRef = useRef(false);
+  const nextField = useRef<TextInput>(null);
 
   const field = {
     minHeight: 46,
@@ -81,15 +83,18 @@ export default function ReglageSecurite() {
           secureTextEntry
           autoCapitalize="none"
           accessibilityLabel={t('a11y.currentPassword')}
+          {...enterMovesTo(nextField)}
           style={field}
         />
         <Text style={label}>{t('settings.newPassword')}</Text>
         <TextInput
+          ref={nextField}
           value={next}
           onChangeText={setNext}
           secureTextEntry
           autoCapitalize="none"
           accessibilityLabel={t('a11y.newPassword')}
+          {...enterSubmits(() => void confirm())}
           style={field}
         />
         <Text style={{ fontSize: 12, color: colors.textMuted, marginTop: 6 }}>{t('settings.minChars')}</Text>

@@ -2,6 +2,7 @@
 import { ActivityIndicator, Pressable, ScrollView, Text, TextInput, View } from 'react-native';
 import { useTranslation } from 'react-i18next';
 import i18n from '../../../i18n';
+import { enterSubmits } from '../../../lib/formKeys';
 import { MEMBER_ROLE_CHOICES } from '../../../lib/projects/rules';
 import { useColors } from '../../../session/theme';
 import Avatar from '../../Avatar';
@@ -57,6 +58,7 @@ export function AddMemberSheet({ s, sheet }: { s: ProjectSettings; sheet: Member
               keyboardType="email-address"
               autoCapitalize="none"
               autoFocus
+              {...enterSubmits(() => void sheet.add())}
               accessibilityLabel={t('a11y.memberEmail')}
               style={[styles.field, { color: c.text, borderColor: c.brand }]}
               testID="member-email"
