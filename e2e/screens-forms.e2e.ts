@@ -3,6 +3,7 @@
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
 import * as control from '../testing/standin/control';
+import { fingerprint } from '../testing/standin/control';
 import { BOB, launchBrowser, type LaunchedBrowser } from './support/browser';
 import { base, byTestId, clearRequests, freshDemo, openAs, projectNamed, requests, waitForRequests, type Opened } from './projects-helpers';
 
@@ -111,6 +112,9 @@ describe('Enter in the sheet forms', () => {
     expect(await requests({ method: 'PATCH', path: '/api/users/me/password' })).toHaveLength(0);
     await page.keyboard.type('new-password-1');
     await page.keyboard.press('Enter');
-    expect((await waitForRequests('PATCH', '/api/users/me/password'))[0].json).toEqual({ currentPassword: 'not-the-password', newPassword: 'new-password-1' });
+    expect((await waitForRequests('PATCH', '/api/users/me/password'))[0].json).toEqual({
+      currentPassword: fingerprint('not-the-password'),
+      newPassword: fingerprint('new-password-1'),
+    });
   }, 60000);
 });

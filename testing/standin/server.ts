@@ -232,6 +232,11 @@ export class Standin {
       // A client whose kept-alive connection closes before any answer sends the request again itself; while a
       // dropped connection is armed, no connection is kept, so a second request is always the page's own.
       if (this.faults.some((f) => f.drop)) reply = { ...reply, headers: { ...(reply.headers ?? {}), Connection: 'close' } };
+      // A drop armed while this answer was on its way: its connection is not idle yet, so closing the idle ones
+      // misses it; it ends with its answer.
+      res.once('finish', () => {
+        if (this.faults.some((f) => f.drop)) res.socket?.end();
+      });
       sendReply(res, reply, framing, fault?.stall === true);
     }
     if (method !== 'OPTIONS') this.onChange?.();
