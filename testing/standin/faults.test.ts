@@ -45,6 +45,27 @@ describe('faults after the server has acted', () => {
     expect((await titles(alice, col)).filter((t) => t === 'Une fois')).toHaveLength(1);
   });
 
+  it("drops the browser's own copy of a request whose connection it dropped, and only that copy", async () => {
+    const alice = await as(s.url);
+    const col = await inbox();
+    const post = () =>
+      attempt(`${s.url}/api/columns/${col}/cards`, {
+        method: 'POST',
+        headers: { Authorization: `Bearer ${alice.accessToken}`, 'Content-Type': 'application/json', Connection: 'close' },
+        body: JSON.stringify({ title: 'Renvoyée' }),
+      });
+    await control.addFault(s.url, { method: 'POST', path: '/api/columns/*/cards', after: true, drop: 'close' });
+    expect(await post()).toBe('network');
+    // The same request at once on another connection is the resend a browser makes by itself.
+    expect(await post()).toBe('network');
+    expect((await titles(alice, col)).filter((t) => t === 'Renvoyée')).toHaveLength(1);
+    // Once another fault is armed (here none is left), the same request is the client's own again.
+    await control.clearFaults(s.url);
+    await control.addFault(s.url, { method: 'GET', path: '/nothing' });
+    expect(await post()).toMatchObject({ status: 200 });
+    expect((await titles(alice, col)).filter((t) => t === 'Renvoyée')).toHaveLength(2);
+  });
+
   it('holds the real answer back after acting', async () => {
     const alice = await as(s.url);
     const col = await inbox();

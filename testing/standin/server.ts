@@ -155,6 +155,8 @@ export class Standin {
   baseUrl = '';
   /** Told after every handled request, which may have changed the world. */
   onChange: (() => void) | null = null;
+  /** The last request answered by a dropped connection, to know the browser's own copy of it. */
+  private lastDrop: { request: string; socket: unknown; at: number } | null = null;
   /** Closes the server's idle kept-alive connections. */
   closeIdle: (() => void) | null = null;
   /** Whether /__control/ answers (and loopback consent is granted to pages): only for the test suites. */
@@ -167,6 +169,7 @@ export class Standin {
 
   /** A fresh world: every record, token, fault, log entry and AI script goes. */
   reset(seedName: SeedName = this.seedName, keepClock = false) {
+    this.lastDrop = null;
     const fixed = keepClock ? this.m.fixedNow : null;
     this.seedName = seedName;
     this.m = new Model();
@@ -197,6 +200,15 @@ export class Standin {
     const isControl = url.pathname.startsWith('/__control/');
     let entry: LoggedRequest | undefined;
     let framing: Framing | undefined;
+    // The browser sends a request again by itself when a connection it reused or opened ahead closes before any
+    // answer; the fault stands for one lost answer, so its copy, on another connection at once, is dropped too.
+    const sent = method + ' ' + url.pathname + url.search + '\n' + raw.toString('latin1');
+    const dropped = this.lastDrop;
+    if (dropped && dropped.request === sent && dropped.socket !== req.socket && Date.now() - dropped.at < RESEND_WINDOW_MS) {
+      this.lastDrop = null;
+      req.socket.destroy();
+      return;
+    }
     if (!isControl && method !== 'OPTIONS') {
       entry = this.logRequest(req, method, url, raw);
     }
@@ -226,6 +238,7 @@ export class Standin {
       reply = errorReply(e);
     }
     if (fault?.drop) {
+      this.lastDrop = { request: sent, socket: req.socket, at: Date.now() };
       dropConnection(res, fault.drop);
     } else {
       if (entry) entry.status = reply.status;
@@ -491,6 +504,8 @@ export class Standin {
       }
       case 'POST /__control/faults': {
         if (typeof body.path !== 'string' || !body.path) return textReply(400, 'path : un motif de chemin');
+        // A new fault is a new scenario: a request like the last dropped one is the client's own from now on.
+        this.lastDrop = null;
         const f: Fault = {
           id: ++this.faultSeq,
           method: typeof body.method === 'string' ? body.method.toUpperCase() : '*',
@@ -620,6 +635,9 @@ function faultReply(fault: Fault | undefined): Reply | undefined {
   if (fault?.html) return textReply(200, fault.body ?? '<!DOCTYPE html><html><body>Portail captif</body></html>', 'text/html');
   return undefined;
 }
+
+/** How soon after a dropped connection the browser's own resend of its request comes. */
+const RESEND_WINDOW_MS = 250;
 
 function dropConnection(res: http.ServerResponse, how: Drop) {
   const socket = res.socket;
