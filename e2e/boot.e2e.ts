@@ -130,8 +130,11 @@ describe.concurrent('start route', () => {
     });
     await waitForPath(app.page, '/card/card-42');
     await app.page.waitForFunction(() => JSON.parse(localStorage.getItem('orvel-project') ?? '{}').state?.deepLinkCardId === null);
+    // The link route hands the card to the board and leaves for the tasks tab (at once, since the server's 404 is
+    // its answer); the start route does not send it back to the link.
+    await waitForPath(app.page, '/tasks');
     await app.page.waitForTimeout(300);
-    expect(new URL(app.page.url()).pathname).toBe('/card/card-42');
+    expect(new URL(app.page.url()).pathname).toBe('/tasks');
     await app.page.goto(new URL('/', app.page.url()).href);
     await waitForPath(app.page, '/tasks');
     await app.close();
