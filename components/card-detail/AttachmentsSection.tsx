@@ -6,7 +6,7 @@ import { ActivityIndicator, Platform, Pressable, StyleSheet, Text, View } from '
 import AuthImage from '../AuthImage';
 import { notify } from '../../lib/dialogs';
 import { paths, type Attachment } from '../../lib/records';
-import { KIND_GLYPHS, attachmentKind, chipLabel, sizeText } from '../../lib/cards/attachments';
+import { KIND_GLYPHS, attachmentKind, sizeText } from '../../lib/cards/attachments';
 import { ImageViewer, VideoViewer } from './AttachmentViewers';
 import { sectionLabel, type SheetCtx } from './sheetContext';
 import { useAttachments } from './useAttachments';
@@ -86,8 +86,7 @@ export function AttachmentsSection({ ctx }: { ctx: SheetCtx }) {
                     aria-busy={busy.isBusy('cover') || undefined}
                     accessibilityRole="button"
                     accessibilityLabel={t('cardDetail.setCover')}
-                    accessibilityState={{ selected: isCover }}
-                    aria-selected={isCover}
+                    aria-pressed={isCover}
                     testID={'cover-toggle-' + a.id}
                   >
                     <Ionicons name={isCover ? 'image' : 'image-outline'} size={16} color={isCover ? c.brand : c.textDim} />
@@ -101,7 +100,7 @@ export function AttachmentsSection({ ctx }: { ctx: SheetCtx }) {
         const loading = ops.loadingId === a.id;
         return (
           <View key={a.id} style={[styles.chip, { backgroundColor: c.surfaceAlt }]} testID={'attachment-' + a.id}>
-            <Pressable disabled={loading} onPress={() => pressChip(a)} accessibilityRole="button" accessibilityLabel={chipLabel(kind, a.filename)} style={styles.chipMain}>
+            <Pressable disabled={loading} onPress={() => pressChip(a)} accessibilityRole="button" accessibilityLabel={`${a.filename}, ${sizeText(a.size)}`} style={styles.chipMain}>
               {loading ? (
                 <ActivityIndicator size="small" color={c.brand} accessibilityLabel={t('a11y.loadingFile')} />
               ) : (
@@ -114,7 +113,7 @@ export function AttachmentsSection({ ctx }: { ctx: SheetCtx }) {
                 <Text style={{ fontSize: 11, color: c.textMuted }}>{sizeText(a.size)}</Text>
               </View>
             </Pressable>
-            <Pressable onPress={() => void ops.download(a)} accessibilityRole="button" accessibilityLabel={'Download ' + a.filename} hitSlop={6} testID={'download-' + a.id}>
+            <Pressable onPress={() => void ops.download(a)} accessibilityRole="button" accessibilityLabel={t('a11y.downloadFile', { name: a.filename })} hitSlop={6} testID={'download-' + a.id}>
               <Ionicons name="download-outline" size={16} color={c.textDim} />
             </Pressable>
             {deleteMark(a)}

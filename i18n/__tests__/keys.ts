@@ -514,6 +514,11 @@ export const LEAF_PATHS: readonly string[] = [
   'a11y.enableBiometrics',
   'a11y.dictate',
   'a11y.closeFr',
+  'a11y.removeLabel',
+  'a11y.dueOn',
+  'a11y.startStopwatch',
+  'a11y.stopStopwatch',
+  'a11y.downloadFile',
   'a11y.backdrop',
   'a11y.titleField',
   // telechargement
