@@ -235,6 +235,12 @@ const SWEEP_EXCEPTIONS: { rule: string; match: RegExp; why: string }[] = [
     match: /^<button aria-label="[^"]*" role="button" tabindex="0" class="css-g5y9jx r-1loqt21 r-1otgn73 r-1habvwh r-18u37iz /,
     why: 'a notification row is named by its heading, which it shows first',
   },
+  {
+    rule: 'label-content-name-mismatch',
+    // An attachment chip shows the file's name and size and is named by what it does with the file.
+    match: /^<button aria-label="(Play|Play video|Download) [^"]*" role="button" tabindex="0" class="css-g5y9jx r-1loqt21 r-1otgn73 r-1awozwy r-13awgt0 r-18u37iz /,
+    why: 'the chip\'s label is fixed as "Play ", "Play video " or "Download " followed by the file name',
+  },
 ];
 
 /** Axe's WCAG 2.1 A and AA findings of the swept rules, with the screen's name, less the listed false positives. */
@@ -341,5 +347,40 @@ describe('the WCAG 2.1 A and AA sweep: contrast, states, nesting and names', () 
     await news.close();
     await control.setAnnouncements(base, []);
     expect(found).toEqual([]);
+  });
+});
+
+describe("a screen reader's view", () => {
+  it('the card sheet is a dialog named by the card over a hidden board; the move sheet takes the focus; the chosen chip and view are pressed', async () => {
+    await control.setAnnouncements(base, []);
+    const app = await openBoard(b.browser, w, 'Personnel', { storage: { 'orvel-language': 'fr' } });
+    const { page } = app;
+    const tile = page.getByTestId('board-pages').getByRole('button', { name: "Préparer la réunion d'équipe", exact: true });
+    await openCardTile(page, "Préparer la réunion d'équipe");
+    await page.getByRole('dialog', { name: "Préparer la réunion d'équipe" }).waitFor();
+    // The board behind the sheet is out of the accessibility tree while the sheet is open.
+    await expect.poll(() => tile.count()).toBe(0);
+    await page.getByRole('button', { name: /^20 déc\.|^\d+ \S+, échéance le/ }).first().waitFor();
+    await page.getByText(fr.cardDetail.moveButton, { exact: true }).first().click();
+    await page.getByRole('dialog', { name: fr.cardDetail.moveToTitle }).waitFor();
+    await expect
+      .poll(() => page.evaluate(() => !!document.activeElement?.closest('[data-testid="move-sheet"]')))
+      .toBe(true);
+    await page.keyboard.press('Escape');
+    await page.getByTestId('move-sheet').waitFor({ state: 'detached' });
+    await page.keyboard.press('Escape');
+    await page.getByTestId('card-detail').waitFor({ state: 'detached' });
+    await tile.waitFor();
+
+    await page.goto(new URL('/calendar', page.url()).toString());
+    const list = page.getByTestId('view-list');
+    await list.click();
+    await expect.poll(() => list.getAttribute('aria-pressed')).toBe('true');
+    expect(await page.getByTestId('view-calendar').getAttribute('aria-pressed')).toBe('false');
+    await page.goto(new URL('/search', page.url()).toString());
+    const all = page.getByTestId('project-chip-all');
+    await all.waitFor();
+    expect(await all.getAttribute('aria-pressed')).toBe('true');
+    await app.close();
   });
 });

@@ -2,19 +2,17 @@
 import { useEffect } from 'react';
 import { tabbables } from './keyboardLayers';
 
-/** Hides the element's siblings from assistive technology and from focus; returns the undo. */
+/** Hides the element's siblings from assistive technology (Tab is kept in the sheet by its keyboard layer); returns the undo. */
 export function hideSiblings(el: HTMLElement): () => void {
   const hidden: HTMLElement[] = [];
   for (const sibling of Array.from(el.parentElement?.children ?? [])) {
     if (sibling === el || !(sibling instanceof HTMLElement) || sibling.getAttribute('aria-hidden') === 'true') continue;
     sibling.setAttribute('aria-hidden', 'true');
-    sibling.setAttribute('inert', '');
     hidden.push(sibling);
   }
   return () => {
     for (const sibling of hidden) {
       sibling.removeAttribute('aria-hidden');
-      sibling.removeAttribute('inert');
     }
   };
 }

@@ -6,7 +6,7 @@ import { ActivityIndicator, Platform, Pressable, StyleSheet, Text, View } from '
 import AuthImage from '../AuthImage';
 import { notify } from '../../lib/dialogs';
 import { paths, type Attachment } from '../../lib/records';
-import { KIND_GLYPHS, attachmentKind, sizeText } from '../../lib/cards/attachments';
+import { KIND_GLYPHS, attachmentKind, chipLabel, sizeText } from '../../lib/cards/attachments';
 import { ImageViewer, VideoViewer } from './AttachmentViewers';
 import { sectionLabel, type SheetCtx } from './sheetContext';
 import { useAttachments } from './useAttachments';
@@ -100,7 +100,7 @@ export function AttachmentsSection({ ctx }: { ctx: SheetCtx }) {
         const loading = ops.loadingId === a.id;
         return (
           <View key={a.id} style={[styles.chip, { backgroundColor: c.surfaceAlt }]} testID={'attachment-' + a.id}>
-            <Pressable disabled={loading} onPress={() => pressChip(a)} accessibilityRole="button" accessibilityLabel={`${a.filename}, ${sizeText(a.size)}`} style={styles.chipMain}>
+            <Pressable disabled={loading} onPress={() => pressChip(a)} accessibilityRole="button" accessibilityLabel={chipLabel(kind, a.filename)} style={styles.chipMain}>
               {loading ? (
                 <ActivityIndicator size="small" color={c.brand} accessibilityLabel={t('a11y.loadingFile')} />
               ) : (
