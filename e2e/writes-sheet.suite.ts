@@ -363,7 +363,7 @@ const STATE_ROADS: StateRoad[] = [
       await p.getByRole('button', { name: 'Clear', exact: true }).click();
     },
     server: async (c) => String((await detailOf(c.id)).due_date === null),
-    screen: async (p) => String((await p.getByRole('button', { name: 'Set due date' }).count()) > 0),
+    screen: async (p) => String((await p.getByRole('button', { name: 'Due date', exact: true }).count()) > 0),
     from: 'false',
     to: 'true',
   },
