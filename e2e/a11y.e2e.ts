@@ -1,21 +1,8 @@
-    // What is shown first: the first text outside hidden parts, without icon-font glyphs and pictographs.
-    const firstShown = (el: HTMLElement) => {
-      for (const text of Array.from(el.querySelectorAll<HTMLElement>('[dir="auto"]'))) {
-        if (text.closest('[aria-hidden="true"]')) continue;
-        const shown = (text.innerText ?? '').replace(/[\uE000-\uF8FF]|\p{Extended_Pictographic}/gu, '').trim().split('\n')[0].trim();
-        if (shown) return shown;
-      }
-      return '';
-    };
-    const startsWithShown = (sel: string) => {
-      const el = document.querySelector(sel) as HTMLElement | null;
-      if (!el) return false;
-      const shown = firstShown(el).toLowerCase();
-      return shown === '' || (el.getAttribute('aria-label') ?? '').toLowerCase().startsWith(shown);
-    };
 // Accessibility judged by axe-core in Chromium with the demo data: the sign-in screen (collapsed
 // and with the password section open), the board, an open card sheet, the filter sheet and the
-// onboarding slides in both themes carry no violation of impact "serious" or "critical"; and
+// onboarding slides in both themes carry no violation of impact "serious" or "critical"; every screen
+// and sheet, in both schemes and in French, passes the WCAG 2.1 A and AA rules on contrast, states,
+// nesting and names; a screen reader hears the sheets as named dialogs and the chosen chips as pressed; and
 // the accessible names follow the interface language.
 import { readFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
@@ -41,64 +28,10 @@ interface Violation {
  */
 const EXCEPTIONS: { rule: string; match: RegExp; why: string }[] = [
   {
-    rule: 'color-contrast',
-    // The inactive column tabs' names: the dim text colour #75756C on the background #FAFAF8 (4.4:1).
-    match: /data-testid="tab-[^"]+".* <div dir="auto"[^>]*style="color: rgb\(117, 117, 108\);/,
-    why: 'the board draws an inactive tab name in the dim text colour on the background; the palette fixes both',
-  },
-  {
-    rule: 'color-contrast',
-    // The tab bar's inactive labels: the same dim text colour on the background.
-    match: /^a\[href\$="\w+"\] > .* <div dir="auto"[^>]*style="font-size: 9px; font-weight: 700; letter-spacing: 1.5px; color: rgb\(117, 117, 108\);">/,
-    why: 'the tab bar draws its inactive labels in the dim text colour on the background',
-  },
-  {
-    rule: 'color-contrast',
-    // A label chip on a tile: the label's own colour on that colour at alpha "22" (colours the user picks).
-    match: / <div dir="auto"[^>]*style="color: rgb\(\d+, \d+, \d+\); font-size: 10px; font-weight: 700; letter-spacing: 0.4px;">/,
-    why: "a tile draws a label chip's name in the label's colour on that colour tinted with alpha 22",
-  },
-  {
     rule: 'label-content-name-mismatch',
     // A tile is a button named by the card's title alone, while it also shows the due date, labels and progress.
     match: /^button\[aria-label="[^"]*"\] <button [^>]*data-testid="tile-/,
     why: "a tile's accessibility label is the card's title",
-  },
-  {
-    rule: 'color-contrast',
-    // The sign-in screen's tagline and download link: white at 60 % opacity on #A00000 (3.5:1).
-    match: / <div dir="auto"[^>]*style="font-size: (14px; color: rgba\(255, 255, 255, 0.6\); text-align: center; margin-top: 40px;|13px; color: rgba\(255, 255, 255, 0.6\); text-decoration-line: underline;)/,
-    why: 'the sign-in screen draws its tagline and its download link in white at 60 % opacity on #A00000',
-  },
-  {
-    rule: 'color-contrast',
-    // The sign-in fields' captions (SERVER, EMAIL, PASSWORD): 11 px white at 60 % opacity on #A00000.
-    match: / <div dir="auto"[^>]*style="font-size: 11px; color: rgba\(255, 255, 255, 0.6\); letter-spacing: 1px;">/,
-    why: 'the sign-in screen draws the fields\' captions in white at 60 % opacity',
-  },
-  {
-    rule: 'label-content-name-mismatch',
-    // The open switch shows "Hide this option" while its accessibility label stays "Sign in to my own server".
-    match: /data-testid="password-switch"/,
-    why: "the sign-in screen's switch is labelled a11y.otherLoginOption in both states",
-  },
-  {
-    rule: 'color-contrast',
-    // An avatar's initials: the colour drawn from the name on that colour at alpha "22".
-    match: /\[aria-label="[^"]*"\] > \.css-146c3p1\[dir="auto"\] <div dir="auto"[^>]*style="font-size: [\d.]+px; font-weight: 700; color: rgb\(\d+, \d+, \d+\);">[^<]{1,2}<\/div>/,
-    why: "an avatar draws its initials in the name's colour on that colour tinted with alpha 22",
-  },
-  {
-    rule: 'color-contrast',
-    // A label chip in the card sheet: the label's colour on that colour at alpha "22".
-    match: /^\.r-\w+ <div dir="auto"[^>]*style="color: rgb\(\d+, \d+, \d+\);">[^<]+<\/div>$/,
-    why: "the sheet draws a label chip's name in the label's colour on that colour tinted with alpha 22",
-  },
-  {
-    rule: 'color-contrast',
-    // The sheet's empty texts ("Tap to add a description...", "No members"): the dimmed italic style.
-    match: / <div dir="auto"[^>]*style="color: rgb\(117, 117, 108\); font-style: italic;/,
-    why: 'the sheet draws its empty texts in the dimmed italic style',
   },
   {
     rule: 'label-content-name-mismatch',
@@ -230,13 +163,6 @@ const SWEEP_EXCEPTIONS: { rule: string; match: RegExp; why: string }[] = [
   },
   {
     rule: 'label-content-name-mismatch',
-    // A notification row is named by its heading, the first text it shows (its glyph is hidden); axe wants
-    // the body, the project and the time in the name too.
-    match: /^<button aria-label="[^"]*" role="button" tabindex="0" class="css-g5y9jx r-1loqt21 r-1otgn73 r-1habvwh r-18u37iz /,
-    why: 'a notification row is named by its heading, which it shows first',
-  },
-  {
-    rule: 'label-content-name-mismatch',
     // An attachment chip shows the file's name and size and is named by what it does with the file.
     match: /^<button aria-label="(Play|Play video|Download) [^"]*" role="button" tabindex="0" class="css-g5y9jx r-1loqt21 r-1otgn73 r-1awozwy r-13awgt0 r-18u37iz /,
     why: 'the chip\'s label is fixed as "Play ", "Play video " or "Download " followed by the file name',
@@ -254,18 +180,20 @@ async function sweep(page: Page, screen: string): Promise<string[]> {
       resultTypes: ['violations'],
     });
     // A name that starts with what the control shows passes: the rule asks for the whole text inside.
-    // What is shown is the text outside hidden parts, without icon-font glyphs and pictographs.
-    const shownText = (node: Node): string => {
-      if (node.nodeType === Node.TEXT_NODE) return node.textContent ?? '';
-      if (!(node instanceof HTMLElement) || node.getAttribute('aria-hidden') === 'true') return '';
-      const inner = Array.from(node.childNodes).map(shownText).join('');
-      return getComputedStyle(node).display === 'block' || getComputedStyle(node).display === 'flex' ? '\n' + inner + '\n' : inner;
+    // What is shown first: the first text outside hidden parts, without icon-font glyphs and pictographs.
+    const firstShown = (el: HTMLElement) => {
+      for (const text of Array.from(el.querySelectorAll<HTMLElement>('[dir="auto"]'))) {
+        if (text.closest('[aria-hidden="true"]')) continue;
+        const shown = (text.innerText ?? '').replace(/[\uE000-\uF8FF]|\p{Extended_Pictographic}/gu, '').trim().split('\n')[0].trim();
+        if (shown) return shown;
+      }
+      return '';
     };
     const startsWithShown = (sel: string) => {
       const el = document.querySelector(sel) as HTMLElement | null;
       if (!el) return false;
-      const lines = shownText(el).replace(/[\uE000-\uF8FF]|\p{Extended_Pictographic}/gu, '').split('\n').map((l) => l.trim()).filter(Boolean);
-      return lines.length === 0 || (el.getAttribute('aria-label') ?? '').toLowerCase().startsWith(lines[0].toLowerCase());
+      const shown = firstShown(el).toLowerCase();
+      return shown === '' || (el.getAttribute('aria-label') ?? '').toLowerCase().startsWith(shown);
     };
     return r.violations
       .filter((v: any) => rules.includes(v.id))
