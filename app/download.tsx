@@ -19,6 +19,7 @@ import {
 } from '../lib/download';
 import { ouvrirLien } from '../lib/links';
 import { APP_STORE_URL, GOOGLE_PLAY_URL } from '../lib/settings';
+import { lightColors } from '../lib/theme';
 
 const RED = '#A00000';
 const INK = '#1A1A1A';
@@ -124,7 +125,7 @@ export default function DownloadScreen() {
       <Text style={{ fontSize: 15, fontWeight: '700', color: '#FFFFFF', marginTop: 28, marginBottom: 12 }}>
         {t('telechargement.ordinateur')}
       </Text>
-      {loading ? <ActivityIndicator color="#FFFFFF" /> : null}
+      {loading ? <ActivityIndicator color="#FFFFFF" accessibilityLabel={t('a11y.loading')} /> : null}
       {error ? <Text style={{ color: '#FFB3B3', textAlign: 'center' }}>{error}</Text> : null}
       {manifest !== null && !error ? (
         <View style={card} testID="computer-card">
@@ -167,7 +168,7 @@ export default function DownloadScreen() {
                   {t('telechargement.pourPlateforme', { plateforme: label })}
                 </Text>
               </Pressable>
-              <Text style={{ fontSize: 11, color: '#75756C', textAlign: 'center', marginTop: 6 }}>v{entry.version}</Text>
+              <Text style={{ fontSize: 11, color: lightColors.textDim, textAlign: 'center', marginTop: 6 }}>v{entry.version}</Text>
               {alternate ? (
                 <Pressable
                   accessibilityRole="button"
@@ -179,7 +180,7 @@ export default function DownloadScreen() {
               ) : null}
             </View>
           ) : (
-            <Text style={{ fontSize: 13, color: '#75756C', textAlign: 'center', marginTop: 16 }}>
+            <Text style={{ fontSize: 13, color: lightColors.textDim, textAlign: 'center', marginTop: 16 }}>
               {t('telechargement.indisponible')}
             </Text>
           )}

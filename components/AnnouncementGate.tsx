@@ -3,7 +3,6 @@ import { useEffect, useState } from 'react';
 import { Modal, Pressable, Text, View } from 'react-native';
 import { useSafeAreaInsets } from 'react-native-safe-area-context';
 import {
-  LABEL_CLOSE,
   LABEL_LATER,
   mainButtonLabel,
   markAnnouncementSeen,
@@ -42,7 +41,9 @@ export function AnnouncementModal({
         <View
           testID="announcement"
           accessibilityViewIsModal
+          role="dialog"
           aria-modal
+          aria-label={announcement.title}
           style={{
             backgroundColor: colors.surface,
             borderTopLeftRadius: 24,
@@ -84,7 +85,7 @@ export function AnnouncementModal({
           {url ? (
             <Pressable
               accessibilityRole="button"
-              accessibilityLabel={LABEL_CLOSE}
+              accessibilityLabel={LABEL_LATER}
               onPress={onClose}
               style={{ minHeight: 44, alignItems: 'center', justifyContent: 'center', marginTop: 4, paddingHorizontal: 16 }}
             >

@@ -1,6 +1,8 @@
 // A person or an organisation: the photo when it loads, else initials on a colour drawn from the name.
 import { Image, Text, View } from 'react-native';
 import { useAuthorisedImage } from '../lib/useAuthorisedImage';
+import { textOnTint } from '../lib/theme';
+import { useColors } from '../session/theme';
 
 export const AVATAR_COLORS = ['#A00000', '#2563eb', '#16a34a', '#d97706', '#7c3aed', '#db2777', '#0891b2'];
 
@@ -33,6 +35,7 @@ interface AvatarProps {
 }
 
 export default function Avatar({ name, avatarUrl, serverUrl, token, size = 36 }: AvatarProps) {
+  const palette = useColors();
   const address = photoAddress(avatarUrl, serverUrl);
   const image = useAuthorisedImage(address, token, serverUrl);
   const failed = image.failed;
@@ -53,13 +56,15 @@ export default function Avatar({ name, avatarUrl, serverUrl, token, size = 36 }:
   return (
     <View
       accessible
+      role="img"
       accessibilityLabel={name}
       style={[round, { alignItems: 'center', justifyContent: 'center', overflow: 'hidden', backgroundColor: color + '22' }]}
     >
       <Text
         importantForAccessibility="no-hide-descendants"
         accessibilityElementsHidden
-        style={{ fontSize: size * 0.33, fontWeight: '700', color }}
+        aria-hidden
+        style={{ fontSize: size * 0.33, fontWeight: '700', color: textOnTint(color, palette) }}
       >
         {initials(name)}
       </Text>

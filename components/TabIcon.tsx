@@ -21,7 +21,7 @@ export function TabIcon({
   focused: boolean;
   colors: Palette;
 }) {
-  return <Ionicons name={focused ? focusedName : name} size={22} color={focused ? colors.brand : colors.textDim} />;
+  return <Ionicons aria-hidden name={focused ? focusedName : name} size={22} color={focused ? colors.brand : colors.textDim} />;
 }
 
 export function NotificationsTabIcon({
@@ -37,12 +37,14 @@ export function NotificationsTabIcon({
   return (
     <View style={{ width: 28, height: 28, alignItems: 'center', justifyContent: 'center' }}>
       <Ionicons
+        aria-hidden
         name={focused ? 'notifications' : 'notifications-outline'}
         size={22}
         color={focused ? colors.brand : colors.textDim}
       />
       {badge ? (
         <View
+          aria-hidden
           testID="unread-badge"
           style={{
             position: 'absolute',
@@ -71,7 +73,7 @@ export function TabLabel({ label, focused, colors }: { label: string; focused: b
         fontSize: 9,
         fontWeight: '700',
         letterSpacing: 1.5,
-        color: focused ? colors.brand : colors.textDim,
+        color: focused ? colors.brandText : colors.textDim,
       }}
     >
       {label.toUpperCase()}

@@ -118,7 +118,7 @@ describe('the AI settings page', () => {
     await waitFor('the preset', async () => (await page.getByTestId('ai-base-url').inputValue()) === 'https://api.groq.com/openai/v1');
     expect(await page.getByTestId('ai-model').inputValue()).toBe('llama-3.3-70b-versatile');
     expect(await page.getByTestId('ai-key').inputValue()).toBe(KEY);
-    expect(await page.getByTestId('ai-preset-Groq').getAttribute('aria-selected')).toBe('true');
+    expect(await page.getByTestId('ai-preset-Groq').getAttribute('aria-pressed')).toBe('true');
 
     // Fields that already hold the preset's values: no question.
     await page.getByTestId('ai-preset-Groq').click();

@@ -238,7 +238,7 @@ describe('sections', () => {
     const labels = await asAlice(w, 'GET', `/api/projects/${w.project(PERSO).id}/labels`);
     const id = (n: string) => labels.find((l: any) => l.name === n).id;
     await openCardTile(page, 'Réorganiser le garage');
-    await page.getByRole('button', { name: 'Remove label Idée' }).click();
+    await page.getByRole('button', { name: 'Idée, remove label' }).click();
     await waitForRequest('DELETE', `/api/cards/${card.id}/labels/${id('Idée')}`);
     await page.getByRole('button', { name: 'Add a label' }).click();
     await page.getByTestId('labels-sheet').getByRole('button', { name: 'Travail' }).click();
@@ -255,7 +255,7 @@ describe('sections', () => {
     const created = await waitForRequest('POST', `/api/projects/${w.project(PERSO).id}/labels`);
     expect(created.json).toEqual({ name: 'Jardin', color: '#22c55e' });
     await waitForRequest('POST', `/api/cards/${card.id}/labels`);
-    await page.getByRole('button', { name: 'Remove label Jardin' }).waitFor();
+    await page.getByRole('button', { name: 'Jardin, remove label' }).waitFor();
     await page.getByTestId('labels-sheet-backdrop').click();
     await page.getByTestId('card-close').click();
     await page.waitForSelector('[data-testid="card-detail"]', { state: 'detached' });
@@ -326,13 +326,13 @@ describe('sections', () => {
     expect(await page.getByTestId('tile-' + card.id).getByTestId('stopwatch-badge').innerText()).toMatch(/1:25:\d\d/);
     await openCardTile(page, "Préparer la réunion d'équipe");
     expect(await page.getByTestId('sheet-stopwatch-time').innerText()).toBe('1h25m');
-    await page.getByRole('button', { name: 'Stop stopwatch' }).click();
+    await page.getByRole('button', { name: /, stop stopwatch$/ }).click();
     await waitForRequest('POST', `/api/cards/${card.id}/stopwatch/stop`);
-    await page.getByRole('button', { name: 'Start stopwatch' }).waitFor();
+    await page.getByRole('button', { name: /, start stopwatch$/ }).waitFor();
     expect(await page.getByTestId('sheet-stopwatch-time').innerText()).toBe('1h25m');
-    await page.getByRole('button', { name: 'Start stopwatch' }).click();
+    await page.getByRole('button', { name: /, start stopwatch$/ }).click();
     await waitForRequest('POST', `/api/cards/${card.id}/stopwatch/start`);
-    await page.getByRole('button', { name: 'Stop stopwatch' }).waitFor();
+    await page.getByRole('button', { name: /, stop stopwatch$/ }).waitFor();
   });
 });
 
@@ -455,7 +455,7 @@ describe('keyboard and mouse', () => {
     await page.getByPlaceholder('Label name...').fill('Clavier');
     await page.getByPlaceholder('Label name...').press('Enter');
     expect((await waitForRequest('POST', `/api/projects/${w.project(PERSO).id}/labels`)).json).toEqual({ name: 'Clavier', color: '#6366f1' });
-    await page.getByRole('button', { name: 'Remove label Clavier' }).waitFor();
+    await page.getByRole('button', { name: 'Clavier, remove label' }).waitFor();
     await page.keyboard.press('Escape');
     await page.getByTestId('labels-sheet').waitFor({ state: 'detached' });
     expect(await page.getByTestId('card-detail').count()).toBe(1);

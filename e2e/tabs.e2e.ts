@@ -28,8 +28,8 @@ function tabLook(page: Page) {
 
 describe.concurrent('tab bar', () => {
   it.each([
-    { scheme: 'light' as const, active: 'rgb(160, 0, 0)', inactive: 'rgb(117, 117, 108)', bar: 'rgb(250, 250, 248)' },
-    { scheme: 'dark' as const, active: 'rgb(211, 58, 58)', inactive: 'rgb(120, 120, 112)', bar: 'rgb(15, 15, 14)' },
+    { scheme: 'light' as const, active: 'rgb(160, 0, 0)', inactive: 'rgb(113, 113, 104)', bar: 'rgb(250, 250, 248)' },
+    { scheme: 'dark' as const, active: 'rgb(232, 106, 106)', inactive: 'rgb(139, 139, 130)', bar: 'rgb(15, 15, 14)' },
   ])('labels and colours in the $scheme system scheme', async ({ scheme, active, inactive, bar }) => {
     const app = await openApp(b.browser, { signedIn: BOB, colorScheme: scheme, path: '/calendar' });
     expect(await tabLabels(app.page)).toEqual(['TASKS', 'CALENDAR', 'NOTIFS', 'PROFILE']);
@@ -77,10 +77,10 @@ describe('the theme preference', () => {
   });
 
   it.each([
-    { theme: 'dark', scheme: 'light' as const, active: 'rgb(211, 58, 58)' },
+    { theme: 'dark', scheme: 'light' as const, active: 'rgb(232, 106, 106)' },
     { theme: 'light', scheme: 'dark' as const, active: 'rgb(160, 0, 0)' },
     { theme: 'sepia', scheme: 'dark' as const, active: 'rgb(160, 0, 0)' },
-    { theme: 'system', scheme: 'dark' as const, active: 'rgb(211, 58, 58)' },
+    { theme: 'system', scheme: 'dark' as const, active: 'rgb(232, 106, 106)' },
   ])('"$theme" with the system in $scheme', async ({ theme, scheme, active }) => {
     await standin.setPrefs((await sessionFor(ALICE)).token, { theme });
     const app = await openApp(b.browser, { signedIn: ALICE, colorScheme: scheme, path: '/calendar' });
@@ -107,7 +107,7 @@ describe('the theme preference', () => {
       }, colour);
     await labelColour('rgb(160, 0, 0)');
     await app.page.emulateMedia({ colorScheme: 'dark' });
-    await labelColour('rgb(211, 58, 58)');
+    await labelColour('rgb(232, 106, 106)');
     await app.close();
   });
 });

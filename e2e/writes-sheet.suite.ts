@@ -315,9 +315,9 @@ const STATE_ROADS: StateRoad[] = [
     name: 'label chip removed',
     method: 'DELETE',
     path: () => '/api/cards/*/labels/*',
-    act: (p) => p.getByRole('button', { name: 'Remove label Travail' }).click(),
+    act: (p) => p.getByRole('button', { name: 'Travail, remove label' }).click(),
     server: async (c) => String((await detailOf(c.id)).labels.some((l: any) => l.name === 'Travail')),
-    screen: async (p) => String((await p.getByRole('button', { name: 'Remove label Travail' }).count()) > 0),
+    screen: async (p) => String((await p.getByRole('button', { name: 'Travail, remove label' }).count()) > 0),
     from: 'true',
     to: 'false',
   },
@@ -330,7 +330,7 @@ const STATE_ROADS: StateRoad[] = [
       await p.getByTestId('labels-sheet').getByRole('button', { name: 'Maison' }).click();
     },
     server: async (c) => String((await detailOf(c.id)).labels.some((l: any) => l.name === 'Maison')),
-    screen: async (p) => String((await p.getByRole('button', { name: 'Remove label Maison' }).count()) > 0),
+    screen: async (p) => String((await p.getByRole('button', { name: 'Maison, remove label' }).count()) > 0),
     from: 'false',
     to: 'true',
   },
@@ -363,7 +363,7 @@ const STATE_ROADS: StateRoad[] = [
       await p.getByRole('button', { name: 'Clear', exact: true }).click();
     },
     server: async (c) => String((await detailOf(c.id)).due_date === null),
-    screen: async (p) => String((await p.getByRole('button', { name: 'Set due date' }).count()) > 0),
+    screen: async (p) => String((await p.getByRole('button', { name: 'Due date', exact: true }).count()) > 0),
     from: 'false',
     to: 'true',
   },
@@ -493,7 +493,7 @@ export const onePress = () =>
     { name: 'checklist delete', method: 'DELETE', path: '/api/checklists/*', questions: 1, control: async (p) => p.getByRole('button', { name: "Delete checklist Ordre du jour" }) },
     { name: 'item delete', method: 'DELETE', path: '/api/items/*', questions: 1, control: async (p) => p.getByRole('button', { name: 'Delete Envoyer les invitations' }) },
     { name: 'checklist tick', method: 'PATCH', path: '/api/items/*', control: async (p) => p.getByRole('checkbox', { name: 'Envoyer les invitations' }) },
-    { name: 'label chip', method: 'DELETE', path: '/api/cards/*/labels/*', control: async (p) => p.getByRole('button', { name: 'Remove label Travail' }) },
+    { name: 'label chip', method: 'DELETE', path: '/api/cards/*/labels/*', control: async (p) => p.getByRole('button', { name: 'Travail, remove label' }) },
     { name: 'member chip', method: 'DELETE', path: '/api/cards/*/members/*', control: async (p) => p.getByRole('button', { name: 'Remove Alice Martin' }) },
     {
       name: 'labels sheet entry',

@@ -12,6 +12,7 @@ import { PUBLIC_WEB, SSO_LOGIN_URL } from '../../lib/settings';
 import { estDansShell, openUrl } from '../../lib/shell';
 import { SSO_REDIRECT_DESKTOP, markSignOnPending, ssoLoginAddress, takeSignOnPending } from '../../lib/sso';
 import type { LoginResponse } from '../../lib/types';
+import { fadedText } from '../../lib/theme';
 
 export const SSO_REDIRECT_WEB = `${PUBLIC_WEB}/callback`;
 export const TEXTE_SERVEUR_INACCESSIBLE = 'Serveur inaccessible';
@@ -31,7 +32,8 @@ export const INJECTED_SERVER_URL: string = (() => {
 })();
 
 const RED = '#A00000';
-const WHITE_60 = 'rgba(255,255,255,0.6)';
+// The captions' faded white, made just opaque enough to read on the red.
+const WHITE_60 = fadedText('#FFFFFF', RED, 0.6);
 
 function messageOf(e: unknown): string {
   if (typeof e === 'string') return e;
@@ -274,7 +276,7 @@ export default function LoginScreen() {
             <Pressable
               testID="password-switch"
               accessibilityRole="button"
-              accessibilityLabel={t('a11y.otherLoginOption')}
+              accessibilityLabel={showPassword ? t('auth.otherOptionHide') : t('a11y.otherLoginOption')}
               accessibilityState={{ expanded: showPassword }}
               aria-expanded={showPassword}
               onPress={() => {

@@ -221,10 +221,12 @@ export default function AiConfigSection({ api, configPath, titleKey, subtitleKey
         <Text style={[styles.subtitle, { color: c.textMuted }]}>{t('aiConfig.' + subtitleKey)}</Text>
       </View>
       {loading ? (
-        <ActivityIndicator size="small" color={c.brand} testID="ai-loading" />
+        <ActivityIndicator size="small" color={c.brand} accessibilityLabel={t('a11y.loading')} testID="ai-loading" />
       ) : (
         <View
           testID="ai-dot"
+          // An image with its state as its name: the colour alone would not be heard.
+          role="img"
           accessibilityLabel={keyFilled ? 'Configured' : 'Not configured'}
           style={[styles.dot, { backgroundColor: keyFilled ? c.brand : c.border }]}
         />
@@ -267,12 +269,11 @@ export default function AiConfigSection({ api, configPath, titleKey, subtitleKey
                   key={p.label}
                   onPress={() => void choosePreset(p)}
                   accessibilityRole="button"
-                  accessibilityState={{ selected: active }}
-                  aria-selected={active}
+                  aria-pressed={active}
                   testID={'ai-preset-' + p.label}
                   style={[styles.pill, { borderColor: active ? c.brand : c.border, backgroundColor: active ? c.dangerBg : c.surface }]}
                 >
-                  <Text style={[styles.pillText, { color: active ? c.brand : c.textMuted }]}>{p.label}</Text>
+                  <Text style={[styles.pillText, { color: active ? c.brandText : c.textMuted }]}>{p.label}</Text>
                 </Pressable>
               );
             })}
@@ -283,7 +284,7 @@ export default function AiConfigSection({ api, configPath, titleKey, subtitleKey
           <Field c={c} label={t('aiConfig.llmModel')} value={f.ai_model} onChange={set('ai_model')} placeholder="gpt-4o" a11y="LLM model" testID="ai-model" />
 
           <View style={[styles.separator, { borderTopColor: c.divider }]}>
-            <Text style={[styles.separatorText, { color: c.placeholder }]}>{t('aiConfig.sttSection')}</Text>
+            <Text style={[styles.separatorText, { color: c.textDim }]}>{t('aiConfig.sttSection')}</Text>
           </View>
           <Field c={c} label={t('aiConfig.sttBaseUrl')} value={f.stt_base_url} onChange={set('stt_base_url')} placeholder={t('aiConfig.sttBaseUrlPlaceholder')} a11y="STT base URL" url testID="ai-stt-base-url" />
           <Field c={c} label={t('aiConfig.sttApiKey')} value={f.stt_api_key} onChange={set('stt_api_key')} placeholder={t('aiConfig.sttApiKeyPlaceholder')} a11y="STT API key" secret testID="ai-stt-key" />

@@ -106,7 +106,7 @@ export default function ArchivesScreen() {
               disabled={rowBusy}
               aria-busy={rowBusy}
               accessibilityRole="button"
-              accessibilityLabel={'Restore ' + item.title}
+              accessibilityLabel={t('archives.restore') + ' ' + item.title}
               style={[styles.restore, { backgroundColor: c.dangerBg, borderColor: c.border, opacity: rowBusy ? 0.5 : 1 }]}
             >
               <Feather name="rotate-ccw" size={13} color={c.brand} />
@@ -117,7 +117,7 @@ export default function ArchivesScreen() {
               disabled={rowBusy}
               aria-busy={rowBusy}
               accessibilityRole="button"
-              accessibilityLabel={'Delete permanently ' + item.title}
+              accessibilityLabel={t('archives.deleteForever') + ' ' + item.title}
               style={[styles.delete, { opacity: rowBusy ? 0.5 : 1 }]}
             >
               <Feather name="trash-2" size={14} color={c.brand} />

@@ -4,7 +4,7 @@ import { Feather } from '@expo/vector-icons';
 import { Pressable, StyleSheet, Text, View } from 'react-native';
 import AuthImage from '../AuthImage';
 import { StopwatchBadge } from '../card-detail/StopwatchBadge';
-import type { Palette } from '../../lib/theme';
+import { textOnTint, type Palette } from '../../lib/theme';
 import { paths, sortLabels, type Card } from '../../lib/records';
 import { formatDueShort } from '../../lib/board/due';
 
@@ -73,7 +73,7 @@ function CardTileView({ card, colors: c, serverUrl, token, dimmed, onOpen }: Car
           <View style={styles.labels}>
             {labels.map((l) => (
               <View key={l.id} style={[styles.chip, { borderColor: l.color + '66', backgroundColor: l.color + '22' }]}>
-                <Text style={{ color: l.color, ...CHIP_TEXT }}>{l.name}</Text>
+                <Text style={{ color: textOnTint(l.color, c), ...CHIP_TEXT }}>{l.name}</Text>
               </View>
             ))}
           </View>

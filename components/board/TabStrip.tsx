@@ -39,13 +39,13 @@ const Tab = memo(function Tab({ i, id, type, name, count, active, colors: c, onP
       testID={'tab-' + id}
     >
       <View style={styles.row}>
-        <Feather name={columnIcon(type) as any} size={11} color={active ? c.text : c.textDim} />
+        <Feather aria-hidden name={columnIcon(type) as any} size={11} color={active ? c.text : c.textDim} />
         <Text style={[styles.name, active ? styles.nameActive : styles.nameIdle, { color: active ? c.text : c.textDim }]} numberOfLines={1}>
           {name.toUpperCase()}
         </Text>
         {count > 0 && (
           <View style={[styles.count, { backgroundColor: active ? c.dangerBg : c.surfaceAlt }]}>
-            <Text style={[styles.countText, { color: active ? c.brand : c.textDim }]} testID="tab-count">
+            <Text style={[styles.countText, { color: active ? c.brandText : c.textDim }]} testID="tab-count">
               {count}
             </Text>
           </View>

@@ -83,8 +83,7 @@ export default function CalendarScreen() {
         onPress={() => setMode(which)}
         accessibilityRole="button"
         accessibilityLabel={label}
-        accessibilityState={{ selected: active }}
-        aria-selected={active}
+        aria-pressed={active}
         style={[styles.viewButton, active && { backgroundColor: c.brand }]}
         testID={'view-' + which}
       >

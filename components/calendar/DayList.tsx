@@ -20,7 +20,7 @@ function DayListView({ groups, colors: c, emptyText, onOpen }: DayListProps) {
     <View style={{ gap: 18 }} testID="day-list">
       {groups.map((g) => (
         <View key={g.key} testID={'group-' + g.key}>
-          <Text style={[styles.groupTitle, { color: g.today ? c.brand : c.textMuted }]}>{groupTitle(g.date)}</Text>
+          <Text style={[styles.groupTitle, { color: g.today ? c.brandText : c.textMuted }]}>{groupTitle(g.date)}</Text>
           {g.cards.map((card) => (
             <Pressable
               key={card.id}

@@ -1,7 +1,7 @@
 // The month as a grid of weeks from Monday: up to three chips a day, then "+N".
 import { memo } from 'react';
 import { Pressable, StyleSheet, Text, View } from 'react-native';
-import type { Palette } from '../../lib/theme';
+import { readableShade, type Palette } from '../../lib/theme';
 import { themedStyles } from '../../lib/themedStyles';
 import type { Card } from '../../lib/records';
 import { CHIPS_PER_DAY, cellKey, monthRows } from '../../lib/cards/calendar';
@@ -94,8 +94,9 @@ const themed = themedStyles((c) => ({
   muted: { color: c.textMuted },
   cell: { borderColor: c.divider },
   todayCell: { backgroundColor: c.dangerBg },
-  todayNumber: { color: c.brand, fontWeight: '800' },
-  overdueChip: { backgroundColor: CHIP_OVERDUE_BG, color: c.brand },
+  todayNumber: { color: c.brandText, fontWeight: '800' },
+  // The chip stays light in both themes: its text takes the brand's shade that reads on it.
+  overdueChip: { backgroundColor: CHIP_OVERDUE_BG, color: readableShade(c.brand, [CHIP_OVERDUE_BG]) },
 }));
 
 const NO_CARDS: Card[] = [];

@@ -86,8 +86,7 @@ export function AttachmentsSection({ ctx }: { ctx: SheetCtx }) {
                     aria-busy={busy.isBusy('cover') || undefined}
                     accessibilityRole="button"
                     accessibilityLabel={t('cardDetail.setCover')}
-                    accessibilityState={{ selected: isCover }}
-                    aria-selected={isCover}
+                    aria-pressed={isCover}
                     testID={'cover-toggle-' + a.id}
                   >
                     <Ionicons name={isCover ? 'image' : 'image-outline'} size={16} color={isCover ? c.brand : c.textDim} />
@@ -114,7 +113,7 @@ export function AttachmentsSection({ ctx }: { ctx: SheetCtx }) {
                 <Text style={{ fontSize: 11, color: c.textMuted }}>{sizeText(a.size)}</Text>
               </View>
             </Pressable>
-            <Pressable onPress={() => void ops.download(a)} accessibilityRole="button" accessibilityLabel={'Download ' + a.filename} hitSlop={6} testID={'download-' + a.id}>
+            <Pressable onPress={() => void ops.download(a)} accessibilityRole="button" accessibilityLabel={t('a11y.downloadFile', { name: a.filename })} hitSlop={6} testID={'download-' + a.id}>
               <Ionicons name="download-outline" size={16} color={c.textDim} />
             </Pressable>
             {deleteMark(a)}

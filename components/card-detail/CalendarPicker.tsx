@@ -66,7 +66,7 @@ export function CalendarPicker({ value, onChange, onClear, onCancel }: CalendarP
               onPress={() => pick(day)}
               accessibilityRole="button"
               accessibilityLabel={`${day} ${months[shown.month]} ${shown.year}`}
-              aria-selected={isSel}
+              aria-pressed={isSel}
               style={[
                 styles.cell,
                 styles.day,

@@ -5,6 +5,7 @@ import { useTranslation } from 'react-i18next';
 import i18n from '../../i18n';
 import { ActivityIndicator, Animated, ScrollView, StyleSheet, View } from 'react-native';
 import { useKeyboardLayer } from '../../lib/keyboardLayers';
+import { useSheetFocus } from '../../lib/modalView';
 import { bandeauLectureSeule } from '../../lib/cotisation';
 import type { Card } from '../../lib/records';
 import ReadOnlyBanner from '../ReadOnlyBanner';
@@ -60,11 +61,16 @@ function CardSheet(props: CardDetailProps & { card: Card; unsent: { current: num
   // While open, the sheet is the page's top surface: Escape closes it (the sheet's way out, which asks
   // before dropping typed text), Tab stays among its controls.
   useKeyboardLayer(true, ctx.onClose, () => root.current as unknown as HTMLElement | null);
+  // A dialog named by the card's title; the board beside it is hidden while it is open.
+  useSheetFocus(useOpening(expandAnim), () => root.current as unknown as HTMLElement | null, true);
 
   return (
     <Animated.View
       ref={root as any}
       {...SHEET_SURFACE_PROPS}
+      role="dialog"
+      aria-modal
+      aria-label={ctx.detail?.title ?? props.card.title}
       testID="card-detail"
       style={[StyleSheet.absoluteFill, styles.overlay, { backgroundColor: c.bg, opacity: expandAnim, transform: [{ scale }] }]}
     >
@@ -101,6 +107,21 @@ function CardSheet(props: CardDetailProps & { card: Card; unsent: { current: num
       </ScrollView>
     </Animated.View>
   );
+}
+
+/** False once the sheet fades out: the board it covered is given back at the start of the fade. */
+function useOpening(anim: Animated.Value): boolean {
+  const [opening, setOpening] = useState(true);
+  useEffect(() => {
+    let last = (anim as unknown as { __getValue?: () => number }).__getValue?.() ?? 0;
+    const id = anim.addListener(({ value }) => {
+      if (value < last && value < 0.5) setOpening(false);
+      else if (value > last) setOpening(true);
+      last = value;
+    });
+    return () => anim.removeListener(id);
+  }, [anim]);
+  return opening;
 }
 
 const styles = StyleSheet.create({

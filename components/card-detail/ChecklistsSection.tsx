@@ -282,6 +282,7 @@ export function ChecklistsSection({ ctx, aiButton }: { ctx: SheetCtx; aiButton?:
                 ) : (
                   <Pressable
                     style={{ flex: 1 }}
+                    accessibilityRole="button"
                     disabled={readOnly}
                     onPress={(e) => {
                       // Selecting the text (to copy it) does not open the editor.

@@ -95,6 +95,9 @@ export function DescriptionSection({ ctx, editor, aiButton }: { ctx: SheetCtx; e
             editor.open();
           }}
           accessibilityHint={readOnly || editor.known === null ? undefined : 'Tap to edit description'}
+          // A button, unless its text holds links: a control inside a button is not heard as one.
+          accessibilityRole={description && /\]\(|https?:\/\/|www\./.test(description) ? undefined : 'button'}
+          role={description && /\]\(|https?:\/\/|www\./.test(description) ? 'group' : undefined}
           testID="description-box"
         >
           {description ? (

@@ -30,12 +30,12 @@ export function DueDateSection({ ctx }: { ctx: SheetCtx }) {
         onPress={() => d.setSheetOpen(true)}
         aria-busy={d.saving || undefined}
         accessibilityRole="button"
-        accessibilityLabel={d.due !== null ? 'Due: ' + formatDueLong(d.due) : 'Set due date'}
+        accessibilityLabel={d.due !== null ? t('a11y.dueOn', { shown: formatDueShort(d.due), date: formatDueLong(d.due) }) : t('cardDetail.dueDatePlaceholder')}
         style={[pillStyle, { backgroundColor: d.overdue ? c.dangerBg : c.surfaceAlt }]}
         testID="due-badge"
       >
-        <Text style={{ fontSize: 14 }}>📅</Text>
-        <Text style={{ fontSize: 13, fontWeight: '600', color: d.overdue ? c.brand : c.textSecondary }}>
+        <Text aria-hidden style={{ fontSize: 14 }}>📅</Text>
+        <Text style={{ fontSize: 13, fontWeight: '600', color: d.overdue ? c.brandText : c.textSecondary }}>
           {d.due !== null ? formatDueShort(d.due) : t('cardDetail.dueDatePlaceholder')}
         </Text>
       </Pressable>

@@ -3,6 +3,7 @@ import { useRef, useState, type ReactNode } from 'react';
 import { Pressable, StyleSheet, Text, TextInput, View } from 'react-native';
 import { cardEndpoints, sortLabels, type CardDetailRecord, type Label } from '../../lib/records';
 import { useKeyboardLayer } from '../../lib/keyboardLayers';
+import { textOnTint } from '../../lib/theme';
 import { escapeAsks, useUnsentText } from './unsentText';
 import { BottomSheet, SheetRow, rowText } from './BottomSheet';
 import type { SheetCtx } from './sheetContext';
@@ -89,11 +90,11 @@ export function LabelsRow({ ctx, labels: state, aiButton }: { ctx: SheetCtx; lab
           aria-busy={state.busy.isBusy('label:' + l.id) || undefined}
           onPress={() => void state.toggle(l)}
           accessibilityRole={readOnly ? 'text' : 'button'}
-          accessibilityLabel={readOnly ? l.name : 'Remove label ' + l.name}
+          accessibilityLabel={readOnly ? l.name : t('a11y.removeLabel', { name: l.name })}
           style={[styles.chip, { backgroundColor: l.color + '22', borderColor: l.color + '55' }]}
         >
-          <Text style={[styles.chipText, { color: l.color }]}>{l.name}</Text>
-          {!readOnly && <Text style={{ color: l.color + 'AA', fontSize: 11, fontWeight: '600' }}>x</Text>}
+          <Text style={[styles.chipText, { color: textOnTint(l.color, c) }]}>{l.name}</Text>
+          {!readOnly && <Text aria-hidden style={{ color: textOnTint(l.color, c), fontSize: 11, fontWeight: '600' }}>x</Text>}
         </Pressable>
       ))}
       {!readOnly && (
@@ -198,7 +199,7 @@ export function LabelsSheet({ ctx, labels: state }: { ctx: SheetCtx; labels: Lab
                 key={col}
                 onPress={() => setColor(col)}
                 label={col}
-                aria-selected={col === color}
+                aria-pressed={col === color}
                 style={[styles.colorDot, { backgroundColor: col }, col === color && { borderWidth: 3, borderColor: c.text }]}
               />
             ))}

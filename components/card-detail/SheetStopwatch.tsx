@@ -83,7 +83,7 @@ export function useSheetStopwatch(ctx: SheetCtx) {
 }
 
 export function SheetStopwatchBadge({ ctx }: { ctx: SheetCtx }) {
-  const { colors: c, readOnly } = ctx;
+  const { colors: c, readOnly, t } = ctx;
   const s = useSheetStopwatch(ctx);
   return (
     <Pressable
@@ -91,12 +91,12 @@ export function SheetStopwatchBadge({ ctx }: { ctx: SheetCtx }) {
       aria-busy={s.busy || undefined}
       onPress={() => void s.press()}
       accessibilityRole="button"
-      accessibilityLabel={s.running ? 'Stop stopwatch' : 'Start stopwatch'}
+      accessibilityLabel={t(s.running ? 'a11y.stopStopwatch' : 'a11y.startStopwatch', { time: formatSheetTime(s.seconds) })}
       style={[styles.pill, { backgroundColor: s.running ? c.dangerBg : c.surfaceAlt }, s.running && { borderWidth: 1, borderColor: c.border }]}
       testID="sheet-stopwatch"
     >
-      <Text style={{ fontSize: 14 }}>{s.running ? '⏹' : '▶'}</Text>
-      <Text style={{ fontSize: 13, fontWeight: '600', color: s.running ? c.brand : c.textSecondary }} testID="sheet-stopwatch-time">
+      <Text aria-hidden style={{ fontSize: 14 }}>{s.running ? '⏹' : '▶'}</Text>
+      <Text style={{ fontSize: 13, fontWeight: '600', color: s.running ? c.brandText : c.textSecondary }} testID="sheet-stopwatch-time">
         {formatSheetTime(s.seconds)}
       </Text>
     </Pressable>

@@ -195,7 +195,7 @@ function NotificationRowImpl({
   const body = (
     <>
       <View style={[styles.tile, { backgroundColor: c.dangerBg }]}>
-        <Feather name={notificationIcon(item.type) as any} size={16} color={c.brand} />
+        <Feather aria-hidden name={notificationIcon(item.type) as any} size={16} color={c.brand} />
       </View>
       <View style={styles.texts}>
         <Text style={[styles.heading, { color: c.text }]} numberOfLines={2}>
@@ -206,26 +206,7 @@ function NotificationRowImpl({
             {item.body}
           </Text>
         ) : null}
-        {invitation ? (
-          <View style={styles.invite}>
-            <Pressable
-              style={[styles.inviteButton, { backgroundColor: c.brand }]}
-              onPress={() => onRespondInvitation(item, true)}
-              accessibilityRole="button"
-              testID={`accept-${item.id}`}
-            >
-              <Text style={{ color: c.white, fontSize: 13, fontWeight: '700' }}>Accepter</Text>
-            </Pressable>
-            <Pressable
-              style={[styles.inviteButton, { borderWidth: 1.5, borderColor: c.border }]}
-              onPress={() => onRespondInvitation(item, false)}
-              accessibilityRole="button"
-              testID={`decline-${item.id}`}
-            >
-              <Text style={{ color: c.textMuted, fontSize: 13, fontWeight: '600' }}>Refuser</Text>
-            </Pressable>
-          </View>
-        ) : (
+        {invitation ? null : (
           <>
             <View style={styles.meta}>
               {item.project_name ? (
@@ -239,11 +220,6 @@ function NotificationRowImpl({
             </View>
             <View style={styles.timeRow}>
               <Text style={{ fontSize: 11, color: c.textDim }}>{formatRelativeTime(item.created_at, t)}</Text>
-              {openable ? (
-                <Pressable onPress={() => onOpenLink(item)} accessibilityRole="link" testID={`open-${item.id}`} hitSlop={6}>
-                  <Text style={{ fontSize: 11, fontWeight: '700', color: c.brandText }}>Ouvrir</Text>
-                </Pressable>
-              ) : null}
             </View>
           </>
         )}
@@ -251,6 +227,33 @@ function NotificationRowImpl({
       {unread && !showArchived ? <View style={[styles.dot, { backgroundColor: c.brand }]} testID={`unread-${item.id}`} /> : null}
     </>
   );
+
+  // The row's actions sit beside its button, not inside it, where a screen reader would read them as plain text.
+  const dotRoom = unread && !showArchived ? 20 : 0;
+  const actions = invitation ? (
+    <View style={[styles.actions, { paddingRight: 20 + dotRoom }]}>
+      <Pressable
+        style={[styles.inviteButton, { backgroundColor: c.brand }]}
+        onPress={() => onRespondInvitation(item, true)}
+        accessibilityRole="button"
+        testID={`accept-${item.id}`}
+      >
+        <Text style={{ color: c.white, fontSize: 13, fontWeight: '700' }}>Accepter</Text>
+      </Pressable>
+      <Pressable
+        style={[styles.inviteButton, { borderWidth: 1.5, borderColor: c.border }]}
+        onPress={() => onRespondInvitation(item, false)}
+        accessibilityRole="button"
+        testID={`decline-${item.id}`}
+      >
+        <Text style={{ color: c.textMuted, fontSize: 13, fontWeight: '600' }}>Refuser</Text>
+      </Pressable>
+    </View>
+  ) : openable ? (
+    <Pressable onPress={() => onOpenLink(item)} accessibilityRole="link" testID={`open-${item.id}`} hitSlop={6} style={[styles.open, { right: 20 + dotRoom }]}>
+      <Text style={{ fontSize: 11, fontWeight: '700', color: c.brandText }}>Ouvrir</Text>
+    </Pressable>
+  ) : null;
 
   return (
     <View ref={node} style={styles.wrap} testID={`notification-${item.id}`}>
@@ -266,6 +269,7 @@ function NotificationRowImpl({
         style={[moving ? { transform: [{ translateX: offset }] } : null, Platform.OS === 'web' ? ({ userSelect: 'none', touchAction: 'pan-y' } as any) : null]}
         testID={`notification-row-${item.id}`}
       >
+        <View style={{ backgroundColor: unread ? c.dangerBg : c.bg }}>
         <Pressable
           onPress={() => {
             if (swiped.current) {
@@ -285,11 +289,14 @@ function NotificationRowImpl({
           style={({ pressed }) => [
             styles.row,
             // A row being swiped is no longer pressed: it stays opaque over the archive layer.
-            { backgroundColor: unread ? c.dangerBg : c.bg, opacity: pressed && !invitation && !moving ? 0.7 : 1 },
+            { opacity: pressed && !invitation && !moving ? 0.7 : 1 },
+            invitation ? { paddingBottom: 0 } : null,
           ]}
         >
           {body}
         </Pressable>
+        {actions}
+        </View>
       </Animated.View>
     </View>
   );
@@ -310,7 +317,8 @@ const styles = StyleSheet.create({
   tag: { borderRadius: 4, paddingHorizontal: 6, paddingVertical: 2, maxWidth: 120 },
   tagText: { fontSize: 10, fontWeight: '700', letterSpacing: 0.3 },
   timeRow: { flexDirection: 'row', justifyContent: 'space-between', alignItems: 'center', marginTop: 4 },
-  invite: { flexDirection: 'row', gap: 8, marginTop: 10 },
+  actions: { flexDirection: 'row', gap: 8, paddingTop: 10, paddingBottom: 14, paddingLeft: 68 },
+  open: { position: 'absolute', bottom: 14 },
   inviteButton: { flex: 1, borderRadius: 8, paddingVertical: 8, alignItems: 'center' },
   dot: { width: 8, height: 8, borderRadius: 4, marginTop: 6 },
 });

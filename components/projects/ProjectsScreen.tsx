@@ -282,14 +282,8 @@ export default function ProjectsScreen() {
                 ) : i > 0 ? (
                   <View style={{ height: 1, marginLeft: 24, backgroundColor: c.divider }} />
                 ) : null}
-                <Pressable
-                  onPress={() => choose(p)}
-                  onLongPress={() => void ownerActions(p)}
-                  accessibilityRole="button"
-                  accessibilityLabel={p.name + (isCurrent ? ', selected' : '')}
-                  style={[styles.row, isCurrent ? { backgroundColor: c.dangerBg } : null]}
-                  testID={`project-${g.kind}-${p.id}`}
-                >
+                {/* The star and the pencil stand beside the row's button, not inside it. */}
+                <View style={[styles.row, isCurrent ? { backgroundColor: c.dangerBg } : null]}>
                   <Pressable
                     onPress={() => star(p)}
                     hitSlop={8}
@@ -299,38 +293,45 @@ export default function ProjectsScreen() {
                   >
                     <Ionicons name={isPreferred ? 'star' : 'star-outline'} size={18} color={isPreferred ? c.brand : c.textDim} />
                   </Pressable>
-                  <View style={styles.texts}>
-                    <View style={styles.nameRow}>
-                      <Text style={[styles.name, { color: isCurrent ? c.brand : c.text }]} numberOfLines={1}>
+                  <Pressable
+                    onPress={() => choose(p)}
+                    onLongPress={() => void ownerActions(p)}
+                    accessibilityRole="button"
+                    accessibilityLabel={p.name + (isCurrent ? ', selected' : '')}
+                    style={styles.rowMain}
+                    testID={`project-${g.kind}-${p.id}`}
+                  >
+                    <View style={styles.texts}>
+                      <Text style={[styles.name, { color: isCurrent ? c.brandText : c.text }]} numberOfLines={1}>
                         {p.name}
                       </Text>
-                      {owner ? (
-                        <Pressable
-                          onPress={() => void ownerActions(p)}
-                          hitSlop={8}
-                          accessibilityRole="button"
-                          accessibilityLabel={t('projects.modify')}
-                          testID={`edit-${p.id}`}
-                        >
-                          <Feather name="edit-2" size={13} color={c.textDim} />
-                        </Pressable>
+                      {p.description ? (
+                        <Text style={{ fontSize: 12, color: c.textMuted }} numberOfLines={1}>
+                          {p.description}
+                        </Text>
+                      ) : null}
+                      {p.read_only === true ? (
+                        <Text style={{ fontSize: 11, fontWeight: '700', color: c.textSecondary }}>{t('cotisation.lectureSeuleTitre')}</Text>
                       ) : null}
                     </View>
-                    {p.description ? (
-                      <Text style={{ fontSize: 12, color: c.textMuted }} numberOfLines={1}>
-                        {p.description}
-                      </Text>
-                    ) : null}
-                    {p.read_only === true ? (
-                      <Text style={{ fontSize: 11, fontWeight: '700', color: c.textSecondary }}>{t('cotisation.lectureSeuleTitre')}</Text>
-                    ) : null}
-                  </View>
-                  {isCurrent ? (
-                    <View style={[styles.dot, { backgroundColor: c.brand }]} />
-                  ) : (
-                    <Text style={{ fontSize: 20, color: c.textDim }}>›</Text>
-                  )}
-                </Pressable>
+                    {isCurrent ? (
+                      <View style={[styles.dot, { backgroundColor: c.brand }]} />
+                    ) : (
+                      <Text aria-hidden style={{ fontSize: 20, color: c.textDim }}>›</Text>
+                    )}
+                  </Pressable>
+                  {owner ? (
+                    <Pressable
+                      onPress={() => void ownerActions(p)}
+                      hitSlop={8}
+                      accessibilityRole="button"
+                      accessibilityLabel={t('projects.modify')}
+                      testID={`edit-${p.id}`}
+                    >
+                      <Feather name="edit-2" size={13} color={c.textDim} />
+                    </Pressable>
+                  ) : null}
+                </View>
               </View>
             );
         }}
@@ -406,9 +407,9 @@ const styles = StyleSheet.create({
   none: { fontSize: 18, fontWeight: '600', textAlign: 'center', marginTop: 80 },
   groupLabel: { fontSize: 10, fontWeight: '700', letterSpacing: 2, paddingHorizontal: 24, paddingVertical: 8 },
   orgName: { fontSize: 11, fontWeight: '600', paddingHorizontal: 24, paddingTop: 12, paddingBottom: 4 },
-  row: { flexDirection: 'row', alignItems: 'center', paddingHorizontal: 24, paddingVertical: 16 },
-  texts: { flex: 1, marginLeft: 12, minWidth: 0 },
-  nameRow: { flexDirection: 'row', alignItems: 'center', gap: 8 },
+  row: { flexDirection: 'row', alignItems: 'center', paddingHorizontal: 24, gap: 12 },
+  rowMain: { flex: 1, flexDirection: 'row', alignItems: 'center', paddingVertical: 16, minWidth: 0 },
+  texts: { flex: 1, minWidth: 0 },
   name: { fontSize: 15, fontWeight: '600', letterSpacing: -0.2, flexShrink: 1 },
   dot: { width: 6, height: 6, borderRadius: 3 },
   add: { position: 'absolute', right: 20, width: 52, height: 52, borderRadius: 26, alignItems: 'center', justifyContent: 'center' },

@@ -4,6 +4,7 @@ import { ReactNode } from 'react';
 import { KeyboardAvoidingView, Modal, Platform, Pressable, StyleSheet, Text, View, type StyleProp, type TextStyle, type ViewStyle } from 'react-native';
 import { useSafeAreaInsets } from 'react-native-safe-area-context';
 import { useColors } from '../../session/theme';
+import { textOnTint } from '../../lib/theme';
 import { useAuthStore } from '../../stores/auth';
 import Avatar from '../Avatar';
 
@@ -49,8 +50,9 @@ export interface RoleBadgeProps {
 }
 
 export function RoleBadge({ role, color, onPress, label, text, fontSize = 11, letterSpacing = 0.3, testID }: RoleBadgeProps) {
+  const palette = useColors();
   const inner = (
-    <Text style={{ color, fontSize, fontWeight: '700', letterSpacing }} numberOfLines={1}>
+    <Text style={{ color: textOnTint(color, palette, '15'), fontSize, fontWeight: '700', letterSpacing }} numberOfLines={1}>
       {text ?? role}
     </Text>
   );

@@ -1,7 +1,7 @@
 // The project and label chip rows: drawn again only when their own choices change, not per keystroke.
 import { memo } from 'react';
 import { Pressable, ScrollView, StyleSheet, Text, View } from 'react-native';
-import type { Palette } from '../../lib/theme';
+import { textOnTint, type Palette } from '../../lib/theme';
 import type { Label, Project } from '../../lib/records';
 
 export interface ProjectChipsProps {
@@ -19,12 +19,11 @@ function ProjectChipsView({ projects, selected, allLabel, colors: c, onPress }: 
       key={key}
       onPress={() => onPress(name)}
       accessibilityRole="button"
-      accessibilityState={{ selected: isSelected }}
-      aria-selected={isSelected}
+      aria-pressed={isSelected}
       style={[styles.chip, { borderColor: isSelected ? c.brand : c.border, backgroundColor: isSelected ? c.dangerBg : c.surface }]}
       testID={'project-chip-' + key}
     >
-      <Text style={[styles.chipText, { color: isSelected ? c.brand : c.textMuted }]}>{label}</Text>
+      <Text style={[styles.chipText, { color: isSelected ? c.brandText : c.textMuted }]}>{label}</Text>
     </Pressable>
   );
   return (
@@ -58,13 +57,12 @@ function LabelChipsView({ labels, selected, colors: c, onPress }: LabelChipsProp
               onPress={() => onPress(l.id)}
               accessibilityRole="button"
               accessibilityLabel={l.name}
-              accessibilityState={{ selected: isSelected }}
-              aria-selected={isSelected}
+              aria-pressed={isSelected}
               style={[styles.chip, styles.labelChip, { borderColor: l.color + '88', backgroundColor: isSelected ? l.color + '22' : 'transparent' }]}
               testID={'label-chip-' + l.id}
             >
               <View style={[styles.dot, { backgroundColor: l.color }]} />
-              <Text style={[styles.chipText, { color: l.color }]}>{l.name}</Text>
+              <Text style={[styles.chipText, { color: textOnTint(l.color, c) }]}>{l.name}</Text>
             </Pressable>
           );
         })}

@@ -1,7 +1,7 @@
 // One result: where the card lives, its title, description and labels.
 import { memo } from 'react';
 import { Pressable, StyleSheet, Text, View } from 'react-native';
-import type { Palette } from '../../lib/theme';
+import { textOnTint, type Palette } from '../../lib/theme';
 import { themedStyles } from '../../lib/themedStyles';
 import type { SearchCard } from '../../lib/cards/search';
 
@@ -23,7 +23,7 @@ function SearchResultView({ card, colors: c, onOpen }: { card: SearchCard; color
           {(card.labels ?? []).map((l) => (
             // One text drawn as the chip; label colours come from the server: inline, never compiled
             // into the page's style sheet.
-            <Text key={l.id} style={[styles.label, styles.labelText, { borderColor: l.color + '66', backgroundColor: l.color + '22', color: l.color }]}>
+            <Text key={l.id} style={[styles.label, styles.labelText, { borderColor: l.color + '66', backgroundColor: l.color + '22', color: textOnTint(l.color, c) }]}>
               {l.name}
             </Text>
           ))}

@@ -235,9 +235,8 @@ export default function ShareCaptureScreen() {
                   disabled={ro}
                   onPress={() => setSelected(p.id)}
                   accessibilityRole="radio"
-                  accessibilityState={{ selected: on, disabled: ro }}
+                  accessibilityState={{ checked: on, disabled: ro }}
                   aria-checked={on}
-                  aria-selected={on}
                   accessibilityHint={ro ? t('cotisation.lectureSeuleTitre') : undefined}
                   style={[styles.chip, { borderColor: on ? c.brand : c.border, backgroundColor: on ? c.dangerBg : c.surface, opacity: ro ? 0.5 : 1 }]}
                   testID={'share-project-' + p.id}

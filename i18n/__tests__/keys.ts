@@ -1,4 +1,4 @@
-// The 516 leaf paths of every dictionary, group by group, in dictionary order.
+// The 521 leaf paths of every dictionary, group by group, in dictionary order.
 // Kept apart from the dictionaries so that they are checked against this list,
 // not only against each other.
 export const LEAF_PATHS: readonly string[] = [
@@ -515,6 +515,11 @@ export const LEAF_PATHS: readonly string[] = [
   'a11y.enableBiometrics',
   'a11y.dictate',
   'a11y.closeFr',
+  'a11y.removeLabel',
+  'a11y.dueOn',
+  'a11y.startStopwatch',
+  'a11y.stopStopwatch',
+  'a11y.downloadFile',
   'a11y.backdrop',
   'a11y.titleField',
   // telechargement

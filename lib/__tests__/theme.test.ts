@@ -1,6 +1,6 @@
 import { describe, expect, it, vi } from 'vitest';
 
-import { contrastRatio, darkColors, lightColors, paletteDe, readableOn, schemeEffectif } from '../theme';
+import { alphaOf, contrastRatio, darkColors, fadedText, lightColors, over, paletteDe, readableOn, readableShade, schemeEffectif, textOnTint, type Palette } from '../theme';
 
 describe('effective scheme', () => {
   it.each([
@@ -24,7 +24,7 @@ describe('palettes', () => {
       expect(p.white).toBe('#FFFFFF');
       expect(p.danger).toBe(p.brand);
     }
-    expect([darkColors.brand, darkColors.textDim, darkColors.bg]).toEqual(['#D33A3A', '#787870', '#0F0F0E']);
+    expect([darkColors.brand, darkColors.textDim, darkColors.bg]).toEqual(['#D33A3A', '#8B8B82', '#0F0F0E']);
   });
 });
 
@@ -52,5 +52,50 @@ describe('brand as a text colour', () => {
   ] as const)('reads at 4.5:1 on every %s surface, and is the brand itself where the brand already does', (_, p) => {
     for (const bg of [p.bg, p.surface, p.surfaceAlt]) expect(contrastRatio(p.brandText, bg)).toBeGreaterThanOrEqual(4.5);
     if ([p.bg, p.surface, p.surfaceAlt].every((bg) => contrastRatio(p.brand, bg) >= 4.5)) expect(p.brandText).toBe(p.brand);
+  });
+});
+
+// Every text colour of a palette on every surface it is drawn on, at 4.5:1.
+const TEXT_ROLES = ['text', 'textSecondary', 'textMuted', 'textDim', 'brandText', 'dangerText', 'successText'] as const;
+const SURFACES = ['bg', 'surface', 'surfaceAlt'] as const;
+
+describe.each([
+  ['light', lightColors],
+  ['dark', darkColors],
+] as const)('text colours of the %s palette', (_, p: Palette) => {
+  it.each(TEXT_ROLES.flatMap((role) => SURFACES.map((surface) => ({ role, surface }))))('$role on $surface reads at 4.5:1', ({ role, surface }) => {
+    expect(contrastRatio(p[role], p[surface])).toBeGreaterThanOrEqual(4.5);
+  });
+
+  it('keeps the dim grey fainter than the muted one', () => {
+    for (const surface of SURFACES) expect(contrastRatio(p.textDim, p[surface])).toBeLessThan(contrastRatio(p.textMuted, p[surface]));
+  });
+});
+
+describe('readable shades', () => {
+  it('takes the nearest shade of the same hue, and keeps a colour that already reads', () => {
+    // The dim greys of the first palettes read at 4.25:1 and 3.49:1 on the alternate surfaces.
+    expect(readableShade('#75756C', [lightColors.bg, lightColors.surface, lightColors.surfaceAlt])).toBe(lightColors.textDim);
+    expect(readableShade('#787870', [darkColors.bg, darkColors.surface, darkColors.surfaceAlt])).toBe(darkColors.textDim);
+    expect(readableShade(lightColors.textMuted, [lightColors.surfaceAlt])).toBe(lightColors.textMuted);
+  });
+
+  it.each([
+    // Label colours on their own "22" tint, and avatar colours, in both palettes.
+    ...['#f59e0b', '#16a34a', '#2563eb', '#e11d48', '#A00000', '#d97706', '#7c3aed', '#db2777', '#0891b2', '#6b7280'].flatMap((color) => [
+      { color, name: 'light', p: lightColors },
+      { color, name: 'dark', p: darkColors },
+    ]),
+  ])('text in $color on its tint reads at 4.5:1 on every $name surface', ({ color, p }) => {
+    const shade = textOnTint(color, p);
+    for (const s of [p.bg, p.surface, p.surfaceAlt]) expect(contrastRatio(shade, over(color, alphaOf('22'), s))).toBeGreaterThanOrEqual(4.5);
+  });
+
+  it('fades white on the brand red only as far as it still reads', () => {
+    expect(fadedText('#FFFFFF', '#A00000', 0.6)).toMatch(/^rgba\(255,255,255,0\.\d+\)$/);
+    const alpha = Number(fadedText('#FFFFFF', '#A00000', 0.6).match(/([\d.]+)\)$/)![1]);
+    expect(contrastRatio(over('#FFFFFF', alpha, '#A00000'), '#A00000')).toBeGreaterThanOrEqual(4.5);
+    expect(contrastRatio(over('#FFFFFF', alpha - 0.01, '#A00000'), '#A00000')).toBeLessThan(4.5);
+    expect(fadedText('#FFFFFF', '#000000', 0.6)).toBe('rgba(255,255,255,0.6)');
   });
 });

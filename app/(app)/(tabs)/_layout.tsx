@@ -4,13 +4,15 @@ import { useSafeAreaInsets } from 'react-native-safe-area-context';
 import { useTranslation } from 'react-i18next';
 import { useColors } from '../../../session/theme';
 import { useNotifStore } from '../../../stores/notif';
-import { NotificationsTabIcon, TabIcon, TabLabel } from '../../../components/TabIcon';
+import { NotificationsTabIcon, TabIcon, TabLabel, texteBadge } from '../../../components/TabIcon';
 
 export default function TabsLayout() {
   const insets = useSafeAreaInsets();
   const { t } = useTranslation();
   const colors = useColors();
   const unreadCount = useNotifStore((s) => s.unreadCount);
+  // The glyphs and the badge are hidden from assistive technology: the name says the label, then the count once.
+  const badge = texteBadge(unreadCount);
 
   return (
     <Tabs
@@ -33,6 +35,7 @@ export default function TabsLayout() {
             <TabIcon name="checkbox-outline" focusedName="checkbox" focused={focused} colors={colors} />
           ),
           tabBarLabel: ({ focused }) => <TabLabel label={t('tabs.tasks')} focused={focused} colors={colors} />,
+          tabBarAccessibilityLabel: t('tabs.tasks'),
         }}
       />
       <Tabs.Screen
@@ -42,6 +45,7 @@ export default function TabsLayout() {
             <TabIcon name="calendar-outline" focusedName="calendar" focused={focused} colors={colors} />
           ),
           tabBarLabel: ({ focused }) => <TabLabel label={t('tabs.calendar')} focused={focused} colors={colors} />,
+          tabBarAccessibilityLabel: t('tabs.calendar'),
         }}
       />
       <Tabs.Screen
@@ -53,6 +57,7 @@ export default function TabsLayout() {
           tabBarLabel: ({ focused }) => (
             <TabLabel label={t('tabs.notifications')} focused={focused} colors={colors} />
           ),
+          tabBarAccessibilityLabel: badge ? `${t('tabs.notifications')}, ${badge}` : t('tabs.notifications'),
         }}
       />
       <Tabs.Screen
@@ -62,6 +67,7 @@ export default function TabsLayout() {
             <TabIcon name="person-outline" focusedName="person" focused={focused} colors={colors} />
           ),
           tabBarLabel: ({ focused }) => <TabLabel label={t('tabs.settings')} focused={focused} colors={colors} />,
+          tabBarAccessibilityLabel: t('tabs.settings'),
         }}
       />
       <Tabs.Screen name="projects" options={{ href: null }} />

@@ -242,7 +242,7 @@ export default function SettingsScreen() {
                     justifyContent: 'center',
                   }}
                 >
-                  <Text style={{ color: colors.white, fontSize: 10 }}>✎</Text>
+                  <Text aria-hidden style={{ color: colors.white, fontSize: 10 }}>✎</Text>
                 </View>
               )}
             </Pressable>

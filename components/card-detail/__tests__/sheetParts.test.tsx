@@ -94,7 +94,7 @@ describe('CalendarPicker', () => {
     const saved = onChange.mock.calls[0][0] as number;
     const d = new Date(saved);
     expect([d.getFullYear(), d.getMonth(), d.getDate(), d.getHours(), d.getMinutes()]).toEqual([2024, 1, 29, 12, 0]);
-    expect(view.getByLabelText('29 February 2024').getAttribute('aria-selected')).toBe('true');
+    expect(view.getByLabelText('29 February 2024').getAttribute('aria-pressed')).toBe('true');
   });
 
   it('wraps from January to December of the year before, and offers Clear only with a value', () => {
