@@ -613,6 +613,11 @@ const en = {
     downloadFile: 'Download {{name}}',
     backdrop: 'Close sheet',
     titleField: 'Card title',
+    noProjectSelected: 'No project selected',
+    removeName: 'Remove {{name}}',
+    deleteChecklist: 'Delete checklist {{title}}',
+    roleTapToChange: 'Role: {{role}}. Tap to change.',
+    roleIs: 'Role: {{role}}',
   },
   telechargement: {
     retour: '← Back',

@@ -615,6 +615,11 @@ const fr: Dictionary = {
     downloadFile: 'Télécharger {{name}}',
     backdrop: 'Fermer le panneau',
     titleField: 'Titre de la carte',
+    noProjectSelected: 'Aucun projet sélectionné',
+    removeName: 'Retirer {{name}}',
+    deleteChecklist: 'Supprimer la checklist {{title}}',
+    roleTapToChange: 'Rôle : {{role}}. Touche pour changer.',
+    roleIs: 'Rôle : {{role}}',
   },
   telechargement: {
     retour: '← Retour',

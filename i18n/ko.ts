@@ -599,6 +599,11 @@ const ko: Dictionary = {
     downloadFile: '{{name}} 다운로드',
     backdrop: '시트 닫기',
     titleField: '카드 제목',
+    noProjectSelected: '선택된 프로젝트 없음',
+    removeName: '{{name}} 제거',
+    deleteChecklist: '체크리스트 {{title}} 삭제',
+    roleTapToChange: '역할: {{role}}. 눌러서 변경.',
+    roleIs: '역할: {{role}}',
   },
   telechargement: {
     retour: '← 뒤로',

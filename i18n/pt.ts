@@ -616,6 +616,11 @@ const pt: Dictionary = {
     downloadFile: 'Transferir {{name}}',
     backdrop: 'Fechar o painel',
     titleField: 'Título do cartão',
+    noProjectSelected: 'Nenhum projeto selecionado',
+    removeName: 'Remover {{name}}',
+    deleteChecklist: 'Excluir checklist {{title}}',
+    roleTapToChange: 'Função: {{role}}. Toque para alterar.',
+    roleIs: 'Função: {{role}}',
   },
   telechargement: {
     retour: '← Voltar',

@@ -34,7 +34,7 @@ export const BoardHeader = memo(function BoardHeader({ colors: c, t, projectId, 
       <Pressable
         onPress={onProjects}
         accessibilityRole="button"
-        accessibilityLabel={projectName ?? 'No project selected'}
+        accessibilityLabel={projectName ?? t('a11y.noProjectSelected')}
         style={[styles.pill, { backgroundColor: c.surfaceAlt }]}
         testID="project-pill"
       >

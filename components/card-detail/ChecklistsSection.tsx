@@ -232,7 +232,7 @@ export function ChecklistsSection({ ctx, aiButton }: { ctx: SheetCtx; aiButton?:
                 {done}/{total}
               </Text>
               {!readOnly && (
-                <SheetButton onPress={() => void deleteChecklist(cl)} busy={isBusy('deleteList:' + cl.id)} label={'Delete checklist ' + cl.title}>
+                <SheetButton onPress={() => void deleteChecklist(cl)} busy={isBusy('deleteList:' + cl.id)} label={t('a11y.deleteChecklist', { title: cl.title })}>
                   <Text style={{ fontSize: 14, color: c.textDim, marginLeft: 10 }}>x</Text>
                 </SheetButton>
               )}

@@ -79,7 +79,7 @@ export function MembersList({ ctx, members: state }: { ctx: SheetCtx; members: M
               busy={state.isBusy(m.id)}
               onPress={() => void state.toggle(m as ProjectMember)}
               accessibilityRole={readOnly ? 'text' : 'button'}
-              label={readOnly ? m.name : 'Remove ' + m.name}
+              label={readOnly ? m.name : ctx.t('a11y.removeName', { name: m.name })}
             >
               <Avatar name={m.name} avatarUrl={m.avatar_url} serverUrl={ctx.serverUrl} token={ctx.token} size={36} />
             </SheetButton>

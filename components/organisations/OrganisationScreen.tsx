@@ -194,7 +194,7 @@ export default function OrganisationScreen() {
                   badge={{
                     role: m.role,
                     color: roleColor(ORG_ROLE_COLORS, m.role),
-                    label: `Role: ${m.role}`,
+                    label: t('a11y.roleIs', { role: m.role }),
                     onPress: actions.changeRole ? () => void changeRole(m) : undefined,
                     testID: `org-member-role-${m.id}`,
                   }}
@@ -204,7 +204,7 @@ export default function OrganisationScreen() {
                     <Pressable
                       onPress={() => void remove(m)}
                       accessibilityRole="button"
-                      accessibilityLabel={`Remove ${m.name}`}
+                      accessibilityLabel={t('a11y.removeName', { name: m.name })}
                       style={[styles.remove, { backgroundColor: c.dangerBg }]}
                       testID={`org-member-remove-${m.id}`}
                     >

@@ -1,4 +1,4 @@
-// The 521 leaf paths of every dictionary, group by group, in dictionary order.
+// The 526 leaf paths of every dictionary, group by group, in dictionary order.
 // Kept apart from the dictionaries so that they are checked against this list,
 // not only against each other.
 export const LEAF_PATHS: readonly string[] = [
@@ -522,6 +522,11 @@ export const LEAF_PATHS: readonly string[] = [
   'a11y.downloadFile',
   'a11y.backdrop',
   'a11y.titleField',
+  'a11y.noProjectSelected',
+  'a11y.removeName',
+  'a11y.deleteChecklist',
+  'a11y.roleTapToChange',
+  'a11y.roleIs',
   // telechargement
   'telechargement.retour',
   'telechargement.titre',

@@ -42,7 +42,7 @@ export function MembersSection({ s, writes }: { s: ProjectSettings; writes: Memb
                 badge={{
                   role: m.role,
                   color: roleColor(PROJECT_ROLE_COLORS, m.role),
-                  label: `Role: ${m.role}. Tap to change.`,
+                  label: t('a11y.roleTapToChange', { role: m.role }),
                   onPress: actions.changeRole ? () => void writes.changeRole(m) : undefined,
                   testID: `member-role-${m.id}`,
                 }}
@@ -52,7 +52,7 @@ export function MembersSection({ s, writes }: { s: ProjectSettings; writes: Memb
                   <Pressable
                     onPress={() => void writes.remove(m)}
                     accessibilityRole="button"
-                    accessibilityLabel={`Remove ${m.name}`}
+                    accessibilityLabel={t('a11y.removeName', { name: m.name })}
                     style={[styles.square, { backgroundColor: c.surfaceAlt }]}
                     testID={`member-remove-${m.id}`}
                   >
