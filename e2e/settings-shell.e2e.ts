@@ -7,6 +7,7 @@ import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import { BOB, STANDIN_URL } from './support/browser';
 import { standin } from './support/standin';
 import { SHOTS } from './settings-helpers';
+import { darkColors, textOnTint } from '../lib/theme';
 import {
   Profile,
   SHELL,
@@ -35,7 +36,8 @@ const FEED = '/web/announcements.json';
 const RED = '#A00000';
 const TILE = '#FFF5F5';
 // The avatar at the top of the profile page, in either theme.
-const AVATAR = '#2563EB';
+// Bob's initials on his avatar's tint, in the shade the palette reads on it: the profile page is drawn dark here.
+const AVATAR = textOnTint('#2563eb', darkColors).toUpperCase();
 const news = (id: string) => ({ id, title: `Nouveauté ${id}`, body: `Texte de ${id}` });
 
 async function setFeed(value: unknown) {
