@@ -43,6 +43,10 @@ FRAME_PAGE = b"""<!DOCTYPE html><html><body><script>
 </script></body></html>"""
 
 
+# A window's first page can take tens of seconds on a busy machine: a wait for a report ends early only on a hang.
+REPORT_WAIT = 90.0
+
+
 class Listener:
     """Loopback HTTP listener on a free port: collects (kind, data) reports from the page."""
 
@@ -106,7 +110,7 @@ class Listener:
         self.thread = threading.Thread(target=self.server.serve_forever, daemon=True)
         self.thread.start()
 
-    def wait(self, kind, timeout=20.0):
+    def wait(self, kind, timeout=REPORT_WAIT):
         """The data of the next report of this kind (others of other kinds are kept aside)."""
         deadline = time.monotonic() + timeout
         aside = []
