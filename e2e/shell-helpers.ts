@@ -7,14 +7,14 @@ import { join, resolve } from 'node:path';
 
 // The test shell that e2e/support/shell-build.ts built over this file's stand-in (or one given).
 export const SHELL = resolve(process.env.ORVEL_SHELL_BINARY || process.env.ORVEL_E2E_SHELL || 'desktop/build/orvel_e2e');
-const TOOLS = ['/usr/bin/Xvfb', '/usr/bin/xdotool', '/usr/bin/import'];
+const TOOLS = ['/usr/bin/Xvfb', '/usr/bin/xdpyinfo', '/usr/bin/xdotool', '/usr/bin/import'];
 
 /** Why a shell suite cannot run here, or null; `hint` follows the missing-shell message. */
 export function shellSkip({ tools = [], hint = '' }: { tools?: string[]; hint?: string } = {}): string | null {
   return !existsSync(SHELL)
     ? `the shell is not built (${SHELL} is missing${hint})`
     : ![...TOOLS, ...tools].every((p) => existsSync(p))
-      ? 'Xvfb, xdotool or ImageMagick is missing'
+      ? 'Xvfb, xdpyinfo, xdotool or ImageMagick is missing'
       : null;
 }
 export const SHELL_SKIP = shellSkip();
@@ -91,6 +91,9 @@ export async function startX(): Promise<{ display: string; stop: () => void }> {
   xvfb.stdio[3]!.on('data', (chunk: Buffer) => (told += chunk.toString()));
   const n = await until('the X server', () => (/^\d+\n/.test(told) ? told.trim() : xvfb.exitCode !== null ? 'failed' : null), 30000);
   if (n === 'failed') throw new Error('Xvfb did not start');
+  // On a loaded machine the first client of a display just handed over can still be refused, and a shell that
+  // cannot open its display exits without a window: the suites start once the display answers.
+  await until('the X server answering', () => spawnSync('xdpyinfo', ['-display', `:${n}`], { stdio: 'ignore' }).status === 0, 30000);
   return { display: `:${n}`, stop: () => void xvfb.kill('SIGTERM') };
 }
 
