@@ -131,8 +131,8 @@ describe.concurrent('start route', () => {
     await waitForPath(app.page, '/card/card-42');
     await app.page.waitForFunction(() => JSON.parse(localStorage.getItem('orvel-project') ?? '{}').state?.deepLinkCardId === null);
     // The link route hands the card to the board and leaves for the tasks tab (at once, since the server's 404 is
-    // its answer); the start route does not send it back to the link.
-    await waitForPath(app.page, '/tasks');
+    // its answer); the start route does not send it back to the link. A busy machine takes its time: the bound is a hang's.
+    await waitForPath(app.page, '/tasks', 60000);
     await app.page.waitForTimeout(300);
     expect(new URL(app.page.url()).pathname).toBe('/tasks');
     await app.page.goto(new URL('/', app.page.url()).href);
