@@ -530,14 +530,17 @@ def case_profile_private(run):
     for start in ("a fresh home", "a home the engine left at 0755"):
         shell = run.start()
         ready = listener.wait("ready")
-        time.sleep(1.0)  # local storage reaches the disk shortly after the page writes it
+        # Local storage reaches the disk shortly after the page writes it.
+        storage = os.path.join(folders[0], "localstorage")
+        deadline = time.monotonic() + 30
+        while time.monotonic() < deadline and not os.path.isdir(storage):
+            time.sleep(0.1)
         for folder in folders:
             equal(oct(stat.S_IMODE(os.stat(folder).st_mode)), oct(0o700), f"{folder} after {start}")
         check(ready["storage"] is not None, "the page stored its value")
         shell.stop()
         for folder in folders:
             os.chmod(folder, 0o755)
-    storage = os.path.join(folders[0], "localstorage")
     check(os.path.isdir(storage), "the page's storage is inside the private folder")
 
 
