@@ -150,8 +150,8 @@ export async function openCardTile(page: Page, title: string): Promise<void> {
   }
   await tile.click();
   await page.waitForSelector('[data-testid="card-detail"]');
-  // Let the detail and the project context arrive.
-  await page.waitForFunction(() => !document.querySelector('[data-testid="card-detail"] [role="progressbar"]'), null, { timeout: 8000 });
+  // Let the detail and the project context arrive; the bound is a hang's, as a loaded machine takes its time.
+  await page.waitForFunction(() => !document.querySelector('[data-testid="card-detail"] [role="progressbar"]'), null, { timeout: 60000 });
   await page.waitForTimeout(300);
 }
 

@@ -101,6 +101,21 @@ describe('start-up gate', () => {
   });
 });
 
+/** Keeps every address the page takes, in order, a repeat of the last one left out. */
+const RECORD_PATHS = `
+  (() => {
+    const paths = [];
+    window.__e2ePaths = paths;
+    const note = () => { if (paths[paths.length - 1] !== location.pathname) paths.push(location.pathname); };
+    for (const name of ['pushState', 'replaceState']) {
+      const original = history[name];
+      history[name] = function (...args) { const r = original.apply(this, args); note(); return r; };
+    }
+    addEventListener('popstate', note);
+    note();
+  })();
+`;
+
 describe.concurrent('start route', () => {
   it.each([
     { name: 'signed out, onboarding due', onboardingDone: false, session: 'none', path: '/onboarding' },
@@ -124,19 +139,24 @@ describe.concurrent('start route', () => {
   });
 
   it('opens a waiting card link once, then the tasks tab', async () => {
+    // The link route lives only until the server answers (a 404 here, which is final), so the test reads the
+    // page's own record of its addresses rather than hoping to poll while the route is up.
     const app = await openApp(b.browser, {
       signedIn: BOB,
       storage: { 'orvel-project': JSON.stringify({ state: { deepLinkCardId: 'card-42' }, version: 0 }) },
+      initScript: RECORD_PATHS,
     });
-    await waitForPath(app.page, '/card/card-42');
-    await app.page.waitForFunction(() => JSON.parse(localStorage.getItem('orvel-project') ?? '{}').state?.deepLinkCardId === null);
-    // The link route hands the card to the board and leaves for the tasks tab (at once, since the server's 404 is
-    // its answer); the start route does not send it back to the link. A busy machine takes its time: the bound is a hang's.
     await waitForPath(app.page, '/tasks', 60000);
+    await app.page.waitForFunction(() => JSON.parse(localStorage.getItem('orvel-project') ?? '{}').state?.deepLinkCardId === null);
     await app.page.waitForTimeout(300);
     expect(new URL(app.page.url()).pathname).toBe('/tasks');
+    const paths = await app.page.evaluate(() => (window as any).__e2ePaths as string[]);
+    expect(paths.filter((p) => p === '/card/card-42')).toHaveLength(1);
+    expect(paths.slice(paths.indexOf('/card/card-42'))).toEqual(['/card/card-42', '/tasks']);
     await app.page.goto(new URL('/', app.page.url()).href);
     await waitForPath(app.page, '/tasks');
+    const again = await app.page.evaluate(() => (window as any).__e2ePaths as string[]);
+    expect(again).not.toContain('/card/card-42');
     await app.close();
   });
 });

@@ -244,6 +244,8 @@ describe('comments and activity', () => {
     await shot(page, 'sheet-activity');
     // Another card opens collapsed again.
     await page.getByTestId('card-close').click();
+    // The closed sheet fades out first: the next one is read only once the first is gone.
+    await page.getByTestId('card-detail').waitFor({ state: 'detached', timeout: 30000 });
     await openCardTile(page, "Préparer la réunion d'équipe");
     expect(await page.getByTestId('activity-toggle').getAttribute('aria-expanded')).toBe('false');
   });
