@@ -6,7 +6,7 @@ import { installTooltips, TOOLTIP_ATTRIBUTE } from './tooltip';
 const CSS = `
 :focus:not(:focus-visible) { outline: none; }
 :focus-visible { outline: 2px solid #2563eb !important; outline-offset: 2px; }
-[role="tab"]:focus-visible { outline-offset: -2px; }
+[role="tab"]:focus-visible { outline-offset: -2px; z-index: 1 !important; }
 [role="button"]:not([aria-disabled="true"]), [role="tab"], [role="checkbox"], [role="radio"], [role="switch"], [role="link"] { cursor: pointer; }
 [role="button"]:not([aria-disabled="true"]):hover, [role="tab"]:hover, [role="checkbox"]:hover, [role="radio"]:hover, [role="switch"]:hover { filter: brightness(0.93); }
 `;
