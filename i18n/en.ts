@@ -618,6 +618,12 @@ const en = {
     deleteChecklist: 'Delete checklist {{title}}',
     roleTapToChange: 'Role: {{role}}. Tap to change.',
     roleIs: 'Role: {{role}}',
+    deleteNamed: 'Delete {{name}}',
+    viewImage: 'View image {{name}}',
+    showMoreCards: 'Show {{count}} more cards',
+    aiConfigured: 'Configured',
+    aiNotConfigured: 'Not configured',
+    projectSelected: '{{name}}, selected',
   },
   telechargement: {
     retour: '← Back',

@@ -620,6 +620,12 @@ const fr: Dictionary = {
     deleteChecklist: 'Supprimer la checklist {{title}}',
     roleTapToChange: 'Rôle : {{role}}. Touche pour changer.',
     roleIs: 'Rôle : {{role}}',
+    deleteNamed: 'Supprimer {{name}}',
+    viewImage: 'Voir l’image {{name}}',
+    showMoreCards: 'Afficher {{count}} cartes de plus',
+    aiConfigured: 'Configurée',
+    aiNotConfigured: 'Non configurée',
+    projectSelected: '{{name}}, sélectionné',
   },
   telechargement: {
     retour: '← Retour',

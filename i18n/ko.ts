@@ -604,6 +604,12 @@ const ko: Dictionary = {
     deleteChecklist: '체크리스트 {{title}} 삭제',
     roleTapToChange: '역할: {{role}}. 눌러서 변경.',
     roleIs: '역할: {{role}}',
+    deleteNamed: '{{name}} 삭제',
+    viewImage: '{{name}} 이미지 보기',
+    showMoreCards: '카드 {{count}}개 더 보기',
+    aiConfigured: '설정됨',
+    aiNotConfigured: '설정되지 않음',
+    projectSelected: '{{name}}, 선택됨',
   },
   telechargement: {
     retour: '← 뒤로',

@@ -621,6 +621,12 @@ const pt: Dictionary = {
     deleteChecklist: 'Excluir checklist {{title}}',
     roleTapToChange: 'Função: {{role}}. Toque para alterar.',
     roleIs: 'Função: {{role}}',
+    deleteNamed: 'Eliminar {{name}}',
+    viewImage: 'Ver imagem {{name}}',
+    showMoreCards: 'Mostrar mais {{count}} cartões',
+    aiConfigured: 'Configurada',
+    aiNotConfigured: 'Não configurada',
+    projectSelected: '{{name}}, selecionado',
   },
   telechargement: {
     retour: '← Voltar',

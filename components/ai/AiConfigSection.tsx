@@ -227,7 +227,7 @@ export default function AiConfigSection({ api, configPath, titleKey, subtitleKey
           testID="ai-dot"
           // An image with its state as its name: the colour alone would not be heard.
           role="img"
-          accessibilityLabel={keyFilled ? 'Configured' : 'Not configured'}
+          accessibilityLabel={t(keyFilled ? 'a11y.aiConfigured' : 'a11y.aiNotConfigured')}
           style={[styles.dot, { backgroundColor: keyFilled ? c.brand : c.border }]}
         />
       )}

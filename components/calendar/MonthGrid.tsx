@@ -1,5 +1,6 @@
 // The month as a grid of weeks from Monday: up to three chips a day, then "+N".
 import { memo } from 'react';
+import i18n from '../../i18n';
 import { Pressable, StyleSheet, Text, View } from 'react-native';
 import { readableShade, type Palette } from '../../lib/theme';
 import { themedStyles } from '../../lib/themedStyles';
@@ -62,7 +63,7 @@ function MonthGridView({ year, month, byDay, todayKey, dayNames, colors: c, onOp
                   </Text>
                 ))}
                 {more > 0 && (
-                  <Pressable onPress={() => onMore(cards)} accessibilityRole="button" accessibilityLabel={`Show ${more} more cards`} testID={'more-' + key}>
+                  <Pressable onPress={() => onMore(cards)} accessibilityRole="button" accessibilityLabel={i18n.t('a11y.showMoreCards', { count: more })} testID={'more-' + key}>
                     <Text style={[styles.more, tint.muted]}>+{more}</Text>
                   </Pressable>
                 )}

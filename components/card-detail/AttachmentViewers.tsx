@@ -1,5 +1,6 @@
 // Full-screen viewers of an image attachment and of a video attachment.
 import { Modal, Platform, Pressable, StyleSheet, Text, View, useWindowDimensions } from 'react-native';
+import i18n from '../../i18n';
 import AuthImage from '../AuthImage';
 import { paths, type Attachment } from '../../lib/records';
 import type { Palette } from '../../lib/theme';
@@ -8,7 +9,7 @@ function Frame({ backdrop, onClose, children, testID }: { backdrop: string; onCl
   return (
     <Modal visible transparent animationType="fade" onRequestClose={onClose}>
       <View style={[styles.backdrop, { backgroundColor: backdrop }]} testID={testID}>
-        <Pressable onPress={onClose} accessibilityRole="button" accessibilityLabel="Close" style={styles.close} testID="viewer-close">
+        <Pressable onPress={onClose} accessibilityRole="button" accessibilityLabel={i18n.t('a11y.close')} style={styles.close} testID="viewer-close">
           <Text style={styles.closeText}>✕</Text>
         </Pressable>
         {children}

@@ -41,7 +41,7 @@ export function AttachmentsSection({ ctx }: { ctx: SheetCtx }) {
         disabled={ops.isBusy('delete:' + a.id)}
         aria-busy={ops.isBusy('delete:' + a.id) || undefined}
         accessibilityRole="button"
-        accessibilityLabel={'Delete ' + a.filename}
+        accessibilityLabel={t('a11y.deleteNamed', { name: a.filename })}
         hitSlop={6}
       >
         <Text style={{ color: c.textDim, fontSize: 14 }}>✕</Text>
@@ -72,7 +72,7 @@ export function AttachmentsSection({ ctx }: { ctx: SheetCtx }) {
           const isCover = cover === a.id;
           return (
             <View key={a.id} style={[styles.tile, { backgroundColor: c.surfaceAlt }]} testID={'attachment-' + a.id}>
-              <Pressable onPress={() => ops.setImageShown(a)} accessibilityRole="button" accessibilityLabel={'View image ' + a.filename}>
+              <Pressable onPress={() => ops.setImageShown(a)} accessibilityRole="button" accessibilityLabel={t('a11y.viewImage', { name: a.filename })}>
                 <AuthImage uri={serverUrl + paths.attachmentDownload(a.id)} token={token} style={styles.tileImage} resizeMode="cover" accessibilityLabel={a.filename} />
               </Pressable>
               <View style={styles.tileFoot}>

@@ -295,7 +295,7 @@ export function ChecklistsSection({ ctx, aiButton }: { ctx: SheetCtx; aiButton?:
                   </Pressable>
                 )}
                 {!readOnly && editing?.id !== item.id && (
-                  <SheetButton onPress={() => void deleteItem(item)} busy={isBusy('deleteItem:' + item.id)} label={'Delete ' + item.text}>
+                  <SheetButton onPress={() => void deleteItem(item)} busy={isBusy('deleteItem:' + item.id)} label={t('a11y.deleteNamed', { name: item.text })}>
                     <Text style={{ fontSize: 14, color: c.textDim }}>x</Text>
                   </SheetButton>
                 )}

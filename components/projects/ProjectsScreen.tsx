@@ -297,7 +297,7 @@ export default function ProjectsScreen() {
                     onPress={() => choose(p)}
                     onLongPress={() => void ownerActions(p)}
                     accessibilityRole="button"
-                    accessibilityLabel={p.name + (isCurrent ? ', selected' : '')}
+                    accessibilityLabel={isCurrent ? t('a11y.projectSelected', { name: p.name }) : p.name}
                     style={styles.rowMain}
                     testID={`project-${g.kind}-${p.id}`}
                   >

@@ -1,4 +1,4 @@
-// The 526 leaf paths of every dictionary, group by group, in dictionary order.
+// The 532 leaf paths of every dictionary, group by group, in dictionary order.
 // Kept apart from the dictionaries so that they are checked against this list,
 // not only against each other.
 export const LEAF_PATHS: readonly string[] = [
@@ -527,6 +527,12 @@ export const LEAF_PATHS: readonly string[] = [
   'a11y.deleteChecklist',
   'a11y.roleTapToChange',
   'a11y.roleIs',
+  'a11y.deleteNamed',
+  'a11y.viewImage',
+  'a11y.showMoreCards',
+  'a11y.aiConfigured',
+  'a11y.aiNotConfigured',
+  'a11y.projectSelected',
   // telechargement
   'telechargement.retour',
   'telechargement.titre',
