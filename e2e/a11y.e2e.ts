@@ -214,29 +214,49 @@ const VARIANTS = [
   { scheme: 'light', lang: 'fr' },
 ] as const;
 
+/** Stands in the screen list for the organisation page, whose address holds an id of the run. */
+const ORGANISATION = 'organisation';
+
 const SCREENS = ['/tasks', '/calendar', '/notifications', '/settings', '/projects', '/search', '/reglages/apparence', '/reglages/avance', '/reglages/ia', '/reglages/jetons', '/reglages/langue', '/reglages/securite', '/archives', '/organisations', '/project-settings', '/admin', '/download'];
 
+/** The signed-in screens, a few to a test: each sweep of axe takes seconds on a busy machine. */
+const SCREEN_GROUPS: readonly (readonly string[])[] = [SCREENS.slice(0, 5), SCREENS.slice(5, 10), SCREENS.slice(10, 14), [...SCREENS.slice(14), ORGANISATION]];
+const SCREEN_CASES = VARIANTS.flatMap((v) => SCREEN_GROUPS.map((screens) => ({ ...v, screens, first: screens[0] })));
+
 describe('the WCAG 2.1 A and AA sweep: contrast, states, nesting and names', () => {
-  it.each(VARIANTS)('every signed-in screen, the card sheet, its move sheet and the rename dialog, $scheme in $lang', async ({ scheme, lang }) => {
-    await control.setAnnouncements(base, []);
-    const found: string[] = [];
-    const app = await openApp(b.browser, {
+  /** The app signed in as Alice on her board, in the scheme and language asked. */
+  const openSignedIn = (scheme: 'light' | 'dark', lang: 'en' | 'fr') =>
+    openApp(b.browser, {
       signedIn: w.session,
       path: '/tasks',
       shell: true,
       colorScheme: scheme,
       storage: { 'orvel-project': projectRecord(w.project('Personnel')), 'orvel-language': lang },
     });
+
+  it.each(SCREEN_CASES)('the signed-in screens from $first on, $scheme in $lang', async ({ scheme, lang, screens }) => {
+    await control.setAnnouncements(base, []);
+    const found: string[] = [];
+    const app = await openSignedIn(scheme, lang);
     const { page } = app;
     const org = w.state.organisations.find((o) => o.name === 'Atelier Orvel')!;
-    for (const path of [...SCREENS, `/organisation/${org.id}`]) {
+    for (const screen of screens) {
+      const path = screen === ORGANISATION ? `/organisation/${org.id}` : screen;
       await page.goto(new URL(path, page.url()).toString());
       await page.waitForSelector('[data-testid="ready-tree"]');
       await page.waitForFunction((p) => location.pathname === p, path);
       await page.waitForTimeout(300);
       found.push(...(await sweep(page, path)));
     }
-    await page.goto(new URL('/tasks', page.url()).toString());
+    await app.close();
+    expect(found).toEqual([]);
+  });
+
+  it.each(VARIANTS)('the card sheet, its move sheet and the rename dialog, $scheme in $lang', async ({ scheme, lang }) => {
+    await control.setAnnouncements(base, []);
+    const found: string[] = [];
+    const app = await openSignedIn(scheme, lang);
+    const { page } = app;
     await page.waitForSelector('[data-testid="board-pages"]');
     await openCardTile(page, "Préparer la réunion d'équipe");
     found.push(...(await sweep(page, 'card sheet')));
