@@ -176,8 +176,10 @@ describe('the download page', () => {
     expect(look.family.toLowerCase()).toContain('feather');
     expect(look.loaded).toBe(true);
     expect(look.text.codePointAt(0)).toBeGreaterThanOrEqual(0xe000);
-    // The page's timers run on a clock the test moves, so a slow machine cannot shorten the 2000 ms.
+    // The page's timers run on a clock the test moves, so a slow machine cannot shorten the 2000 ms. An
+    // installed clock still flows with real time until it is paused.
     await app.page.clock.install();
+    await app.page.clock.pauseAt((await app.page.evaluate(() => Date.now())) + 5000);
     await line(2).click();
     expect(await app.page.evaluate(() => navigator.clipboard.readText())).toBe(
       `echo "deb [arch=amd64 signed-by=/etc/apt/keyrings/marrowvale.gpg] ${PACKAGES} stable main" | sudo tee /etc/apt/sources.list.d/marrowvale.list`,
