@@ -7,10 +7,10 @@
 import { readFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import type { Page } from 'playwright-core';
-import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import * as control from '../testing/standin/control';
-import { launchBrowser, openApp, type LaunchedBrowser } from './support/browser';
-import { base, freshWorld, longPress, openBoard, openCardTile, projectRecord, type World } from './board-helpers';
+import { openApp } from './support/browser';
+import { base, boardFile, longPress, openBoard, openCardTile, projectRecord } from './board-helpers';
 import fr from '../i18n/fr';
 
 const AXE = readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
@@ -62,24 +62,12 @@ function report(vs: Violation[]): string[] {
   return vs.flatMap((v) => v.nodes.map((n) => `${v.impact} ${v.id} (${v.help}): ${n.target.join(' ')} ${n.html.slice(0, 160)}`));
 }
 
-let b: LaunchedBrowser;
-let w: World;
-beforeAll(async () => {
-  b = await launchBrowser();
-});
-afterAll(async () => {
-  await b?.close();
-  await control.clearFaults(base);
-  await control.reset(base, 'empty');
-});
-beforeEach(async () => {
-  w = await freshWorld();
-});
+const file = boardFile();
 
 describe('axe-core, serious and critical findings', () => {
   it('the sign-in screen, collapsed and with the password section open', async () => {
     // Inside the shell the screen offers the password section behind its switch.
-    const app = await openApp(b.browser, { shell: true, path: '/login' });
+    const app = await openApp(file.b.browser, { shell: true, path: '/login' });
     await app.page.getByTestId('password-switch').waitFor();
     expect(report(await axe(app.page))).toEqual([]);
     await app.page.getByTestId('password-switch').click();
@@ -89,7 +77,7 @@ describe('axe-core, serious and critical findings', () => {
   });
 
   it.each(['light', 'dark'] as const)('the seven onboarding slides in the %s theme', async (colorScheme) => {
-    const app = await openApp(b.browser, { onboardingDone: false, colorScheme, path: '/onboarding' });
+    const app = await openApp(file.b.browser, { onboardingDone: false, colorScheme, path: '/onboarding' });
     const { page } = app;
     const next = page.getByTestId('onboarding-next');
     for (let i = 0; i < 7; i++) {
@@ -106,7 +94,7 @@ describe('axe-core, serious and critical findings', () => {
   });
 
   it('the board, the filter sheet and an open card sheet', async () => {
-    const app = await openBoard(b.browser, w, 'Personnel');
+    const app = await openBoard(file.b.browser, file.w, 'Personnel');
     const { page } = app;
     await page.getByRole('button', { name: 'Appeler le plombier', exact: true }).waitFor();
     expect(report(await axe(page))).toEqual([]);
@@ -126,7 +114,7 @@ describe('axe-core, serious and critical findings', () => {
 describe('accessible names under French', () => {
   it('the sheet backdrop, the title field and the busy sign-in buttons', async () => {
     const french = { 'orvel-language': 'fr' };
-    const app = await openBoard(b.browser, w, 'Personnel', { storage: french });
+    const app = await openBoard(file.b.browser, file.w, 'Personnel', { storage: french });
     const { page } = app;
     await openCardTile(page, 'Appeler le plombier');
     await page.getByTestId('card-title').click();
@@ -138,7 +126,7 @@ describe('accessible names under French', () => {
     await app.close();
 
     // While the login page is open in the browser, the buttons show spinners and keep their names.
-    const login = await openApp(b.browser, { shell: true, path: '/login', storage: french });
+    const login = await openApp(file.b.browser, { shell: true, path: '/login', storage: french });
     await login.page.getByTestId('password-switch').click();
     await login.page.getByTestId('sso-button').click();
     await login.page.getByRole('button', { name: fr.auth.ssoButton, disabled: true }).waitFor();
@@ -226,12 +214,12 @@ const SCREEN_CASES = VARIANTS.flatMap((v) => SCREEN_GROUPS.map((screens) => ({ .
 describe('the WCAG 2.1 A and AA sweep: contrast, states, nesting and names', () => {
   /** The app signed in as Alice on her board, in the scheme and language asked. */
   const openSignedIn = (scheme: 'light' | 'dark', lang: 'en' | 'fr') =>
-    openApp(b.browser, {
-      signedIn: w.session,
+    openApp(file.b.browser, {
+      signedIn: file.w.session,
       path: '/tasks',
       shell: true,
       colorScheme: scheme,
-      storage: { 'orvel-project': projectRecord(w.project('Personnel')), 'orvel-language': lang },
+      storage: { 'orvel-project': projectRecord(file.w.project('Personnel')), 'orvel-language': lang },
     });
 
   it.each(SCREEN_CASES)('the signed-in screens from $first on, $scheme in $lang', async ({ scheme, lang, screens }) => {
@@ -239,7 +227,7 @@ describe('the WCAG 2.1 A and AA sweep: contrast, states, nesting and names', () 
     const found: string[] = [];
     const app = await openSignedIn(scheme, lang);
     const { page } = app;
-    const org = w.state.organisations.find((o) => o.name === 'Atelier Orvel')!;
+    const org = file.w.state.organisations.find((o) => o.name === 'Atelier Orvel')!;
     for (const screen of screens) {
       const path = screen === ORGANISATION ? `/organisation/${org.id}` : screen;
       await page.goto(new URL(path, page.url()).toString());
@@ -267,7 +255,7 @@ describe('the WCAG 2.1 A and AA sweep: contrast, states, nesting and names', () 
     await page.getByTestId('move-sheet').waitFor({ state: 'detached' });
     await page.keyboard.press('Escape');
     await page.getByTestId('card-detail').waitFor({ state: 'detached' });
-    await longPress(page, `[data-testid="tab-${w.column('Personnel', 'gtd_next').id}"]`);
+    await longPress(page, `[data-testid="tab-${file.w.column('Personnel', 'gtd_next').id}"]`);
     await page.getByTestId('rename-dialog').waitFor();
     found.push(...(await sweep(page, 'rename dialog')));
     await app.close();
@@ -277,19 +265,19 @@ describe('the WCAG 2.1 A and AA sweep: contrast, states, nesting and names', () 
   it.each(VARIANTS)('sign-in, onboarding and an announcement, $scheme in $lang', async ({ scheme, lang }) => {
     const found: string[] = [];
     const storage = { 'orvel-language': lang };
-    const login = await openApp(b.browser, { shell: true, path: '/login', colorScheme: scheme, storage });
+    const login = await openApp(file.b.browser, { shell: true, path: '/login', colorScheme: scheme, storage });
     await login.page.getByTestId('password-switch').waitFor();
     found.push(...(await sweep(login.page, 'sign-in')));
     await login.page.getByTestId('password-switch').click();
     await login.page.getByTestId('password-login').waitFor();
     found.push(...(await sweep(login.page, 'sign-in, password open')));
     await login.close();
-    const slides = await openApp(b.browser, { onboardingDone: false, colorScheme: scheme, path: '/onboarding', storage });
+    const slides = await openApp(file.b.browser, { onboardingDone: false, colorScheme: scheme, path: '/onboarding', storage });
     await slides.page.locator('[data-testid^="onboarding-slide-"]').waitFor();
     found.push(...(await sweep(slides.page, 'onboarding')));
     await slides.close();
     await control.setAnnouncements(base, [{ id: 'a11y-1', title: 'Nouveautés', body: 'Une nouvelle version est là.', cta_url: 'https://orvel.example/news', cta_label: 'Voir' }]);
-    const news = await openApp(b.browser, { path: '/login', shell: true, colorScheme: scheme, storage: { ...storage, 'announcements-initialised': '1', 'announcements-seen': '[]' } });
+    const news = await openApp(file.b.browser, { path: '/login', shell: true, colorScheme: scheme, storage: { ...storage, 'announcements-initialised': '1', 'announcements-seen': '[]' } });
     await news.page.getByRole('dialog', { name: 'Nouveautés' }).waitFor();
     found.push(...(await sweep(news.page, 'announcement')));
     await news.close();
@@ -301,7 +289,7 @@ describe('the WCAG 2.1 A and AA sweep: contrast, states, nesting and names', () 
 describe("a screen reader's view", () => {
   it('the card sheet is a dialog named by the card over a hidden board; the move sheet takes the focus; the chosen chip and view are pressed', async () => {
     await control.setAnnouncements(base, []);
-    const app = await openBoard(b.browser, w, 'Personnel', { storage: { 'orvel-language': 'fr' } });
+    const app = await openBoard(file.b.browser, file.w, 'Personnel', { storage: { 'orvel-language': 'fr' } });
     const { page } = app;
     const tile = page.getByTestId('board-pages').getByRole('button', { name: "Préparer la réunion d'équipe", exact: true });
     await openCardTile(page, "Préparer la réunion d'équipe");

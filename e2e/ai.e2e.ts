@@ -1,33 +1,19 @@
 // AI assistance against the stand-in and its provider: the settings page, the configuration
 // cascade, the card sheet's actions and drafting a card from the board.
-import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
 import * as control from '../testing/standin/control';
-import { ALICE, BOB, launchBrowser, openApp, sessionFor, type AppPage, type LaunchedBrowser } from './support/browser';
-import { asAlice, base, freshWorld, openBoard, openCardTile, projectRecord, requests, type World } from './board-helpers';
+import { ALICE, BOB, openApp, sessionFor } from './support/browser';
+import { asAlice, base, boardFile, openBoard, openCardTile, projectRecord, requests } from './board-helpers';
 
-let b: LaunchedBrowser;
-let w: World;
-let app: AppPage | null = null;
+const file = boardFile({
+  beforeEach: async () => {
+    await control.clearAi(base);
+    await control.setAiBehaviour(base, { delayMs: 0, failStatus: null });
+  },
+  afterAll: () => control.setAiBehaviour(base, { delayMs: 0, failStatus: null }),
+});
 const SHOTS = process.env.ORVEL_AI_SHOTS || '';
-
-beforeAll(async () => {
-  b = await launchBrowser();
-});
-afterAll(async () => {
-  await app?.close();
-  await b?.close();
-  await control.clearFaults(base);
-  await control.setAiBehaviour(base, { delayMs: 0, failStatus: null });
-  await control.reset(base, 'empty');
-});
-beforeEach(async () => {
-  await app?.close();
-  app = null;
-  w = await freshWorld();
-  await control.clearAi(base);
-  await control.setAiBehaviour(base, { delayMs: 0, failStatus: null });
-});
 
 const PROVIDER = `${base}/ai/v1`;
 const KEY = 'sk-standin-test';
@@ -58,17 +44,17 @@ async function waitFor<T>(what: string, probe: () => Promise<T | null | undefine
 const toast = (page: Page) => page.getByTestId('toast-banner').innerText({ timeout: 10000 });
 
 async function setUserConfig(cfg: Record<string, string | null> | null) {
-  if (cfg) await asAlice(w, 'PUT', '/api/users/me/ai-config', cfg);
-  else await asAlice(w, 'DELETE', '/api/users/me/ai-config');
+  if (cfg) await asAlice(file.w, 'PUT', '/api/users/me/ai-config', cfg);
+  else await asAlice(file.w, 'DELETE', '/api/users/me/ai-config');
 }
 const providerConfig = { ai_base_url: PROVIDER, ai_api_key: KEY, ai_model: null, stt_base_url: null, stt_api_key: null, stt_model: null };
 
 const LAPSED = JSON.stringify({ state: { etat: { enforced: true, active: false } }, version: 0 });
 
 async function openAiPage(extra: { signedIn?: string | Awaited<ReturnType<typeof sessionFor>>; storage?: Record<string, string> } = {}) {
-  app = await openApp(b.browser, { signedIn: extra.signedIn ?? w.session, path: '/reglages/ia', shell: true, storage: extra.storage });
-  await app.page.waitForSelector('[data-testid="ai-config-section"]', { timeout: 15000 });
-  return app;
+  file.app = await openApp(file.b.browser, { signedIn: extra.signedIn ?? file.w.session, path: '/reglages/ia', shell: true, storage: extra.storage });
+  await file.app.page.waitForSelector('[data-testid="ai-config-section"]', { timeout: 15000 });
+  return file.app;
 }
 
 /** Records, in the page's own clock, each label the Test button takes and when its element got it. */
@@ -199,7 +185,7 @@ describe('the AI settings page', () => {
     expect(dialogs[0]).toContain('Remove this configuration and use cascade?');
     expect((await requests({ method: 'DELETE' })).map((r) => r.pathname)).toEqual(['/api/users/me/ai-config']);
     await waitFor('empty fields', async () => (await page.getByTestId('ai-base-url').inputValue()) === '');
-    expect(await asAlice(w, 'GET', '/api/users/me/ai-config')).toBeNull();
+    expect(await asAlice(file.w, 'GET', '/api/users/me/ai-config')).toBeNull();
   });
 
   it('typed text survives a token refresh', async () => {
@@ -217,7 +203,7 @@ describe('the AI settings page', () => {
   });
 
   it('the community switch saves only useCommunityAi, and the quota line follows it', async () => {
-    await asAlice(w, 'PATCH', '/api/users/me/prefs', { useCommunityAi: 'false' });
+    await asAlice(file.w, 'PATCH', '/api/users/me/prefs', { useCommunityAi: 'false' });
     await control.setCommunity(base, { limit: 20, used: 8, user: ALICE });
     const { page } = await openAiPage();
     await page.waitForSelector('[data-testid="community-ai-section"]');
@@ -262,8 +248,8 @@ const system = (body: any) => body.messages.find((m: any) => m.role === 'system'
 const userMsg = (body: any) => body.messages.find((m: any) => m.role === 'user').content as string;
 
 async function cardByTitle(project: string, title: string): Promise<any> {
-  for (const c of w.project(project).columns) {
-    const cards = await asAlice(w, 'GET', `/api/columns/${c.id}/cards`);
+  for (const c of file.w.project(project).columns) {
+    const cards = await asAlice(file.w, 'GET', `/api/columns/${c.id}/cards`);
     const hit = cards.find((k: any) => k.title === title);
     if (hit) return hit;
   }
@@ -271,7 +257,7 @@ async function cardByTitle(project: string, title: string): Promise<any> {
 }
 
 async function openCard(page: Page, project: string, type: string, title: string) {
-  await page.getByTestId('tab-' + w.column(project, type).id).click();
+  await page.getByTestId('tab-' + file.w.column(project, type).id).click();
   await page.waitForTimeout(400);
   await openCardTile(page, title);
 }
@@ -283,15 +269,15 @@ async function withProvider(extra: Record<string, unknown> = {}) {
 describe('the card sheet', () => {
   it('improve: the levels in order, the provider request, the editor text replaced and not saved', async () => {
     await withProvider();
-    app = await openBoard(b.browser, w, PERSO);
-    const { page } = app;
+    file.app = await openBoard(file.b.browser, file.w, PERSO);
+    const { page } = file.app;
     await openCard(page, PERSO, 'gtd_someday', 'Apprendre le piano');
     await page.getByTestId('description-box').click();
     await control.clearRequests(base);
     await page.getByTestId('ai-improve').click();
     await waitFor('the improved text', async () => (await page.getByTestId('description-field').inputValue()).includes('Relu par'));
     expect(await page.getByTestId('description-field').inputValue()).toBe("Trouver un professeur près de chez moi.\n\n_Relu par l'IA de démonstration._");
-    const perso = w.project(PERSO).id;
+    const perso = file.w.project(PERSO).id;
     expect((await requests({ method: 'GET' })).filter((r) => r.pathname.endsWith('/ai-config')).map(aiConfigOf)).toEqual([
       `/api/projects/${perso}/ai-config`,
       '/api/users/me/ai-config',
@@ -312,15 +298,15 @@ describe('the card sheet', () => {
   it('labels: matched by trimmed lower-cased name, added one after the other, none invented, none twice', async () => {
     await withProvider({ ai_model: 'standin-model' });
     await control.scriptAi(base, [{ json: { labels: [' urgent', 'TRAVAIL', 'Inventé', 7, 'Maison'] } }]);
-    app = await openBoard(b.browser, w, PERSO);
-    const { page } = app;
+    file.app = await openBoard(file.b.browser, file.w, PERSO);
+    const { page } = file.app;
     await openCard(page, PERSO, 'gtd_inbox', 'Appeler le plombier');
     await control.clearRequests(base);
     await page.getByTestId('ai-labels').click();
     await waitFor('two labels', async () => (await requests({ method: 'POST' })).filter((r) => r.pathname.endsWith('/labels')).length === 2);
     const card = await cardByTitle(PERSO, 'Appeler le plombier');
     const posted = (await requests({ method: 'POST' })).filter((r) => r.pathname.endsWith('/labels'));
-    const names = Object.fromEntries((await asAlice(w, 'GET', `/api/projects/${w.project(PERSO).id}/labels`)).map((l: any) => [l.id, l.name]));
+    const names = Object.fromEntries((await asAlice(file.w, 'GET', `/api/projects/${file.w.project(PERSO).id}/labels`)).map((l: any) => [l.id, l.name]));
     expect(posted.map((r) => names[(r.json as any).labelId])).toEqual(['Travail', 'Urgent']);
     expect(posted[1].seq).toBeGreaterThan(posted[0].seq);
     expect(posted.every((r) => r.pathname === `/api/cards/${card.id}/labels`)).toBe(true);
@@ -335,8 +321,8 @@ describe('the card sheet', () => {
   it('checklist: one refused item leaves the created ones on screen, then "AI error"', async () => {
     await withProvider();
     await control.scriptAi(base, [{ json: { title: 'Étapes', items: ['Un', 'Deux', 3, 'Trois'] } }]);
-    app = await openBoard(b.browser, w, PERSO);
-    const { page } = app;
+    file.app = await openBoard(file.b.browser, file.w, PERSO);
+    const { page } = file.app;
     await openCard(page, PERSO, 'gtd_inbox', 'Appeler le plombier');
     await control.addFault(base, { method: 'POST', path: '/api/checklists/*/items', status: 403, times: 1 });
     await control.clearRequests(base);
@@ -350,7 +336,7 @@ describe('the card sheet', () => {
     const shown = ['Un', 'Deux', 'Trois'].filter((x) => sheet.includes(x));
     expect(shown.length).toBe(2);
     // Pressing again would make a second checklist; the one made stays on the server with what it got.
-    const detail = await asAlice(w, 'GET', `/api/cards/${(await cardByTitle(PERSO, 'Appeler le plombier')).id}`);
+    const detail = await asAlice(file.w, 'GET', `/api/cards/${(await cardByTitle(PERSO, 'Appeler le plombier')).id}`);
     expect(detail.checklists.map((c: any) => [c.title, c.items.length])).toEqual([['Étapes', 2]]);
     const [call] = await providerCalls();
     expect(call.body).toMatchObject({ max_tokens: 2048, response_format: { type: 'json_object' } });
@@ -359,13 +345,13 @@ describe('the card sheet', () => {
   it('in Korean the improvement and checklist prompts ask for "ko"; items show in the model order', async () => {
     await withProvider();
     await control.scriptAi(base, [{ content: '개선된 설명' }, { json: { items: ['하나', '둘', '셋'] } }]);
-    app = await openApp(b.browser, {
-      signedIn: w.session,
+    file.app = await openApp(file.b.browser, {
+      signedIn: file.w.session,
       path: '/tasks',
       shell: true,
-      storage: { 'orvel-project': projectRecord(w.project(PERSO)), 'orvel-language': 'ko' },
+      storage: { 'orvel-project': projectRecord(file.w.project(PERSO)), 'orvel-language': 'ko' },
     });
-    const { page } = app;
+    const { page } = file.app;
     await page.waitForSelector('[data-testid="board-pages"]', { timeout: 15000 });
     await openCard(page, PERSO, 'gtd_someday', 'Apprendre le piano');
     await page.getByTestId('description-box').click();
@@ -381,22 +367,22 @@ describe('the card sheet', () => {
     expect(system(checklist.body)).toContain('Respond in language code: ko.');
     expect(system(checklist.body)).toMatch(/^You are a GTD assistant\. Break this task down/);
     // No title in the answer: the checklist takes the card's title.
-    const card = await asAlice(w, 'GET', `/api/cards/${(await cardByTitle(PERSO, 'Apprendre le piano')).id}`);
+    const card = await asAlice(file.w, 'GET', `/api/cards/${(await cardByTitle(PERSO, 'Apprendre le piano')).id}`);
     expect(card.checklists.map((c: any) => c.title)).toEqual(['Apprendre le piano']);
   });
 
   it("a card opened from search uses its own project's organisation provider, not the board's", async () => {
     await control.setAiBehaviour(base, { keys: [KEY, 'sk-org'] });
     await withProvider();
-    const site = w.project(SITE);
-    await asAlice(w, 'PUT', `/api/organisations/${site.owner_id}/ai-config`, { ...providerConfig, ai_api_key: 'sk-org' });
-    app = await openApp(b.browser, {
-      signedIn: w.session,
+    const site = file.w.project(SITE);
+    await asAlice(file.w, 'PUT', `/api/organisations/${site.owner_id}/ai-config`, { ...providerConfig, ai_api_key: 'sk-org' });
+    file.app = await openApp(file.b.browser, {
+      signedIn: file.w.session,
       path: '/search',
       shell: true,
-      storage: { 'orvel-project': projectRecord(w.project(PERSO)) },
+      storage: { 'orvel-project': projectRecord(file.w.project(PERSO)) },
     });
-    const { page } = app;
+    const { page } = file.app;
     await page.waitForSelector('[data-testid="search-field"]', { timeout: 15000 });
     await page.getByTestId('search-field').fill('Maquette');
     const card = await cardByTitle(SITE, "Maquette de la page d'accueil");
@@ -416,10 +402,10 @@ describe('the card sheet', () => {
 
   it('a level that cannot be read stops the action: "AI error" and nothing is sent', async () => {
     await withProvider();
-    app = await openBoard(b.browser, w, PERSO);
-    const { page } = app;
+    file.app = await openBoard(file.b.browser, file.w, PERSO);
+    const { page } = file.app;
     await openCard(page, PERSO, 'gtd_inbox', 'Appeler le plombier');
-    const perso = w.project(PERSO).id;
+    const perso = file.w.project(PERSO).id;
     await control.addFault(base, { method: 'GET', path: `/api/projects/${perso}/ai-config`, status: 500, times: -1 });
     await control.clearRequests(base);
     await page.getByTestId('ai-checklist').click();
@@ -435,8 +421,8 @@ describe('the card sheet', () => {
   it('an answer for a card no longer shown is dropped, and Improve does not replace text typed meanwhile', async () => {
     await withProvider();
     await control.setAiBehaviour(base, { delayMs: 1500 });
-    app = await openBoard(b.browser, w, PERSO);
-    const { page } = app;
+    file.app = await openBoard(file.b.browser, file.w, PERSO);
+    const { page } = file.app;
     await openCard(page, PERSO, 'gtd_inbox', 'Appeler le plombier');
     await page.getByTestId('ai-checklist').click();
     await page.getByTestId('card-close').click();
@@ -457,9 +443,9 @@ describe('the card sheet', () => {
   });
 
   it('without any configuration: "AI config missing" and nothing is sent', async () => {
-    await asAlice(w, 'PATCH', '/api/users/me/prefs', { useCommunityAi: 'false' });
-    app = await openBoard(b.browser, w, PERSO);
-    const { page } = app;
+    await asAlice(file.w, 'PATCH', '/api/users/me/prefs', { useCommunityAi: 'false' });
+    file.app = await openBoard(file.b.browser, file.w, PERSO);
+    const { page } = file.app;
     await openCard(page, PERSO, 'gtd_inbox', 'Appeler le plombier');
     await control.clearRequests(base);
     await page.getByTestId('ai-checklist').click();
@@ -471,8 +457,8 @@ describe('the card sheet', () => {
   it('the community AI: one attempt without a model, a failure not sent again', async () => {
     // Alice's demo preferences switch the community AI on; no level is configured.
     await control.setAiBehaviour(base, { failStatus: 500 });
-    app = await openBoard(b.browser, w, PERSO);
-    const { page } = app;
+    file.app = await openBoard(file.b.browser, file.w, PERSO);
+    const { page } = file.app;
     await openCard(page, PERSO, 'gtd_inbox', 'Appeler le plombier');
     await control.clearRequests(base);
     await page.getByTestId('ai-checklist').click();
@@ -497,13 +483,13 @@ describe('drafting a task from the board', () => {
 
   it('the drafted task appears with its checklist and labels; the row closes', async () => {
     await withProvider();
-    app = await openBoard(b.browser, w, PERSO);
-    const { page } = app;
+    file.app = await openBoard(file.b.browser, file.w, PERSO);
+    const { page } = file.app;
     await draft(page, '  payer le loyer urgent ');
     await page.getByRole('button', { name: '✅ payer le loyer urgent' }).first().waitFor({ timeout: 10000 });
     expect(await page.getByTestId('quick-add').count()).toBe(0);
     const writes = (await requests()).filter((r) => r.method !== 'GET' && r.pathname.startsWith('/api/'));
-    const inbox = w.column(PERSO, 'gtd_inbox').id;
+    const inbox = file.w.column(PERSO, 'gtd_inbox').id;
     expect(writes[0]).toMatchObject({ method: 'POST', pathname: `/api/columns/${inbox}/cards`, json: { title: '✅ payer le loyer urgent' } });
     const kinds = writes.slice(1).map((r) => `${r.method} ${r.pathname.split('/').slice(0, 3).join('/')} ${r.pathname.split('/').pop()}`);
     expect(kinds).toEqual([
@@ -514,7 +500,7 @@ describe('drafting a task from the board', () => {
       'POST /api/cards labels',
     ]);
     const card = await cardByTitle(PERSO, '✅ payer le loyer urgent');
-    const detail = await asAlice(w, 'GET', `/api/cards/${card.id}`);
+    const detail = await asAlice(file.w, 'GET', `/api/cards/${card.id}`);
     expect(detail.checklists.map((c: any) => [c.title, c.items.map((i: any) => i.text).sort()])).toEqual([['Étapes', ['Préparer', 'Réaliser', 'Vérifier']]]);
     expect(detail.labels.map((l: any) => l.name)).toEqual(['Urgent']);
     // No description in the draft: no PATCH.
@@ -528,8 +514,8 @@ describe('drafting a task from the board', () => {
 
   it('a step failing after the card exists: the row closes, the card opens, "AI error", one card only', async () => {
     await withProvider();
-    app = await openBoard(b.browser, w, PERSO);
-    const { page } = app;
+    file.app = await openBoard(file.b.browser, file.w, PERSO);
+    const { page } = file.app;
     await control.addFault(base, { method: 'POST', path: '/api/cards/*/checklists', status: 403, times: 1 });
     await draft(page, 'ranger la cave');
     await page.waitForSelector('[data-testid="card-detail"]', { timeout: 10000 });
@@ -541,8 +527,8 @@ describe('drafting a task from the board', () => {
   it('an answer that is not JSON: "AI error", no card, the row keeps its text', async () => {
     await withProvider();
     await control.scriptAi(base, [{ content: 'Voici votre tâche !' }]);
-    app = await openBoard(b.browser, w, PERSO);
-    const { page } = app;
+    file.app = await openBoard(file.b.browser, file.w, PERSO);
+    const { page } = file.app;
     await draft(page, 'ranger la cave');
     expect(await toast(page)).toBe('AI error');
     expect(await page.getByTestId('quick-add').locator('input').inputValue()).toBe('ranger la cave');
@@ -553,13 +539,13 @@ describe('drafting a task from the board', () => {
     const bob = await sessionFor(BOB);
     const st = await control.state(base);
     const bobs = st.projects.find((p) => p.owner_type === 'user' && p.owner_id === (bob.user as any).id)!;
-    app = await openApp(b.browser, {
+    file.app = await openApp(file.b.browser, {
       signedIn: bob,
       path: '/tasks',
       shell: true,
       storage: { 'orvel-project': projectRecord(bobs as any), 'orvel-cotisation': LAPSED },
     });
-    const { page } = app;
+    const { page } = file.app;
     await page.waitForSelector('[data-testid="board-pages"]', { timeout: 15000 });
     await page.getByTestId('add-task').click();
     await page.getByTestId('quick-add').locator('input').fill('note');

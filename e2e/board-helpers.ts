@@ -1,8 +1,9 @@
 // Shared steps of the board suites: a fresh demo world, Alice's session on a chosen project, the
 // request log, and a hand on the project store of the running page.
 import type { Page } from 'playwright-core';
+import { afterAll, afterEach, beforeAll, beforeEach } from 'vitest';
 import * as control from '../testing/standin/control';
-import { ALICE, STANDIN_URL, openApp, sessionFor, type AppPage, type Session } from './support/browser';
+import { ALICE, STANDIN_URL, launchBrowser, openApp, sessionFor, type AppPage, type LaunchedBrowser, type Session } from './support/browser';
 import type { Browser } from 'playwright-core';
 
 export const base = STANDIN_URL;
@@ -30,6 +31,66 @@ export async function freshWorld(): Promise<World> {
     return c;
   };
   return { state, session, project, column };
+}
+
+/** What a file's tests share, kept by the hooks `boardFile` registers. */
+export interface BoardFile<W = World, A extends { close(): Promise<void> } = AppPage> {
+  /** The file's browser: launched before the first test, closed after the last (unset with `browser: false`). */
+  b: LaunchedBrowser;
+  /** The world the running test starts from, made anew before each (left to the tests with `world: null`). */
+  w: W;
+  /** The page the running test opened: closed before the next test and after the last. */
+  app: A | null;
+}
+
+export interface BoardFileOptions<W> {
+  /** False where the file opens its pages another way (the e2e fixture): it then launches no browser. */
+  browser?: boolean;
+  /** What each test starts from: the demo world unless given; null where each test makes its own. */
+  world?: (() => Promise<W>) | null;
+  /** When the stand-in's faults are cleared: once after the last test (the default), or after each test. */
+  clearFaults?: 'afterAll' | 'afterEach';
+  /** More to ready before each test, once its world is made. */
+  beforeEach?: () => Promise<unknown>;
+  /** More to undo after the last test, before the stand-in goes back to empty. */
+  afterAll?: () => Promise<unknown>;
+}
+
+/**
+ * Registers a file's hooks, where it is called, and returns the state they keep. Before the first test the
+ * browser is launched; before each test the page the last one left is closed and a fresh world made; after
+ * the last the page and the browser are closed and the stand-in is left as the suites found it: no faults,
+ * empty.
+ */
+export function boardFile<W = World, A extends { close(): Promise<void> } = AppPage>(options: BoardFileOptions<W> = {}): BoardFile<W, A> {
+  // Without a world of its own a file starts each test from the demo world, a World.
+  const world = options.world === undefined ? (freshWorld as unknown as () => Promise<W>) : options.world;
+  const faultsEach = options.clearFaults === 'afterEach';
+  const file = { app: null } as BoardFile<W, A>;
+  if (options.browser !== false) {
+    beforeAll(async () => {
+      file.b = await launchBrowser();
+    });
+  }
+  afterAll(async () => {
+    await file.app?.close();
+    await file.b?.close();
+    if (!faultsEach) await control.clearFaults(base);
+    await options.afterAll?.();
+    await control.reset(base, 'empty');
+  });
+  beforeEach(async () => {
+    await file.app?.close();
+    file.app = null;
+    if (world) file.w = await world();
+    await options.beforeEach?.();
+  });
+  if (faultsEach) {
+    afterEach(async () => {
+      await control.clearFaults(base);
+    });
+  }
+  return file;
 }
 
 /** The API as Alice, for arranging a world and reading it back. */

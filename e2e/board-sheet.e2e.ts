@@ -1,34 +1,17 @@
 // The card sheet over the board, against the stand-in: every edit and the body it sends.
-import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
 import * as control from '../testing/standin/control';
-import { launchBrowser, type AppPage, type LaunchedBrowser } from './support/browser';
-import { asAlice, base, clearRequests, freshWorld, openBoard, openCardTile, requests, waitForRequest, writes, type World } from './board-helpers';
+import { asAlice, base, boardFile, clearRequests, openBoard, openCardTile, requests, waitForRequest, writes } from './board-helpers';
 
-let b: LaunchedBrowser;
-let w: World;
-let app: AppPage | null = null;
-beforeAll(async () => {
-  b = await launchBrowser();
-});
-afterAll(async () => {
-  await b?.close();
-  // Leave the world as the suites found it.
-  await control.clearFaults(base);
-  await control.reset(base, 'empty');
-});
-beforeEach(async () => {
-  await app?.close();
-  app = null;
-  w = await freshWorld();
-});
+const file = boardFile();
 
 const PERSO = 'Personnel';
 const FETE = 'Fête de quartier';
 
 async function cardByTitle(project: string, title: string): Promise<any> {
-  for (const c of w.project(project).columns) {
-    const cards = await asAlice(w, 'GET', `/api/columns/${c.id}/cards`);
+  for (const c of file.w.project(project).columns) {
+    const cards = await asAlice(file.w, 'GET', `/api/columns/${c.id}/cards`);
     const hit = cards.find((k: any) => k.title === title);
     if (hit) return hit;
   }
@@ -52,23 +35,23 @@ function answerDialogs(page: Page, accept: boolean): string[] {
 
 describe('title, description and due date', () => {
   it('saves the title, without line breaks, and hands it back to the tile', async () => {
-    app = await openBoard(b.browser, w, PERSO);
+    file.app = await openBoard(file.b.browser, file.w, PERSO);
     const card = await cardByTitle(PERSO, 'Appeler le plombier');
-    await openCardTile(app.page, 'Appeler le plombier');
-    await app.page.getByTestId('card-title').click();
-    const field = app.page.getByTestId('title-field');
+    await openCardTile(file.app.page, 'Appeler le plombier');
+    await file.app.page.getByTestId('card-title').click();
+    const field = file.app.page.getByTestId('title-field');
     await field.fill('Appeler le plombier lundi');
-    await app.page.getByRole('button', { name: 'Save', exact: true }).click();
+    await file.app.page.getByRole('button', { name: 'Save', exact: true }).click();
     expect((await waitForRequest('PATCH', `/api/cards/${card.id}`)).json).toEqual({ title: 'Appeler le plombier lundi' });
-    await app.page.getByTestId('card-title').waitFor();
+    await file.app.page.getByTestId('card-title').waitFor();
     // A pasted line break saves at once, without it.
     await clearRequests();
-    await app.page.getByTestId('card-title').click();
-    await app.page.getByTestId('title-field').fill('Deux\nlignes');
+    await file.app.page.getByTestId('card-title').click();
+    await file.app.page.getByTestId('title-field').fill('Deux\nlignes');
     expect((await waitForRequest('PATCH', `/api/cards/${card.id}`)).json).toEqual({ title: 'Deuxlignes' });
-    await app.page.getByTestId('card-close').click();
-    await app.page.waitForSelector('[data-testid="card-detail"]', { state: 'detached' });
-    await app.page.getByRole('button', { name: 'Deuxlignes', exact: true }).waitFor();
+    await file.app.page.getByTestId('card-close').click();
+    await file.app.page.waitForSelector('[data-testid="card-detail"]', { state: 'detached' });
+    await file.app.page.getByRole('button', { name: 'Deuxlignes', exact: true }).waitFor();
   });
 
   it.each([
@@ -77,45 +60,45 @@ describe('title, description and due date', () => {
     // A 5xx may follow the server's action: the card is read back, shows the old title, and the user is told.
     { status: 500, notice: null, toast: 'The server did not confirm this change; it may not have been saved. Check again in a moment.' },
   ])('keeps the title editor open with the typed text when the save fails with $status', async ({ status, notice, toast }) => {
-    app = await openBoard(b.browser, w, PERSO);
+    file.app = await openBoard(file.b.browser, file.w, PERSO);
     const card = await cardByTitle(PERSO, 'Appeler le plombier');
-    await openCardTile(app.page, 'Appeler le plombier');
-    const notices = answerDialogs(app.page, true);
+    await openCardTile(file.app.page, 'Appeler le plombier');
+    const notices = answerDialogs(file.app.page, true);
     await control.addFault(base, { method: 'PATCH', path: `/api/cards/${card.id}`, status, body: 'boom', times: 4 });
-    await app.page.getByTestId('card-title').click();
-    await app.page.getByTestId('title-field').fill('Perdu ?');
-    await app.page.getByRole('button', { name: 'Save', exact: true }).click();
-    await app.page.waitForFunction(() => document.querySelectorAll('[data-testid="title-field"]').length === 1, null, { timeout: 15000 });
+    await file.app.page.getByTestId('card-title').click();
+    await file.app.page.getByTestId('title-field').fill('Perdu ?');
+    await file.app.page.getByRole('button', { name: 'Save', exact: true }).click();
+    await file.app.page.waitForFunction(() => document.querySelectorAll('[data-testid="title-field"]').length === 1, null, { timeout: 15000 });
     if (notice) {
       await expect.poll(() => notices.length, { timeout: 15000 }).toBe(1);
       expect(notices[0]).toBe(notice);
     }
-    if (toast) await app.page.getByTestId('toast-banner').getByText(toast).waitFor({ timeout: 20000 });
+    if (toast) await file.app.page.getByTestId('toast-banner').getByText(toast).waitFor({ timeout: 20000 });
     else expect(notices).toHaveLength(1);
-    expect(await app.page.getByTestId('title-field').inputValue()).toBe('Perdu ?');
+    expect(await file.app.page.getByTestId('title-field').inputValue()).toBe('Perdu ?');
     if (toast) expect(notices).toEqual([]);
   });
 
   it('edits the description with the toolbar and renders it as Markdown', async () => {
-    app = await openBoard(b.browser, w, PERSO);
+    file.app = await openBoard(file.b.browser, file.w, PERSO);
     const card = await cardByTitle(PERSO, 'Appeler le plombier');
-    await openCardTile(app.page, 'Appeler le plombier');
-    await app.page.getByText('Tap to add a description...').click();
-    const field = app.page.getByTestId('description-field');
+    await openCardTile(file.app.page, 'Appeler le plombier');
+    await file.app.page.getByText('Tap to add a description...').click();
+    const field = file.app.page.getByTestId('description-field');
     await field.fill('Voir ');
     await field.press('End');
-    await app.page.getByRole('button', { name: 'Bold' }).click();
-    await app.page.waitForTimeout(100);
+    await file.app.page.getByRole('button', { name: 'Bold' }).click();
+    await file.app.page.waitForTimeout(100);
     expect(await field.inputValue()).toBe('Voir **texte**');
     // The placeholder word is selected: typing replaces it.
-    await app.page.keyboard.type('vite');
+    await file.app.page.keyboard.type('vite');
     expect(await field.inputValue()).toBe('Voir **vite**');
-    await app.page.getByRole('button', { name: 'Heading 1' }).click();
-    await app.page.waitForTimeout(100);
+    await file.app.page.getByRole('button', { name: 'Heading 1' }).click();
+    await file.app.page.waitForTimeout(100);
     expect(await field.inputValue()).toBe('# Voir **vite**');
-    await app.page.getByRole('button', { name: 'Save', exact: true }).click();
+    await file.app.page.getByRole('button', { name: 'Save', exact: true }).click();
     expect((await waitForRequest('PATCH', `/api/cards/${card.id}`)).json).toEqual({ description: '# Voir **vite**' });
-    await app.page.locator('[data-testid="markdown"] h1 strong').waitFor();
+    await file.app.page.locator('[data-testid="markdown"] h1 strong').waitFor();
   });
 
   it('renders tables, opens safe links through the shell and ignores javascript: links and raw HTML', async () => {
@@ -131,10 +114,10 @@ describe('title, description and due date', () => {
       '',
       '![pixel](javascript:alert(2))',
     ].join('\n');
-    await asAlice(w, 'PATCH', `/api/cards/${card.id}`, { description: md });
-    app = await openBoard(b.browser, w, PERSO);
-    await openCardTile(app.page, 'Appeler le plombier');
-    const page = app.page;
+    await asAlice(file.w, 'PATCH', `/api/cards/${card.id}`, { description: md });
+    file.app = await openBoard(file.b.browser, file.w, PERSO);
+    await openCardTile(file.app.page, 'Appeler le plombier');
+    const page = file.app.page;
     await page.locator('[data-testid="markdown"] table td', { hasText: 'lundi' }).waitFor();
     expect(await page.locator('#raw').count()).toBe(0);
     expect(await page.locator('[data-testid="markdown"] img').count()).toBe(0);
@@ -144,7 +127,7 @@ describe('title, description and due date', () => {
     await page.getByRole('link', { name: 'piège' }).click();
     await page.getByRole('link', { name: 'mail' }).click();
     await page.waitForTimeout(300);
-    expect(app.openedUrls()).toEqual(['https://example.org/plombier', 'mailto:p@example.org']);
+    expect(file.app.openedUrls()).toEqual(['https://example.org/plombier', 'mailto:p@example.org']);
     expect(page.url()).toBe(before);
     // Link presses never open the editor.
     expect(await page.getByTestId('description-field').count()).toBe(0);
@@ -152,32 +135,32 @@ describe('title, description and due date', () => {
   });
 
   it('saves a day pressed in the calendar at 12:00 local time and clears it', async () => {
-    app = await openBoard(b.browser, w, PERSO);
+    file.app = await openBoard(file.b.browser, file.w, PERSO);
     const card = await cardByTitle(PERSO, 'Appeler le plombier');
-    await openCardTile(app.page, 'Appeler le plombier');
-    await app.page.getByTestId('due-badge').click();
-    await app.page.getByTestId('calendar-picker').waitFor();
-    const month = await app.page.getByTestId('calendar-month').innerText();
-    await app.page.getByRole('button', { name: `15 ${month}` }).click();
+    await openCardTile(file.app.page, 'Appeler le plombier');
+    await file.app.page.getByTestId('due-badge').click();
+    await file.app.page.getByTestId('calendar-picker').waitFor();
+    const month = await file.app.page.getByTestId('calendar-month').innerText();
+    await file.app.page.getByRole('button', { name: `15 ${month}` }).click();
     const req = await waitForRequest('PATCH', `/api/cards/${card.id}`);
     const due = (req.json as any).due_date as number;
-    const local = await app.page.evaluate((ms) => {
+    const local = await file.app.page.evaluate((ms) => {
       const d = new Date(ms);
       return [d.getDate(), d.getHours(), d.getMinutes()];
     }, due);
     expect(local).toEqual([15, 12, 0]);
-    await app.page.getByTestId('calendar-picker').waitFor({ state: 'detached' });
+    await file.app.page.getByTestId('calendar-picker').waitFor({ state: 'detached' });
     await clearRequests();
-    await app.page.getByTestId('due-badge').click();
-    await app.page.getByRole('button', { name: 'Clear' }).click();
+    await file.app.page.getByTestId('due-badge').click();
+    await file.app.page.getByRole('button', { name: 'Clear' }).click();
     expect((await waitForRequest('PATCH', `/api/cards/${card.id}`)).json).toEqual({ due_date: null });
   });
 });
 
 describe('moves, done, archive and delete', () => {
   it('moves a card, marks one done and archives one; the board reloads or drops it', async () => {
-    app = await openBoard(b.browser, w, PERSO);
-    const page = app.page;
+    file.app = await openBoard(file.b.browser, file.w, PERSO);
+    const page = file.app.page;
     const plumber = await cardByTitle(PERSO, 'Appeler le plombier');
     const garage = await cardByTitle(PERSO, 'Réorganiser le garage');
     await openCardTile(page, 'Appeler le plombier');
@@ -187,55 +170,55 @@ describe('moves, done, archive and delete', () => {
     expect(rows.map((r) => r.trim())).toEqual(['SOMEDAY', 'NEXT', 'URGENT', 'WAITING', 'DONE', 'Lectures']);
     await clearRequests();
     await page.getByTestId('move-sheet').getByText('SOMEDAY', { exact: true }).click();
-    expect((await waitForRequest('PATCH', `/api/cards/${plumber.id}`)).json).toEqual({ column_id: w.column(PERSO, 'gtd_someday').id });
-    await waitForRequest('GET', `/api/projects/${w.project(PERSO).id}`);
+    expect((await waitForRequest('PATCH', `/api/cards/${plumber.id}`)).json).toEqual({ column_id: file.w.column(PERSO, 'gtd_someday').id });
+    await waitForRequest('GET', `/api/projects/${file.w.project(PERSO).id}`);
     await page.waitForSelector('[data-testid="card-detail"]', { state: 'detached' });
 
     await openCardTile(page, 'Réorganiser le garage');
     await clearRequests();
     await page.getByRole('button', { name: 'Mark done', exact: true }).click();
-    expect((await waitForRequest('PATCH', `/api/cards/${garage.id}`)).json).toEqual({ column_id: w.column(PERSO, 'gtd_done').id });
+    expect((await waitForRequest('PATCH', `/api/cards/${garage.id}`)).json).toEqual({ column_id: file.w.column(PERSO, 'gtd_done').id });
     await page.waitForSelector('[data-testid="card-detail"]', { state: 'detached' });
 
-    await goToTab(page, w.column(PERSO, 'gtd_someday').id);
+    await goToTab(page, file.w.column(PERSO, 'gtd_someday').id);
     await openCardTile(page, 'Appeler le plombier');
     const asked = answerDialogs(page, true);
     await clearRequests();
     await page.getByRole('button', { name: 'Archive', exact: true }).click();
-    expect((await waitForRequest('PATCH', `/api/cards/${plumber.id}`)).json).toEqual({ column_id: w.column(PERSO, 'gtd_trash').id });
+    expect((await waitForRequest('PATCH', `/api/cards/${plumber.id}`)).json).toEqual({ column_id: file.w.column(PERSO, 'gtd_trash').id });
     expect(asked).toEqual(['Archive\n\nArchive this card?']);
     await page.waitForSelector('[data-testid="card-detail"]', { state: 'detached' });
     expect(await page.getByRole('button', { name: 'Appeler le plombier', exact: true }).count()).toBe(0);
   });
 
   it('asks the delete-forever question before archiving deletes in a project without an archive', async () => {
-    const pid = w.project(PERSO).id;
-    const detail = await asAlice(w, 'GET', `/api/projects/${pid}`);
+    const pid = file.w.project(PERSO).id;
+    const detail = await asAlice(file.w, 'GET', `/api/projects/${pid}`);
     detail.columns = detail.columns.filter((c: any) => c.type !== 'gtd_trash');
     await control.addFault(base, { method: 'GET', path: `/api/projects/${pid}`, status: 200, body: JSON.stringify(detail), times: -1 });
-    app = await openBoard(b.browser, w, PERSO);
+    file.app = await openBoard(file.b.browser, file.w, PERSO);
     const card = await cardByTitle(PERSO, 'Appeler le plombier');
-    await openCardTile(app.page, 'Appeler le plombier');
-    const asked = answerDialogs(app.page, false);
+    await openCardTile(file.app.page, 'Appeler le plombier');
+    const asked = answerDialogs(file.app.page, false);
     await clearRequests();
-    await app.page.getByRole('button', { name: 'Archive', exact: true }).click();
+    await file.app.page.getByRole('button', { name: 'Archive', exact: true }).click();
     await expect.poll(() => asked.length).toBe(1);
     expect(asked[0]).toBe('⚠️ Permanent deletion\n\nThis action is irreversible. The card will be permanently deleted.');
-    await app.page.waitForTimeout(300);
+    await file.app.page.waitForTimeout(300);
     expect((await writes()).map((r) => r.method + ' ' + r.pathname)).toEqual([]);
-    app.page.removeAllListeners('dialog');
-    answerDialogs(app.page, true);
-    await app.page.getByRole('button', { name: 'Archive', exact: true }).click();
+    file.app.page.removeAllListeners('dialog');
+    answerDialogs(file.app.page, true);
+    await file.app.page.getByRole('button', { name: 'Archive', exact: true }).click();
     await waitForRequest('DELETE', `/api/cards/${card.id}`);
   });
 });
 
 describe('sections', () => {
   it('removes, adds and creates labels, reporting them to the tile', async () => {
-    app = await openBoard(b.browser, w, PERSO);
-    const page = app.page;
+    file.app = await openBoard(file.b.browser, file.w, PERSO);
+    const page = file.app.page;
     const card = await cardByTitle(PERSO, 'Réorganiser le garage');
-    const labels = await asAlice(w, 'GET', `/api/projects/${w.project(PERSO).id}/labels`);
+    const labels = await asAlice(file.w, 'GET', `/api/projects/${file.w.project(PERSO).id}/labels`);
     const id = (n: string) => labels.find((l: any) => l.name === n).id;
     await openCardTile(page, 'Réorganiser le garage');
     await page.getByRole('button', { name: 'Idée, remove label' }).click();
@@ -252,7 +235,7 @@ describe('sections', () => {
     await page.getByPlaceholder('Label name...').fill(' Jardin ');
     await page.getByRole('button', { name: '#22c55e' }).click();
     await page.getByRole('button', { name: 'Create', exact: true }).click();
-    const created = await waitForRequest('POST', `/api/projects/${w.project(PERSO).id}/labels`);
+    const created = await waitForRequest('POST', `/api/projects/${file.w.project(PERSO).id}/labels`);
     expect(created.json).toEqual({ name: 'Jardin', color: '#22c55e' });
     await waitForRequest('POST', `/api/cards/${card.id}/labels`);
     await page.getByRole('button', { name: 'Jardin, remove label' }).waitFor();
@@ -266,26 +249,26 @@ describe('sections', () => {
   });
 
   it('adds and removes members', async () => {
-    app = await openBoard(b.browser, w, PERSO);
+    file.app = await openBoard(file.b.browser, file.w, PERSO);
     const card = await cardByTitle(PERSO, 'Réorganiser le garage');
-    await openCardTile(app.page, 'Réorganiser le garage');
-    await app.page.getByText('No members').waitFor();
-    await app.page.getByRole('button', { name: 'Add a member' }).click();
-    await app.page.getByTestId('members-sheet').getByRole('button', { name: 'Alice Martin' }).click();
-    const aliceId = w.state.users.find((u) => u.email === 'alice@orvel.example')!.id;
+    await openCardTile(file.app.page, 'Réorganiser le garage');
+    await file.app.page.getByText('No members').waitFor();
+    await file.app.page.getByRole('button', { name: 'Add a member' }).click();
+    await file.app.page.getByTestId('members-sheet').getByRole('button', { name: 'Alice Martin' }).click();
+    const aliceId = file.w.state.users.find((u) => u.email === 'alice@orvel.example')!.id;
     expect((await waitForRequest('POST', `/api/cards/${card.id}/members`)).json).toEqual({ userId: aliceId });
-    await app.page.getByTestId('members-sheet-backdrop').click();
-    await app.page.getByRole('button', { name: 'Remove Alice Martin' }).click();
+    await file.app.page.getByTestId('members-sheet-backdrop').click();
+    await file.app.page.getByRole('button', { name: 'Remove Alice Martin' }).click();
     await waitForRequest('DELETE', `/api/cards/${card.id}/members/${aliceId}`);
-    await app.page.getByText('No members').waitFor();
+    await file.app.page.getByText('No members').waitFor();
   });
 
   it('ticks, adds, deletes items and creates a checklist, with counts on the tile', async () => {
-    app = await openBoard(b.browser, w, PERSO);
-    const page = app.page;
-    await goToTab(page, w.column(PERSO, 'gtd_next').id);
+    file.app = await openBoard(file.b.browser, file.w, PERSO);
+    const page = file.app.page;
+    await goToTab(page, file.w.column(PERSO, 'gtd_next').id);
     const card = await cardByTitle(PERSO, "Préparer la réunion d'équipe");
-    const detail = await asAlice(w, 'GET', `/api/cards/${card.id}`);
+    const detail = await asAlice(file.w, 'GET', `/api/cards/${card.id}`);
     const [cl] = detail.checklists;
     await openCardTile(page, "Préparer la réunion d'équipe");
     const box = page.getByTestId('checklist-' + cl.id);
@@ -318,9 +301,9 @@ describe('sections', () => {
   });
 
   it('shows the running stopwatch in the sheet format and stops and starts it', async () => {
-    app = await openBoard(b.browser, w, PERSO);
-    const page = app.page;
-    await goToTab(page, w.column(PERSO, 'gtd_next').id);
+    file.app = await openBoard(file.b.browser, file.w, PERSO);
+    const page = file.app.page;
+    await goToTab(page, file.w.column(PERSO, 'gtd_next').id);
     const card = await cardByTitle(PERSO, "Préparer la réunion d'équipe");
     // The tile counts h:mm:ss from 1 h plus 25 min.
     expect(await page.getByTestId('tile-' + card.id).getByTestId('stopwatch-badge').innerText()).toMatch(/1:25:\d\d/);
@@ -338,8 +321,8 @@ describe('sections', () => {
 
 describe('read-only project', () => {
   it('shows only Close and Share with the banner, and sends no write request', async () => {
-    app = await openBoard(b.browser, w, FETE);
-    const page = app.page;
+    file.app = await openBoard(file.b.browser, file.w, FETE);
+    const page = file.app.page;
     await openCardTile(page, 'Louer les tables');
     await clearRequests();
     const header = await page.getByTestId('card-detail').locator('[role="button"]').evaluateAll((els) =>
@@ -366,8 +349,8 @@ describe('writes whose outcome is unknown', () => {
     (await requests({ method, path })).filter((r) => r.seq > seq);
 
   it('reloads the card after a save whose answer said nothing, shows it made, and is busy meanwhile', async () => {
-    app = await openBoard(b.browser, w, PERSO);
-    const page = app.page;
+    file.app = await openBoard(file.b.browser, file.w, PERSO);
+    const page = file.app.page;
     const card = await cardByTitle(PERSO, 'Appeler le plombier');
     await openCardTile(page, 'Appeler le plombier');
     await clearRequests();
@@ -397,8 +380,8 @@ describe('writes whose outcome is unknown', () => {
   });
 
   it('keeps the typed checklist title when the reload shows nothing made, and clears it when it shows the checklist', async () => {
-    app = await openBoard(b.browser, w, PERSO);
-    const page = app.page;
+    file.app = await openBoard(file.b.browser, file.w, PERSO);
+    const page = file.app.page;
     const card = await cardByTitle(PERSO, 'Appeler le plombier');
     await openCardTile(page, 'Appeler le plombier');
     // Not made: the answer comes after the limit, and as a failure.
@@ -418,18 +401,18 @@ describe('writes whose outcome is unknown', () => {
     await page.getByRole('button', { name: 'Create', exact: true }).click();
     await page.getByText('OUTILS', { exact: true }).waitFor({ timeout: 15000 });
     expect(await page.getByPlaceholder('Checklist title...').count()).toBe(0);
-    const created = (await asAlice(w, 'GET', `/api/cards/${card.id}`)).checklists.filter((c: any) => c.title === 'Outils');
+    const created = (await asAlice(file.w, 'GET', `/api/cards/${card.id}`)).checklists.filter((c: any) => c.title === 'Outils');
     expect(created).toHaveLength(1);
   });
 });
 
 describe('keyboard and mouse', () => {
   it('submits single-line forms with Enter and cancels with Escape, topmost first', async () => {
-    app = await openBoard(b.browser, w, PERSO);
-    const page = app.page;
-    await goToTab(page, w.column(PERSO, 'gtd_next').id);
+    file.app = await openBoard(file.b.browser, file.w, PERSO);
+    const page = file.app.page;
+    await goToTab(page, file.w.column(PERSO, 'gtd_next').id);
     const card = await cardByTitle(PERSO, "Préparer la réunion d'équipe");
-    const detail = await asAlice(w, 'GET', `/api/cards/${card.id}`);
+    const detail = await asAlice(file.w, 'GET', `/api/cards/${card.id}`);
     const [cl] = detail.checklists;
     await openCardTile(page, "Préparer la réunion d'équipe");
     await clearRequests();
@@ -454,7 +437,7 @@ describe('keyboard and mouse', () => {
     await page.getByText('+ New label').click();
     await page.getByPlaceholder('Label name...').fill('Clavier');
     await page.getByPlaceholder('Label name...').press('Enter');
-    expect((await waitForRequest('POST', `/api/projects/${w.project(PERSO).id}/labels`)).json).toEqual({ name: 'Clavier', color: '#6366f1' });
+    expect((await waitForRequest('POST', `/api/projects/${file.w.project(PERSO).id}/labels`)).json).toEqual({ name: 'Clavier', color: '#6366f1' });
     await page.getByRole('button', { name: 'Clavier, remove label' }).waitFor();
     await page.keyboard.press('Escape');
     await page.getByTestId('labels-sheet').waitFor({ state: 'detached' });
@@ -465,8 +448,8 @@ describe('keyboard and mouse', () => {
   });
 
   it('keeps Tab among the sheet controls, shows a ring for keyboard focus only, and names icon buttons in tooltips', async () => {
-    app = await openBoard(b.browser, w, PERSO);
-    const page = app.page;
+    file.app = await openBoard(file.b.browser, file.w, PERSO);
+    const page = file.app.page;
     await openCardTile(page, 'Appeler le plombier');
     const inSheet = () => page.evaluate(() => !!document.activeElement?.closest('[data-testid="card-detail"]'));
     const seen = new Set<string>();
@@ -494,13 +477,13 @@ describe('keyboard and mouse', () => {
 describe('mail links', () => {
   it('open with only the address, subject, body, cc and bcc', async () => {
     const card = await cardByTitle(PERSO, 'Appeler le plombier');
-    await asAlice(w, 'PATCH', `/api/cards/${card.id}`, {
+    await asAlice(file.w, 'PATCH', `/api/cards/${card.id}`, {
       description: '[écrire](mailto:p@example.org?subject=Devis&attach=/etc/passwd&body=Bonjour&Attachment=~/.ssh/id_rsa&cc=q@example.org)',
     });
-    app = await openBoard(b.browser, w, PERSO);
-    await openCardTile(app.page, 'Appeler le plombier');
-    await app.page.getByRole('link', { name: 'écrire' }).click();
-    await expect.poll(() => app!.openedUrls()).toEqual(['mailto:p@example.org?subject=Devis&body=Bonjour&cc=q@example.org']);
+    file.app = await openBoard(file.b.browser, file.w, PERSO);
+    await openCardTile(file.app.page, 'Appeler le plombier');
+    await file.app.page.getByRole('link', { name: 'écrire' }).click();
+    await expect.poll(() => file.app!.openedUrls()).toEqual(['mailto:p@example.org?subject=Devis&body=Bonjour&cc=q@example.org']);
   });
 });
 
@@ -514,8 +497,8 @@ describe('text not yet saved', () => {
     });
 
   it('holds the page while a comment, its edit or quick add holds typed text, and lets it go once sent', async () => {
-    app = await openBoard(b.browser, w, PERSO);
-    const page = app.page;
+    file.app = await openBoard(file.b.browser, file.w, PERSO);
+    const page = file.app.page;
     expect(await refusesUnload(page)).toBe(false);
     await page.getByTestId('add-task').click();
     await page.getByTestId('quick-add').locator('input').fill('Acheter du pain');

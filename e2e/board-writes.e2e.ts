@@ -1,30 +1,14 @@
 // The board's and the archives' writes on a bad network: one action makes one record, a write the
 // server applied is never reported as failed, the typed text stays while a write may not have been
 // saved, and a second press while the first runs sends nothing.
-import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
 import * as control from '../testing/standin/control';
-import { launchBrowser, openApp, type AppPage, type LaunchedBrowser } from './support/browser';
-import { asAlice, base, clearRequests, freshWorld, longPress, openBoard, projectRecord, requests, type World } from './board-helpers';
+import { openApp } from './support/browser';
+import { asAlice, base, boardFile, clearRequests, longPress, openBoard, projectRecord, requests } from './board-helpers';
 import { ENGINE_TEXT, MAYBE_NOT_SAVED, until, watchReports, type Reports } from './write-reports';
 
-let b: LaunchedBrowser;
-let w: World;
-let app: AppPage | null = null;
-beforeAll(async () => {
-  b = await launchBrowser();
-});
-afterAll(async () => {
-  await app?.close();
-  await b?.close();
-  await control.clearFaults(base);
-  await control.reset(base, 'empty');
-});
-beforeEach(async () => {
-  await app?.close();
-  app = null;
-  w = await freshWorld();
-});
+const file = boardFile();
 
 const PERSO = 'Personnel';
 type Fault = Omit<control.FaultSpec, 'path' | 'method'>;
@@ -41,12 +25,12 @@ const field = (page: Page) => page.getByLabel('New task title');
 const fieldValue = (page: Page) =>
   page.evaluate(() => (document.querySelector('[aria-label="New task title"]') as HTMLInputElement | null)?.value ?? null);
 const cardsTitled = async (columnId: string, title: string) =>
-  (await asAlice<Array<{ title: string }>>(w, 'GET', `/api/columns/${columnId}/cards`)).filter((c) => c.title === title).length;
+  (await asAlice<Array<{ title: string }>>(file.w, 'GET', `/api/columns/${columnId}/cards`)).filter((c) => c.title === title).length;
 const posts = async (path: string) => (await requests({ method: 'POST', path })).length;
 
 async function openBoardWatched(): Promise<{ page: Page; reports: Reports }> {
-  app = await openBoard(b.browser, w, PERSO);
-  return { page: app.page, reports: await watchReports(app.page) };
+  file.app = await openBoard(file.b.browser, file.w, PERSO);
+  return { page: file.app.page, reports: await watchReports(file.app.page) };
 }
 
 async function typeCard(page: Page, title: string) {
@@ -61,7 +45,7 @@ function noEngineText(reports: Reports, toasts: string[]) {
 describe('quick add', () => {
   it.each(APPLIED)('$name: one card, the row closes, nothing reports a failure', async ({ fault }) => {
     const { page, reports } = await openBoardWatched();
-    const inbox = w.column(PERSO, 'gtd_inbox').id;
+    const inbox = file.w.column(PERSO, 'gtd_inbox').id;
     await control.addFault(base, { method: 'POST', path: `/api/columns/${inbox}/cards`, ...fault });
     await typeCard(page, 'Réparer le vélo');
     await clearRequests();
@@ -76,7 +60,7 @@ describe('quick add', () => {
 
   it('a 500 before the server acted: no card, the text stays with the notice; Add again reads back, then makes one', async () => {
     const { page, reports } = await openBoardWatched();
-    const inbox = w.column(PERSO, 'gtd_inbox').id;
+    const inbox = file.w.column(PERSO, 'gtd_inbox').id;
     await control.addFault(base, { method: 'POST', path: `/api/columns/${inbox}/cards`, status: 500 });
     await typeCard(page, 'Changer la roue');
     await clearRequests();
@@ -102,7 +86,7 @@ describe('quick add', () => {
 
   it('a card the server makes after the page gave up: the notice, then a late read shows it and clears the text', async () => {
     const { page, reports } = await openBoardWatched();
-    const inbox = w.column(PERSO, 'gtd_inbox').id;
+    const inbox = file.w.column(PERSO, 'gtd_inbox').id;
     await control.addFault(base, { method: 'POST', path: `/api/columns/${inbox}/cards`, delayMs: 7000 });
     await typeCard(page, 'Appeler la banque');
     await field(page).press('Enter');
@@ -117,7 +101,7 @@ describe('quick add', () => {
 
   it('Add pressed again once the late card has landed finds it and sends nothing', async () => {
     const { page, reports } = await openBoardWatched();
-    const inbox = w.column(PERSO, 'gtd_inbox').id;
+    const inbox = file.w.column(PERSO, 'gtd_inbox').id;
     await control.addFault(base, { method: 'POST', path: `/api/columns/${inbox}/cards`, delayMs: 6500 });
     await typeCard(page, 'Payer la cantine');
     await field(page).press('Enter');
@@ -136,7 +120,7 @@ describe('column rename', () => {
     { name: 'a connection dropped after the server acted, on every attempt', fault: { drop: 'close', after: true, times: -1 } as Fault },
   ])('$name: the new name, no failure reported', async ({ fault }) => {
     const { page, reports } = await openBoardWatched();
-    const next = w.column(PERSO, 'gtd_next').id;
+    const next = file.w.column(PERSO, 'gtd_next').id;
     await control.addFault(base, { method: 'PATCH', path: `/api/columns/${next}`, ...fault });
     await longPress(page, `[data-testid="tab-${next}"]`);
     await page.getByLabel('Column name').fill('Ensuite');
@@ -149,7 +133,7 @@ describe('column rename', () => {
 
   it('a 500 on every attempt: the notice, the dialog keeps the typed name', async () => {
     const { page, reports } = await openBoardWatched();
-    const next = w.column(PERSO, 'gtd_next').id;
+    const next = file.w.column(PERSO, 'gtd_next').id;
     await control.addFault(base, { method: 'PATCH', path: `/api/columns/${next}`, status: 500, times: -1 });
     await longPress(page, `[data-testid="tab-${next}"]`);
     await page.getByLabel('Column name').fill('Plus tard');
@@ -168,18 +152,18 @@ describe('AI task generation', () => {
     { name: 'the card answered 502 after it was made', path: (inbox: string) => `/api/columns/${inbox}/cards`, fault: { status: 502, after: true } as Fault },
     { name: 'an item whose connection dropped after it was made', path: () => '/api/checklists/*/items', fault: { drop: 'close', after: true } as Fault },
   ])('$name: one card with all its parts, no failure reported', async ({ path, fault }) => {
-    await asAlice(w, 'PUT', '/api/users/me/ai-config', providerConfig);
+    await asAlice(file.w, 'PUT', '/api/users/me/ai-config', providerConfig);
     await control.scriptAi(base, [{ json: { title: '🚲 Réparer le vélo', description: 'Pneu arrière', checklist_items: ['Démonter', 'Coller'], labels: [] } }]);
     const { page, reports } = await openBoardWatched();
-    const inbox = w.column(PERSO, 'gtd_inbox').id;
+    const inbox = file.w.column(PERSO, 'gtd_inbox').id;
     await control.addFault(base, { method: 'POST', path: path(inbox), ...fault });
     await typeCard(page, 'réparer vélo');
     await clearRequests();
     await page.getByTestId('ai-draft').click();
     await page.getByTestId('quick-add').waitFor({ state: 'detached', timeout: 30000 });
-    const cards = (await asAlice<Array<{ id: string; title: string }>>(w, 'GET', `/api/columns/${inbox}/cards`)).filter((c) => c.title === '🚲 Réparer le vélo');
+    const cards = (await asAlice<Array<{ id: string; title: string }>>(file.w, 'GET', `/api/columns/${inbox}/cards`)).filter((c) => c.title === '🚲 Réparer le vélo');
     expect(cards).toHaveLength(1);
-    const detail = await asAlice(w, 'GET', `/api/cards/${cards[0].id}`);
+    const detail = await asAlice(file.w, 'GET', `/api/cards/${cards[0].id}`);
     expect(detail.description).toBe('Pneu arrière');
     expect(detail.checklists.map((c: any) => c.items.map((i: any) => i.text).sort())).toEqual([['Coller', 'Démonter']]);
     expect(await posts(`/api/columns/${inbox}/cards`)).toBe(1);
@@ -189,11 +173,11 @@ describe('AI task generation', () => {
 
 describe('archives', () => {
   async function openArchives(): Promise<{ page: Page; reports: Reports }> {
-    app = await openApp(b.browser, { signedIn: w.session, path: '/archives', shell: true, storage: { 'orvel-project': projectRecord(w.project(PERSO)) } });
-    await app.page.getByRole('button', { name: 'Restore Ancienne liste de courses' }).waitFor({ timeout: 15000 });
-    return { page: app.page, reports: await watchReports(app.page) };
+    file.app = await openApp(file.b.browser, { signedIn: file.w.session, path: '/archives', shell: true, storage: { 'orvel-project': projectRecord(file.w.project(PERSO)) } });
+    await file.app.page.getByRole('button', { name: 'Restore Ancienne liste de courses' }).waitFor({ timeout: 15000 });
+    return { page: file.app.page, reports: await watchReports(file.app.page) };
   }
-  const archived = async () => (await asAlice<Array<{ title: string }>>(w, 'GET', `/api/columns/${w.column(PERSO, 'gtd_trash').id}/cards`)).map((c) => c.title);
+  const archived = async () => (await asAlice<Array<{ title: string }>>(file.w, 'GET', `/api/columns/${file.w.column(PERSO, 'gtd_trash').id}/cards`)).map((c) => c.title);
 
   it.each([
     { name: 'a 502 after the server acted, on every attempt', fault: { status: 502, after: true, times: -1 } as Fault },
@@ -235,10 +219,10 @@ describe('archives', () => {
 
 describe('one press, one action', () => {
   it('archives: a double click on Delete permanently asks once and sends one DELETE; on Restore, one PATCH', async () => {
-    const extra = await asAlice(w, 'POST', `/api/columns/${w.column(PERSO, 'gtd_inbox').id}/cards`, { title: 'À effacer' });
-    await asAlice(w, 'PATCH', `/api/cards/${extra.id}`, { column_id: w.column(PERSO, 'gtd_trash').id });
-    app = await openApp(b.browser, { signedIn: w.session, path: '/archives', shell: true, storage: { 'orvel-project': projectRecord(w.project(PERSO)) } });
-    const { page } = app;
+    const extra = await asAlice(file.w, 'POST', `/api/columns/${file.w.column(PERSO, 'gtd_inbox').id}/cards`, { title: 'À effacer' });
+    await asAlice(file.w, 'PATCH', `/api/cards/${extra.id}`, { column_id: file.w.column(PERSO, 'gtd_trash').id });
+    file.app = await openApp(file.b.browser, { signedIn: file.w.session, path: '/archives', shell: true, storage: { 'orvel-project': projectRecord(file.w.project(PERSO)) } });
+    const { page } = file.app;
     await page.getByRole('button', { name: 'Delete permanently À effacer' }).waitFor({ timeout: 15000 });
     const reports = await watchReports(page);
     // Slow answers, so that the second click lands while the first write runs.
@@ -258,8 +242,8 @@ describe('one press, one action', () => {
 
   it('board: Enter twice on quick add, a double click on Rename, each sends once', async () => {
     const { page } = await openBoardWatched();
-    const inbox = w.column(PERSO, 'gtd_inbox').id;
-    const next = w.column(PERSO, 'gtd_next').id;
+    const inbox = file.w.column(PERSO, 'gtd_inbox').id;
+    const next = file.w.column(PERSO, 'gtd_next').id;
     await control.addFault(base, { method: 'POST', path: `/api/columns/${inbox}/cards`, delayMs: 1000 });
     await control.addFault(base, { method: 'PATCH', path: `/api/columns/${next}`, delayMs: 1000 });
     await typeCard(page, 'Une seule fois');
@@ -278,11 +262,11 @@ describe('one press, one action', () => {
   });
 
   it('board: a double click on the AI button drafts one card', async () => {
-    await asAlice(w, 'PUT', '/api/users/me/ai-config', { ai_base_url: `${base}/ai/v1`, ai_api_key: 'sk-standin-test', ai_model: null, stt_base_url: null, stt_api_key: null, stt_model: null });
+    await asAlice(file.w, 'PUT', '/api/users/me/ai-config', { ai_base_url: `${base}/ai/v1`, ai_api_key: 'sk-standin-test', ai_model: null, stt_base_url: null, stt_api_key: null, stt_model: null });
     await control.setAiBehaviour(base, { delayMs: 800 });
     try {
       const { page } = await openBoardWatched();
-      const inbox = w.column(PERSO, 'gtd_inbox').id;
+      const inbox = file.w.column(PERSO, 'gtd_inbox').id;
       await typeCard(page, 'tondre la pelouse');
       await clearRequests();
       await page.getByTestId('ai-draft').dblclick();

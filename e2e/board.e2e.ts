@@ -1,13 +1,12 @@
 // The task board against the stand-in: pages, counts, first page, rename, quick add, the pending
 // card, reloads and the overlapping-load rule.
-import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import * as control from '../testing/standin/control';
-import { launchBrowser, type LaunchedBrowser } from './support/browser';
 import {
   asAlice,
   base,
+  boardFile,
   clearRequests,
-  freshWorld,
   longPress,
   openBoard,
   projectStore,
@@ -17,23 +16,9 @@ import {
   tabTexts,
   waitForRequest,
   writes,
-  type World,
 } from './board-helpers';
 
-let b: LaunchedBrowser;
-let w: World;
-beforeAll(async () => {
-  b = await launchBrowser();
-});
-afterAll(async () => {
-  await b?.close();
-  // Leave the world as the suites found it.
-  await control.clearFaults(base);
-  await control.reset(base, 'empty');
-});
-beforeEach(async () => {
-  w = await freshWorld();
-});
+const file = boardFile();
 
 const PERSO = 'Personnel';
 const SITE = 'Site web';
@@ -41,9 +26,9 @@ const FETE = 'Fête de quartier';
 
 describe('board pages', () => {
   it('shows the GTD pages in order, custom columns after them, no archive, with counts', async () => {
-    const app = await openBoard(b.browser, w, PERSO);
+    const app = await openBoard(file.b.browser, file.w, PERSO);
     const { page } = app;
-    const col = (t: string) => w.column(PERSO, t).id;
+    const col = (t: string) => file.w.column(PERSO, t).id;
     await page.waitForSelector(`[data-testid="tab-${col('gtd_inbox')}"]`);
     expect(await tabIds(page)).toEqual([
       col('gtd_inbox'), col('gtd_someday'), col('gtd_next'), col('gtd_urgent'), col('gtd_waiting'), col('gtd_done'), col('Lectures'),
@@ -55,18 +40,18 @@ describe('board pages', () => {
     expect(await page.getByText('Ancienne liste de courses').count()).toBe(0);
     // One load at mount: one request per column, archive included, beside the project and its labels.
     const cardsGets = await requests({ method: 'GET', path: '/api/columns/*/cards' });
-    expect(cardsGets.map((r) => r.pathname).sort()).toEqual(w.project(PERSO).columns.map((c) => `/api/columns/${c.id}/cards`).sort());
-    expect(await requests({ method: 'GET', path: `/api/projects/${w.project(PERSO).id}` })).toHaveLength(1);
+    expect(cardsGets.map((r) => r.pathname).sort()).toEqual(file.w.project(PERSO).columns.map((c) => `/api/columns/${c.id}/cards`).sort());
+    expect(await requests({ method: 'GET', path: `/api/projects/${file.w.project(PERSO).id}` })).toHaveLength(1);
     await app.close();
   });
 
   it('jumps to the urgent page 50 ms after loading when the inbox is empty', async () => {
-    const inbox = await asAlice(w, 'GET', `/api/columns/${w.column(SITE, 'gtd_inbox').id}/cards`);
-    for (const c of inbox) await asAlice(w, 'DELETE', `/api/cards/${c.id}`);
-    const app = await openBoard(b.browser, w, SITE);
+    const inbox = await asAlice(file.w, 'GET', `/api/columns/${file.w.column(SITE, 'gtd_inbox').id}/cards`);
+    for (const c of inbox) await asAlice(file.w, 'DELETE', `/api/cards/${c.id}`);
+    const app = await openBoard(file.b.browser, file.w, SITE);
     await app.page.waitForFunction(
       (id) => document.querySelector(`[data-testid="tab-${id}"]`)?.getAttribute('aria-selected') === 'true',
-      w.column(SITE, 'gtd_urgent').id,
+      file.w.column(SITE, 'gtd_urgent').id,
       { timeout: 5000 },
     );
     await app.page.getByText('Menu cassé sur mobile').waitFor();
@@ -74,13 +59,13 @@ describe('board pages', () => {
   });
 
   it('pages with a horizontal trackpad scroll and marks the tab the pages rest on', async () => {
-    const app = await openBoard(b.browser, w, PERSO);
+    const app = await openBoard(file.b.browser, file.w, PERSO);
     const box = (await app.page.getByTestId('board-pages').boundingBox())!;
     await app.page.mouse.move(box.x + 400, box.y + 300);
     await app.page.mouse.wheel(1400, 0);
     await app.page.waitForFunction(
       (id) => document.querySelector(`[data-testid="tab-${id}"]`)?.getAttribute('aria-selected') === 'true',
-      w.column(PERSO, 'gtd_someday').id,
+      file.w.column(PERSO, 'gtd_someday').id,
       { timeout: 5000 },
     );
     await app.page.getByRole('button', { name: 'Apprendre le piano', exact: true }).waitFor();
@@ -88,7 +73,7 @@ describe('board pages', () => {
   });
 
   it('filters by labels OR, members OR, the two AND-ed, in tiles and counts', async () => {
-    const app = await openBoard(b.browser, w, PERSO);
+    const app = await openBoard(file.b.browser, file.w, PERSO);
     const { page } = app;
     await page.getByRole('button', { name: 'Filter' }).click();
     await page.getByRole('checkbox', { name: 'Maison' }).click();
@@ -112,8 +97,8 @@ describe('board pages', () => {
 
 describe('rename', () => {
   it('renames a column after a 500 ms long press', async () => {
-    const app = await openBoard(b.browser, w, PERSO);
-    const next = w.column(PERSO, 'gtd_next').id;
+    const app = await openBoard(file.b.browser, file.w, PERSO);
+    const next = file.w.column(PERSO, 'gtd_next').id;
     await longPress(app.page, `[data-testid="tab-${next}"]`);
     const field = app.page.getByLabel('Column name');
     expect(await field.inputValue()).toBe('NEXT');
@@ -126,9 +111,9 @@ describe('rename', () => {
   });
 
   it('refuses a rename in a read-only project without a request', async () => {
-    const app = await openBoard(b.browser, w, FETE);
+    const app = await openBoard(file.b.browser, file.w, FETE);
     await clearRequests();
-    await longPress(app.page, `[data-testid="tab-${w.column(FETE, 'gtd_inbox').id}"]`);
+    await longPress(app.page, `[data-testid="tab-${file.w.column(FETE, 'gtd_inbox').id}"]`);
     await app.page.getByText('This shared project is read-only: none of its owners has an up-to-date membership.').waitFor();
     expect(await app.page.getByLabel('Column name').count()).toBe(0);
     expect(await writes()).toEqual([]);
@@ -140,18 +125,18 @@ describe('rename', () => {
 
 describe('quick add', () => {
   it('adds a card to the current page and reloads', async () => {
-    const app = await openBoard(b.browser, w, PERSO);
+    const app = await openBoard(file.b.browser, file.w, PERSO);
     await app.page.getByRole('button', { name: 'Add a task' }).click();
     await app.page.getByLabel('New task title').fill('  Acheter du pain ');
     await app.page.getByLabel('New task title').press('Enter');
-    const req = await waitForRequest('POST', `/api/columns/${w.column(PERSO, 'gtd_inbox').id}/cards`);
+    const req = await waitForRequest('POST', `/api/columns/${file.w.column(PERSO, 'gtd_inbox').id}/cards`);
     expect(req.json).toEqual({ title: 'Acheter du pain' });
     await app.page.getByRole('button', { name: 'Acheter du pain', exact: true }).waitFor();
     await app.close();
   });
 
   it('puts the text back and reloads after a membership refusal', async () => {
-    const app = await openBoard(b.browser, w, PERSO);
+    const app = await openBoard(file.b.browser, file.w, PERSO);
     await control.addFault(base, { method: 'POST', path: '/api/columns/*/cards', status: 403, body: '{"error":"membership_required"}' });
     await app.page.getByRole('button', { name: 'Add a task' }).click();
     await app.page.getByLabel('New task title').fill('Refusée');
@@ -159,7 +144,7 @@ describe('quick add', () => {
     await app.page.getByLabel('New task title').press('Enter');
     await app.page.getByText('This feature is reserved for Marrowvale members.').waitFor();
     await app.page.waitForFunction(() => (document.querySelector('[aria-label="New task title"]') as HTMLInputElement)?.value === 'Refusée');
-    await waitForRequest('GET', `/api/projects/${w.project(PERSO).id}`);
+    await waitForRequest('GET', `/api/projects/${file.w.project(PERSO).id}`);
     await app.close();
   });
 });
@@ -169,8 +154,8 @@ describe('writes whose outcome is unknown, failures and busy controls', () => {
     app.page.evaluate(() => (document.querySelector('[aria-label="New task title"]') as HTMLInputElement | null)?.value ?? null);
 
   it('a quick add that timed out but was made: the column is reloaded, the card shows and the row closes', async () => {
-    const app = await openBoard(b.browser, w, PERSO);
-    const inbox = w.column(PERSO, 'gtd_inbox').id;
+    const app = await openBoard(file.b.browser, file.w, PERSO);
+    const inbox = file.w.column(PERSO, 'gtd_inbox').id;
     // The server makes the card after the call function has given up on it, before the column's reload answers.
     await control.addFault(base, { method: 'POST', path: `/api/columns/${inbox}/cards`, delayMs: 5300 });
     await control.addFault(base, { method: 'GET', path: `/api/columns/${inbox}/cards`, delayMs: 1500 });
@@ -193,8 +178,8 @@ describe('writes whose outcome is unknown, failures and busy controls', () => {
     { name: 'an HTML page answered with status 200', fault: { html: true } },
     { name: 'a server failure', fault: { status: 500, times: 4 } },
   ])('quick add keeps the typed title after $name', async ({ fault }) => {
-    const app = await openBoard(b.browser, w, PERSO);
-    const inbox = w.column(PERSO, 'gtd_inbox').id;
+    const app = await openBoard(file.b.browser, file.w, PERSO);
+    const inbox = file.w.column(PERSO, 'gtd_inbox').id;
     await control.addFault(base, { method: 'POST', path: `/api/columns/${inbox}/cards`, ...fault });
     await app.page.getByRole('button', { name: 'Add a task' }).click();
     await app.page.getByLabel('New task title').fill('Sortir les poubelles');
@@ -207,8 +192,8 @@ describe('writes whose outcome is unknown, failures and busy controls', () => {
   });
 
   it('the rename button shows that it is busy until the rename ends', async () => {
-    const app = await openBoard(b.browser, w, PERSO);
-    const next = w.column(PERSO, 'gtd_next').id;
+    const app = await openBoard(file.b.browser, file.w, PERSO);
+    const next = file.w.column(PERSO, 'gtd_next').id;
     await control.addFault(base, { method: 'PATCH', path: `/api/columns/${next}`, delayMs: 1500 });
     await longPress(app.page, `[data-testid="tab-${next}"]`);
     await app.page.getByLabel('Column name').fill('Ensuite');
@@ -220,10 +205,10 @@ describe('writes whose outcome is unknown, failures and busy controls', () => {
   });
 
   it('quick add after a tab press goes to the page pressed, on a slow machine', async () => {
-    const app = await openBoard(b.browser, w, PERSO);
+    const app = await openBoard(file.b.browser, file.w, PERSO);
     const cdp = await app.context.newCDPSession(app.page);
     await cdp.send('Emulation.setCPUThrottlingRate', { rate: 8 });
-    const waiting = w.column(PERSO, 'gtd_waiting').id;
+    const waiting = file.w.column(PERSO, 'gtd_waiting').id;
     await app.page.click(`[data-testid="tab-${waiting}"]`);
     await app.page.getByRole('button', { name: 'Add a task' }).click();
     await cdp.send('Emulation.setCPUThrottlingRate', { rate: 1 });
@@ -237,9 +222,9 @@ describe('writes whose outcome is unknown, failures and busy controls', () => {
 
 describe('pull-to-refresh', () => {
   it('five quick wheel notches at the top refresh once and leave no spinner', async () => {
-    const app = await openBoard(b.browser, w, PERSO);
-    const inbox = w.column(PERSO, 'gtd_inbox').id;
-    const proj = `/api/projects/${w.project(PERSO).id}`;
+    const app = await openBoard(file.b.browser, file.w, PERSO);
+    const inbox = file.w.column(PERSO, 'gtd_inbox').id;
+    const proj = `/api/projects/${file.w.project(PERSO).id}`;
     await control.addFault(base, { method: 'GET', path: proj, delayMs: 600 });
     await clearRequests();
     await app.page.evaluate((id) => {
@@ -253,9 +238,9 @@ describe('pull-to-refresh', () => {
   });
 
   it('a mostly sideways mouse drag does not refresh; a downward one does', async () => {
-    const app = await openBoard(b.browser, w, PERSO);
-    const inbox = w.column(PERSO, 'gtd_inbox').id;
-    const proj = `/api/projects/${w.project(PERSO).id}`;
+    const app = await openBoard(file.b.browser, file.w, PERSO);
+    const inbox = file.w.column(PERSO, 'gtd_inbox').id;
+    const proj = `/api/projects/${file.w.project(PERSO).id}`;
     const box = (await app.page.getByTestId('pull-' + inbox).boundingBox())!;
     const drag = async (dx: number, dy: number) => {
       const x = box.x + box.width / 2 - dx / 2;
@@ -276,9 +261,9 @@ describe('pull-to-refresh', () => {
 
 describe('keyboard and mouse', () => {
   it('Enter renames, Escape closes the rename dialog and cancels quick add', async () => {
-    const app = await openBoard(b.browser, w, PERSO);
+    const app = await openBoard(file.b.browser, file.w, PERSO);
     const { page } = app;
-    const next = w.column(PERSO, 'gtd_next').id;
+    const next = file.w.column(PERSO, 'gtd_next').id;
     await longPress(page, `[data-testid="tab-${next}"]`);
     await page.getByLabel('Column name').press('Escape');
     await page.getByTestId('rename-dialog').waitFor({ state: 'detached' });
@@ -303,7 +288,7 @@ describe('keyboard and mouse', () => {
   });
 
   it('the filter sheet keeps Tab inside and closes on Escape; the focus ring shows for the keyboard only', async () => {
-    const app = await openBoard(b.browser, w, PERSO);
+    const app = await openBoard(file.b.browser, file.w, PERSO);
     const { page } = app;
     // A mouse click shows no ring.
     await page.getByRole('button', { name: 'Filter' }).click();
@@ -336,10 +321,10 @@ describe('keyboard and mouse', () => {
 
 describe('pending card and reloads', () => {
   it('opens the pending card 300 ms after the columns load, and keeps an unknown one pending', async () => {
-    const app = await openBoard(b.browser, w, PERSO);
-    const trash = await asAlice(w, 'GET', `/api/columns/${w.column(PERSO, 'gtd_trash').id}/cards`);
+    const app = await openBoard(file.b.browser, file.w, PERSO);
+    const trash = await asAlice(file.w, 'GET', `/api/columns/${file.w.column(PERSO, 'gtd_trash').id}/cards`);
     // A card of no held column stays pending; the next load that holds it opens it.
-    const other = await asAlice(w, 'POST', `/api/columns/${w.column(SITE, 'gtd_inbox').id}/cards`, { title: 'Ailleurs' });
+    const other = await asAlice(file.w, 'POST', `/api/columns/${file.w.column(SITE, 'gtd_inbox').id}/cards`, { title: 'Ailleurs' });
     await projectStore(app.page, 'setPendingCard', other.id);
     await app.page.waitForTimeout(600);
     expect(await app.page.getByTestId('card-detail').count()).toBe(0);
@@ -360,13 +345,13 @@ describe('pending card and reloads', () => {
   });
 
   it('reloads on the reload counter and on a mouse pull at the top of a page', async () => {
-    const app = await openBoard(b.browser, w, PERSO);
-    const proj = `/api/projects/${w.project(PERSO).id}`;
+    const app = await openBoard(file.b.browser, file.w, PERSO);
+    const proj = `/api/projects/${file.w.project(PERSO).id}`;
     await clearRequests();
     await projectStore(app.page, 'triggerRefresh');
     await waitForRequest('GET', proj);
     await clearRequests();
-    const inbox = w.column(PERSO, 'gtd_inbox').id;
+    const inbox = file.w.column(PERSO, 'gtd_inbox').id;
     const box = (await app.page.getByTestId('pull-' + inbox).boundingBox())!;
     await app.page.mouse.move(box.x + box.width / 2, box.y + 40);
     await app.page.mouse.down();
@@ -386,23 +371,23 @@ describe('pending card and reloads', () => {
 describe('overlapping loads', () => {
   it("drops a slow answer for the previous project after the next project's load", async () => {
     // The stored current project is the personal one; the preference names the team project.
-    await asAlice(w, 'PATCH', '/api/users/me/prefs', { preferredProjectId: w.project(SITE).id });
-    const persoId = w.project(PERSO).id;
+    await asAlice(file.w, 'PATCH', '/api/users/me/prefs', { preferredProjectId: file.w.project(SITE).id });
+    const persoId = file.w.project(PERSO).id;
     await control.addFault(base, { method: 'GET', path: `/api/projects/${persoId}/labels`, delayMs: 2500, times: 5 });
-    const app = await openBoard(b.browser, w, PERSO);
+    const app = await openBoard(file.b.browser, file.w, PERSO);
     // The team project's pages are shown; the personal project's slow answers then arrive.
     await app.page.getByRole('button', { name: 'Choisir un hébergeur', exact: true }).waitFor();
     await app.page.waitForTimeout(3200);
     const ids = await tabIds(app.page);
-    expect(ids).toContain(w.column(SITE, 'gtd_inbox').id);
-    expect(ids).not.toContain(w.column(PERSO, 'gtd_inbox').id);
+    expect(ids).toContain(file.w.column(SITE, 'gtd_inbox').id);
+    expect(ids).not.toContain(file.w.column(PERSO, 'gtd_inbox').id);
     expect(await app.page.getByText('Appeler le plombier').count()).toBe(0);
     // A quick add goes to the team project's column.
     await app.page.getByRole('button', { name: 'Add a task' }).click();
     await app.page.getByLabel('New task title').fill('Pour le site');
     await app.page.getByLabel('New task title').press('Enter');
     const posted = await waitForRequest('POST', '/api/columns/*/cards');
-    expect(posted.pathname).toBe(`/api/columns/${w.column(SITE, 'gtd_inbox').id}/cards`);
+    expect(posted.pathname).toBe(`/api/columns/${file.w.column(SITE, 'gtd_inbox').id}/cards`);
     await app.close();
   });
 });

@@ -1,29 +1,13 @@
 // The calendar, search, archives, card links and share capture against the stand-in.
-import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
 import * as control from '../testing/standin/control';
-import { ALICE, openApp, type AppPage, type LaunchedBrowser, launchBrowser, waitForPath } from './support/browser';
-import { asAlice, base, clearRequests, freshWorld, projectRecord, projectStore, requests, waitForRequest, writes, type World } from './board-helpers';
+import { ALICE, openApp, waitForPath } from './support/browser';
+import { asAlice, base, boardFile, clearRequests, projectRecord, projectStore, requests, waitForRequest, writes } from './board-helpers';
 import { until, watchReports, type Reports } from './write-reports';
 
-let b: LaunchedBrowser;
-let w: World;
-let app: AppPage | null = null;
+const file = boardFile();
 const SHOTS = process.env.CARDS_SHOTS_DIR;
-beforeAll(async () => {
-  b = await launchBrowser();
-});
-afterAll(async () => {
-  await app?.close();
-  await b?.close();
-  await control.clearFaults(base);
-  await control.reset(base, 'empty');
-});
-beforeEach(async () => {
-  await app?.close();
-  app = null;
-  w = await freshWorld();
-});
 
 const PERSO = 'Personnel';
 const SITE = 'Site web';
@@ -32,8 +16,8 @@ const key = (d: Date) => `${d.getFullYear()}-${String(d.getMonth() + 1).padStart
 const noon = (y: number, m: number, d: number) => new Date(y, m, d, 12).getTime();
 
 async function addCard(project: string, type: string, title: string, due?: number | null, description?: string) {
-  const card = await asAlice(w, 'POST', `/api/columns/${w.column(project, type).id}/cards`, { title, description });
-  if (due !== undefined) await asAlice(w, 'PATCH', `/api/cards/${card.id}`, { due_date: due });
+  const card = await asAlice(file.w, 'POST', `/api/columns/${file.w.column(project, type).id}/cards`, { title, description });
+  if (due !== undefined) await asAlice(file.w, 'PATCH', `/api/cards/${card.id}`, { due_date: due });
   return card as { id: string; title: string };
 }
 
@@ -42,14 +26,14 @@ async function open(
   project = PERSO,
   extra: { initScript?: string; signedIn?: boolean; launchUrls?: string[] } = {},
 ) {
-  app = await openApp(b.browser, {
-    signedIn: extra.signedIn === false ? undefined : w.session,
+  file.app = await openApp(file.b.browser, {
+    signedIn: extra.signedIn === false ? undefined : file.w.session,
     path,
     shell: extra.launchUrls ? { launchUrls: extra.launchUrls } : true,
-    storage: { 'orvel-project': projectRecord(w.project(project)) },
+    storage: { 'orvel-project': projectRecord(file.w.project(project)) },
     initScript: extra.initScript,
   });
-  return app.page;
+  return file.app.page;
 }
 
 async function shot(page: Page, name: string) {
@@ -79,7 +63,7 @@ describe('calendar', () => {
     const cell = page.getByTestId('day-' + key(new Date(y, m, day)));
     await cell.getByRole('button', { name: 'Show 2 more cards' }).waitFor();
     expect(await cell.locator('[data-testid^="chip"]').count()).toBe(3);
-    const project = w.project(PERSO);
+    const project = file.w.project(PERSO);
     const loaded = await requests({ method: 'GET' });
     expect(loaded.filter((r) => r.pathname === `/api/projects/${project.id}`).length).toBeGreaterThanOrEqual(1);
     for (const col of project.columns) expect(loaded.some((r) => r.pathname === `/api/columns/${col.id}/cards`)).toBe(true);
@@ -148,12 +132,12 @@ describe('calendar', () => {
   it('drops the answer of a load for a project that is no longer current', async () => {
     const now = new Date();
     await addCard(SITE, 'gtd_inbox', 'Carte du site', noon(now.getFullYear(), now.getMonth(), 12));
-    const perso = w.project(PERSO);
+    const perso = file.w.project(PERSO);
     // The first project's columns answer late, after the switch.
     await control.addFault(base, { method: 'GET', path: `/api/columns/${perso.columns[0].id}/cards`, delayMs: 2500 });
     const page = await open('/calendar');
     await waitForRequest('GET', `/api/projects/${perso.id}`);
-    const site = w.project(SITE);
+    const site = file.w.project(SITE);
     await projectStore(page, 'setCurrentProject', site.id, site.name, site.owner_type, site.owner_id);
     await page.getByRole('button', { name: 'Carte du site' }).waitFor();
     await waitForRequest('GET', `/api/columns/${perso.columns[0].id}/cards`);
@@ -169,7 +153,7 @@ describe('search', () => {
     const page = await open('/search');
     const field = page.getByTestId('search-field');
     await field.waitFor();
-    const all = w.state.projects.filter((p) => ['Personnel', 'Site web', 'Fête de quartier'].includes(p.name));
+    const all = file.w.state.projects.filter((p) => ['Personnel', 'Site web', 'Fête de quartier'].includes(p.name));
     // The screen is drawn before its load starts; the project chips come with the loaded cards.
     for (const p of all) await page.getByTestId('project-chip-' + p.id).waitFor();
     await page.waitForFunction(() => !document.querySelector('[data-testid="search-screen"] [role="progressbar"]'));
@@ -193,10 +177,10 @@ describe('search', () => {
 
   it('hands the sheet the project each card came from, even when two projects share a name', async () => {
     // A second project also named "Personnel", with labels of its own.
-    const twin = await asAlice(w, 'POST', '/api/projects', { name: PERSO });
+    const twin = await asAlice(file.w, 'POST', '/api/projects', { name: PERSO });
     const inbox = twin.columns.find((c: any) => c.type === 'gtd_inbox');
-    await asAlice(w, 'POST', `/api/projects/${twin.id}/labels`, { name: 'Jumeau', color: '#0891b2' });
-    const card = await asAlice(w, 'POST', `/api/columns/${inbox.id}/cards`, { title: 'Carte du jumeau' });
+    await asAlice(file.w, 'POST', `/api/projects/${twin.id}/labels`, { name: 'Jumeau', color: '#0891b2' });
+    const card = await asAlice(file.w, 'POST', `/api/columns/${inbox.id}/cards`, { title: 'Carte du jumeau' });
     const page = await open('/search');
     await page.waitForFunction(() => !document.querySelector('[data-testid="search-screen"] [role="progressbar"]'));
     await page.getByTestId('search-field').fill('jumeau');
@@ -228,11 +212,11 @@ describe('search', () => {
 
 describe('archives', () => {
   it('lists the archive, restores into the first inbox and raises the board reload, and deletes after confirming', async () => {
-    const project = w.project(PERSO);
-    const trash = w.column(PERSO, 'gtd_trash');
-    const inbox = w.column(PERSO, 'gtd_inbox');
+    const project = file.w.project(PERSO);
+    const trash = file.w.column(PERSO, 'gtd_trash');
+    const inbox = file.w.column(PERSO, 'gtd_inbox');
     const extra = await addCard(PERSO, 'gtd_inbox', 'À effacer');
-    await asAlice(w, 'PATCH', `/api/cards/${extra.id}`, { column_id: trash.id });
+    await asAlice(file.w, 'PATCH', `/api/cards/${extra.id}`, { column_id: trash.id });
     await clearRequests();
     const page = await open('/archives');
     await page.getByRole('button', { name: 'Restore Ancienne liste de courses' }).waitFor();
@@ -254,7 +238,7 @@ describe('archives', () => {
     expect(projectRead).toBeGreaterThanOrEqual(0);
     expect(projectRead).toBeLessThan(log.findIndex((r) => r.method === 'PATCH'));
     await page.getByRole('button', { name: 'Restore Ancienne liste de courses' }).waitFor({ state: 'detached' });
-    const inInbox = await asAlice(w, 'GET', `/api/columns/${inbox.id}/cards`);
+    const inInbox = await asAlice(file.w, 'GET', `/api/columns/${inbox.id}/cards`);
     expect(inInbox.some((c: any) => c.title === 'Ancienne liste de courses')).toBe(true);
 
     // Back on the board, the restored card is in the inbox.
@@ -289,8 +273,8 @@ describe('archives', () => {
 
 describe('card links', () => {
   it('makes the card of another project current and opens it on the board', async () => {
-    const site = w.project(SITE);
-    const cards = await asAlice(w, 'GET', `/api/columns/${w.column(SITE, 'gtd_urgent').id}/cards`);
+    const site = file.w.project(SITE);
+    const cards = await asAlice(file.w, 'GET', `/api/columns/${file.w.column(SITE, 'gtd_urgent').id}/cards`);
     const menu = cards.find((c: any) => c.title === 'Menu cassé sur mobile');
     const page = await open('/card/' + menu.id);
     await sheetOpen(page);
@@ -305,34 +289,34 @@ describe('card links', () => {
     await page.waitForTimeout(800);
     expect(await page.getByTestId('card-title').count()).toBe(0);
     const stored = JSON.parse((await page.evaluate(() => localStorage.getItem('orvel-project')))!);
-    expect(stored.state.currentProjectId).toBe(w.project(PERSO).id);
+    expect(stored.state.currentProjectId).toBe(file.w.project(PERSO).id);
   });
 
   it('remembers the card across the sign-in when signed out', async () => {
-    const cards = await asAlice(w, 'GET', `/api/columns/${w.column(SITE, 'gtd_urgent').id}/cards`);
+    const cards = await asAlice(file.w, 'GET', `/api/columns/${file.w.column(SITE, 'gtd_urgent').id}/cards`);
     const menu = cards.find((c: any) => c.title === 'Menu cassé sur mobile');
     const page = await open('/card/' + menu.id, PERSO, { signedIn: false });
     await page.waitForURL(/\/login/);
     const stored = JSON.parse((await page.evaluate(() => localStorage.getItem('orvel-project')))!);
     expect(stored.state.deepLinkCardId).toBe(menu.id);
     // Signing in through the start route: the card link opens it.
-    await page.evaluate((auth) => localStorage.setItem('orvel-auth', auth), JSON.stringify({ state: w.session, version: 0 }));
+    await page.evaluate((auth) => localStorage.setItem('orvel-auth', auth), JSON.stringify({ state: file.w.session, version: 0 }));
     await page.goto(page.url().replace(/\/login.*$/, '/'));
     await sheetOpen(page);
     expect(await page.getByTestId('card-title').innerText()).toBe('Menu cassé sur mobile');
   });
 
   it('opens the card of an orvel://card link that the shell hands over, each time one comes', async () => {
-    const cards = await asAlice(w, 'GET', `/api/columns/${w.column(SITE, 'gtd_urgent').id}/cards`);
+    const cards = await asAlice(file.w, 'GET', `/api/columns/${file.w.column(SITE, 'gtd_urgent').id}/cards`);
     const menu = cards.find((c: any) => c.title === 'Menu cassé sur mobile');
     const page = await open('/calendar');
     await waitForPath(page, '/calendar');
-    await app!.emitDeepLink([`orvel://card/${menu.id}`]);
+    await file.app!.emitDeepLink([`orvel://card/${menu.id}`]);
     await sheetOpen(page);
     expect(await page.getByTestId('card-title').innerText()).toBe('Menu cassé sur mobile');
     await page.getByTestId('card-close').click();
     await page.waitForSelector('[data-testid="card-detail"]', { state: 'detached' });
-    await app!.emitDeepLink([`orvel://card/${menu.id}`]);
+    await file.app!.emitDeepLink([`orvel://card/${menu.id}`]);
     await sheetOpen(page);
     expect(await page.locator('[data-testid="card-detail"]').count()).toBe(1);
   });
@@ -340,13 +324,13 @@ describe('card links', () => {
   it('keeps an orvel://card link handed over while signed out for the sign-in', async () => {
     const page = await open('/login', PERSO, { signedIn: false });
     await page.waitForURL(/\/login/);
-    await app!.emitDeepLink(['orvel://card/c-later']);
+    await file.app!.emitDeepLink(['orvel://card/c-later']);
     await page.waitForFunction(() => JSON.parse(localStorage.getItem('orvel-project') ?? '{}').state?.deepLinkCardId === 'c-later');
     expect(new URL(page.url()).pathname).toBe('/login');
   });
 
   it('opens the card of the launch URL once: a reload of the window does not open it again', async () => {
-    const cards = await asAlice(w, 'GET', `/api/columns/${w.column(SITE, 'gtd_urgent').id}/cards`);
+    const cards = await asAlice(file.w, 'GET', `/api/columns/${file.w.column(SITE, 'gtd_urgent').id}/cards`);
     const menu = cards.find((c: any) => c.title === 'Menu cassé sur mobile');
     const page = await open('/', PERSO, { launchUrls: [`orvel://card/${menu.id}`] });
     await sheetOpen(page);
@@ -381,12 +365,12 @@ describe('share capture', () => {
     expect(await page.getByTestId('share-title').inputValue()).toBe('A read for later');
     expect(await page.getByTestId('share-description').inputValue()).toBe('https://example.org/article');
     expect(await page.getByTestId('share-file').count()).toBe(3);
-    await page.getByTestId('share-project-' + w.project(PERSO).id).waitFor();
+    await page.getByTestId('share-project-' + file.w.project(PERSO).id).waitFor();
     await shot(page, 'share-capture');
     await page.getByTestId('share-submit').click();
     await toastSeen(reports, 'Card created, but one of the files could not be attached');
     const posted = await requests({ method: 'POST', path: '/api/cards/quick-capture' });
-    expect(posted.map((r) => r.json)).toEqual([{ project_id: w.project(PERSO).id, title: 'A read for later', description: 'https://example.org/article' }]);
+    expect(posted.map((r) => r.json)).toEqual([{ project_id: file.w.project(PERSO).id, title: 'A read for later', description: 'https://example.org/article' }]);
     // The notice can come as soon as one file fails, while the other upload is still on its way.
     const deadline = Date.now() + 15000;
     let uploads = await requests({ method: 'POST', path: '/api/cards/*/attachments' });
@@ -397,27 +381,27 @@ describe('share capture', () => {
     expect(uploads.length).toBe(2);
     await page.getByTestId('tasks-screen').waitFor();
     expect(await page.getByText('Card created', { exact: true }).count()).toBe(0);
-    const inbox = await asAlice(w, 'GET', `/api/columns/${w.column(PERSO, 'gtd_inbox').id}/cards`);
+    const inbox = await asAlice(file.w, 'GET', `/api/columns/${file.w.column(PERSO, 'gtd_inbox').id}/cards`);
     const made = inbox.find((c: any) => c.title === 'A read for later');
-    const detail = await asAlice(w, 'GET', `/api/cards/${made.id}`);
+    const detail = await asAlice(file.w, 'GET', `/api/cards/${made.id}`);
     expect(detail.attachments.map((a: any) => a.filename)).toEqual(['shot.png', 'fichier']);
   });
 
   it('selects the first writable project when the current one is read-only or missing, and adds to an existing card', async () => {
-    const fete = w.project('Fête de quartier');
+    const fete = file.w.project('Fête de quartier');
     const content = { text: 'https://example.org/x', webUrl: 'https://example.org/x' };
-    app = await openApp(b.browser, {
-      signedIn: w.session,
+    file.app = await openApp(file.b.browser, {
+      signedIn: file.w.session,
       path: '/tasks',
       shell: true,
       storage: { 'orvel-project': projectRecord({ ...fete, id: 'missing-project' }) },
       initScript: inject(content),
     });
-    const page = app.page;
+    const page = file.app.page;
     const reports = await watchReports(page);
     await page.getByTestId('share-capture').waitFor();
     expect(await page.getByTestId('share-title').inputValue()).toBe('');
-    const firstWritable = (await asAlice(w, 'GET', '/api/projects')).find((p: any) => p.read_only !== true);
+    const firstWritable = (await asAlice(file.w, 'GET', '/api/projects')).find((p: any) => p.read_only !== true);
     await page.waitForSelector(`[data-testid="share-project-${firstWritable.id}"][aria-checked="true"]`);
     expect(await page.getByTestId('share-project-' + fete.id).getAttribute('aria-disabled')).toBe('true');
 
@@ -443,7 +427,7 @@ describe('share capture', () => {
   it('shows only the answer to the latest query', async () => {
     await control.addFault(base, { method: 'GET', path: '/api/cards/search', delayMs: 1500, times: 1 });
     const page = await open('/share-capture');
-    await page.getByTestId('share-project-' + w.project(PERSO).id).waitFor();
+    await page.getByTestId('share-project-' + file.w.project(PERSO).id).waitFor();
     await page.getByTestId('share-mode').click();
     // The empty query goes out first and answers late; the later query answers at once.
     await waitForRequest('GET', '/api/cards/search');
@@ -459,11 +443,11 @@ describe('share capture', () => {
     await control.addFault(base, { method: 'POST', path: '/api/cards/quick-capture', status: 204 });
     const page = await open('/share-capture');
     const reports = await watchReports(page);
-    await page.getByTestId('share-project-' + w.project(PERSO).id).waitFor();
+    await page.getByTestId('share-project-' + file.w.project(PERSO).id).waitFor();
     await page.getByTestId('share-title').fill('Rien');
     await page.getByTestId('share-submit').click();
     await toastSeen(reports, 'Failed to create card');
-    expect(app!.errors.filter((e) => /Cannot read properties of null/.test(e))).toEqual([]);
+    expect(file.app!.errors.filter((e) => /Cannot read properties of null/.test(e))).toEqual([]);
     await page.getByTestId('share-capture').waitFor();
   });
 });

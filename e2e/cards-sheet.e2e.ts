@@ -1,28 +1,11 @@
 // The card sheet's lower half against the stand-in: attachments, the cover, comments, the activity log.
-import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
 import * as control from '../testing/standin/control';
-import { launchBrowser, type AppPage, type LaunchedBrowser } from './support/browser';
-import { asAlice, base, clearRequests, freshWorld, openBoard, openCardTile, requests, waitForRequest, type World } from './board-helpers';
+import { asAlice, base, boardFile, clearRequests, openBoard, openCardTile, requests, waitForRequest } from './board-helpers';
 
-let b: LaunchedBrowser;
-let w: World;
-let app: AppPage | null = null;
+const file = boardFile();
 const SHOTS = process.env.CARDS_SHOTS_DIR;
-beforeAll(async () => {
-  b = await launchBrowser();
-});
-afterAll(async () => {
-  await app?.close();
-  await b?.close();
-  await control.clearFaults(base);
-  await control.reset(base, 'empty');
-});
-beforeEach(async () => {
-  await app?.close();
-  app = null;
-  w = await freshWorld();
-});
 
 const PERSO = 'Personnel';
 const PNG = Buffer.from('iVBORw0KGgoAAAANSUhEUgAAAAIAAAACCAIAAAD91JpzAAAAEElEQVR4nGNYwMAARAwQCgAUDgKB1JS+sAAAAABJRU5ErkJggg==', 'base64');
@@ -43,8 +26,8 @@ async function shot(page: Page, name: string) {
 }
 
 async function cardByTitle(title: string): Promise<any> {
-  for (const c of w.project(PERSO).columns) {
-    const hit = (await asAlice(w, 'GET', `/api/columns/${c.id}/cards`)).find((k: any) => k.title === title);
+  for (const c of file.w.project(PERSO).columns) {
+    const hit = (await asAlice(file.w, 'GET', `/api/columns/${c.id}/cards`)).find((k: any) => k.title === title);
     if (hit) return hit;
   }
   throw new Error('no card ' + title);
@@ -52,9 +35,9 @@ async function cardByTitle(title: string): Promise<any> {
 
 async function openSheet(title: string, initScript?: string): Promise<Page> {
   // The script goes in before the first load: a second start would read the feed again and show its new note.
-  app = await openBoard(b.browser, w, PERSO, { initScript });
-  await openCardTile(app.page, title);
-  return app.page;
+  file.app = await openBoard(file.b.browser, file.w, PERSO, { initScript });
+  await openCardTile(file.app.page, title);
+  return file.app.page;
 }
 
 async function upload(page: Page, name: string, mimeType: string, buffer: Buffer) {
@@ -81,7 +64,7 @@ describe('attachments and the cover', () => {
     expect(await page.getByText('No attachments').count()).toBe(1);
     const post = await upload(page, 'photo.png', 'image/png', PNG);
     expect(post.contentType).toMatch(/^multipart\/form-data/);
-    const detail = await asAlice(w, 'GET', `/api/cards/${card.id}`);
+    const detail = await asAlice(file.w, 'GET', `/api/cards/${card.id}`);
     const a = detail.attachments.find((x: any) => x.filename === 'photo.png');
     expect(a.mime_type).toBe('image/png');
     await page.getByText('ATTACHMENTS (1)').waitFor();
@@ -137,7 +120,7 @@ describe('attachments and the cover', () => {
     const [download] = await Promise.all([page.waitForEvent('download'), page.getByRole('button', { name: 'Download SONG.MP3' }).click()]);
     expect(download.suggestedFilename()).toBe('SONG.MP3');
     const fetched = await waitForRequest('GET', '/api/attachments/*/download');
-    expect(fetched.authorization).toBe('Bearer ' + control.fingerprint(w.session.token));
+    expect(fetched.authorization).toBe('Bearer ' + control.fingerprint(file.w.session.token));
   });
 
   it('a PDF shows the document glyph and its size, downloads byte for byte, and its address is released after 10 s', async () => {
@@ -208,7 +191,7 @@ describe('comments and activity', () => {
     await waitForRequest('DELETE', '/api/comments/*');
     expect(seen).toEqual(['Delete\n\nDelete this comment?']);
     await page.getByText('Deuxième passage', { exact: true }).waitFor({ state: 'detached' });
-    expect(await asAlice(w, 'GET', `/api/cards/${card.id}/comments`)).toEqual([]);
+    expect(await asAlice(file.w, 'GET', `/api/cards/${card.id}/comments`)).toEqual([]);
   });
 
   it('a failed edit keeps the editor open with "Could not save"; a comment answer that is no record is not added', async () => {
@@ -227,7 +210,7 @@ describe('comments and activity', () => {
     await page.waitForTimeout(400);
     expect(await page.getByTestId('card-comments').locator('[data-testid^="comment-cm"]').count()).toBe(1);
     expect(await page.getByTestId('comment-draft').inputValue()).toBe('Perdu ?');
-    expect(app!.errors.filter((e) => /Cannot read properties of null/.test(e))).toEqual([]);
+    expect(file.app!.errors.filter((e) => /Cannot read properties of null/.test(e))).toEqual([]);
   });
 
   it('the activity log starts collapsed and expands; a card without entries has none', async () => {

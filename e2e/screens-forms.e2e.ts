@@ -1,35 +1,19 @@
 // Enter in the sheet forms as on a desktop: in a one-line field it moves on, in the last one it submits;
 // in a field of several lines it adds a line and Control+Enter submits. Chromium against the stand-in.
-import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
 import * as control from '../testing/standin/control';
 import { fingerprint } from '../testing/standin/control';
-import { BOB, launchBrowser, type LaunchedBrowser } from './support/browser';
-import { base, byTestId, clearRequests, freshDemo, openAs, projectNamed, requests, waitForRequests, type Opened } from './projects-helpers';
+import { BOB } from './support/browser';
+import { byTestId, clearRequests, freshDemo, openAs, projectNamed, requests, waitForRequests, type Opened } from './projects-helpers';
+import { boardFile } from './board-helpers';
 
-let b: LaunchedBrowser;
-let state: control.StandinState;
-let app: Opened | null = null;
-
-beforeAll(async () => {
-  b = await launchBrowser();
-});
-afterAll(async () => {
-  await app?.close();
-  await b?.close();
-  await control.clearFaults(base);
-  await control.reset(base, 'empty');
-});
-beforeEach(async () => {
-  await app?.close();
-  app = null;
-  state = await freshDemo();
-});
+const file = boardFile<control.StandinState, Opened>({ world: freshDemo });
 
 async function openEditSheet(): Promise<{ page: Page; id: string }> {
-  const perso = projectNamed(state, 'Personnel');
-  app = await openAs(b.browser, '/projects', { current: perso });
-  const { page, dialogs } = app;
+  const perso = projectNamed(file.w, 'Personnel');
+  file.app = await openAs(file.b.browser, '/projects', { current: perso });
+  const { page, dialogs } = file.app;
   await page.waitForSelector('[data-testid="projects-list"]', { timeout: 15000 });
   // The owner's actions: the first choice is Edit.
   dialogs.answer(true);
@@ -64,10 +48,10 @@ describe('Enter in the sheet forms', () => {
   }, 60000);
 
   it('project invitation: Enter in the address adds the member', async () => {
-    const perso = projectNamed(state, 'Personnel');
-    const bob = state.users.find((u) => u.email === BOB)!.id;
-    app = await openAs(b.browser, '/project-settings', { current: perso });
-    const { page } = app;
+    const perso = projectNamed(file.w, 'Personnel');
+    const bob = file.w.users.find((u) => u.email === BOB)!.id;
+    file.app = await openAs(file.b.browser, '/project-settings', { current: perso });
+    const { page } = file.app;
     await page.waitForSelector('[data-testid^="member-"]', { timeout: 15000 });
     await byTestId(page, 'invite').click();
     await clearRequests();
@@ -78,8 +62,8 @@ describe('Enter in the sheet forms', () => {
   }, 60000);
 
   it('New organisation: Enter in the name creates it; in the description Enter adds a line and Control+Enter creates', async () => {
-    app = await openAs(b.browser, '/organisations');
-    const { page } = app;
+    file.app = await openAs(file.b.browser, '/organisations');
+    const { page } = file.app;
     await page.getByRole('button', { name: 'Atelier Orvel - owner' }).waitFor();
     await clearRequests();
     await byTestId(page, 'create-organisation').click();
@@ -103,8 +87,8 @@ describe('Enter in the sheet forms', () => {
   }, 60000);
 
   it('password change: Enter in the current password moves on, Enter in the new one confirms', async () => {
-    app = await openAs(b.browser, '/reglages/securite', { who: BOB });
-    const { page } = app;
+    file.app = await openAs(file.b.browser, '/reglages/securite', { who: BOB });
+    const { page } = file.app;
     await clearRequests();
     await page.getByLabel('Current password').fill('not-the-password');
     await page.getByLabel('Current password').press('Enter');

@@ -1,29 +1,11 @@
 // The card sheet's ways out over typed text (Close, another card, a bottom sheet's backdrop all ask the
 // one question) and Control+Enter in the comment field, in Chromium against the stand-in.
-import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
-import * as control from '../testing/standin/control';
-import { launchBrowser, type AppPage, type LaunchedBrowser } from './support/browser';
-import { asAlice, base, clearRequests, freshWorld, openBoard, openCardTile, projectStore, requests, waitForRequest, type World } from './board-helpers';
+import { asAlice, boardFile, clearRequests, openBoard, openCardTile, projectStore, requests, waitForRequest } from './board-helpers';
 
-let b: LaunchedBrowser;
-let w: World;
-let app: AppPage | null = null;
+const file = boardFile();
 const SHOTS = process.env.SCREENS_SHOTS_DIR;
-beforeAll(async () => {
-  b = await launchBrowser();
-});
-afterAll(async () => {
-  await app?.close();
-  await b?.close();
-  await control.clearFaults(base);
-  await control.reset(base, 'empty');
-});
-beforeEach(async () => {
-  await app?.close();
-  app = null;
-  w = await freshWorld();
-});
 
 const PERSO = 'Personnel';
 const MEETING = "Préparer la réunion d'équipe";
@@ -32,8 +14,8 @@ const QUESTION = 'Close without saving?\n\nText you have not saved will be lost.
 const TYPED = 'Pas encore envoyé';
 
 async function cardByTitle(title: string): Promise<any> {
-  for (const c of w.project(PERSO).columns) {
-    const hit = (await asAlice(w, 'GET', `/api/columns/${c.id}/cards`)).find((k: any) => k.title === title);
+  for (const c of file.w.project(PERSO).columns) {
+    const hit = (await asAlice(file.w, 'GET', `/api/columns/${c.id}/cards`)).find((k: any) => k.title === title);
     if (hit) return hit;
   }
   throw new Error('no card ' + title);
@@ -41,8 +23,8 @@ async function cardByTitle(title: string): Promise<any> {
 
 /** The board with the card open; every dialog is recorded and answered with `answer()`'s value. */
 async function openSheet(title: string) {
-  app = await openBoard(b.browser, w, PERSO);
-  const page = app.page;
+  file.app = await openBoard(file.b.browser, file.w, PERSO);
+  const page = file.app.page;
   const seen: string[] = [];
   let accept = false;
   page.on('dialog', (d) => {

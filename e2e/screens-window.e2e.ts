@@ -1,30 +1,13 @@
 // What the window shows as a desktop user moves through it: tooltips that go with their control and
 // stay whole inside the window, the board's Tab walk through what is drawn, the last tile clear of the
 // add button at 900×600, and the slides' button on the centre. Chromium against the stand-in.
-import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
-import * as control from '../testing/standin/control';
-import { launchBrowser, openApp, waitForPath, type AppPage, type LaunchedBrowser } from './support/browser';
-import { asAlice, base, freshWorld, openBoard, openCardTile, selectedTab, tabIds, type World } from './board-helpers';
+import { openApp, waitForPath } from './support/browser';
+import { asAlice, boardFile, openBoard, openCardTile, selectedTab, tabIds } from './board-helpers';
 
-let b: LaunchedBrowser;
-let w: World;
-let app: AppPage | null = null;
+const file = boardFile();
 const SHOTS = process.env.SCREENS_SHOTS_DIR;
-beforeAll(async () => {
-  b = await launchBrowser();
-});
-afterAll(async () => {
-  await app?.close();
-  await b?.close();
-  await control.clearFaults(base);
-  await control.reset(base, 'empty');
-});
-beforeEach(async () => {
-  await app?.close();
-  app = null;
-  w = await freshWorld();
-});
 
 const PERSO = 'Personnel';
 
@@ -90,8 +73,8 @@ async function callModule(page: Page, exported: string, ...args: unknown[]): Pro
 
 describe('tooltips', () => {
   it('a tooltip goes when the route changes under a still pointer, and when a dialog opens', async () => {
-    app = await openBoard(b.browser, w, PERSO);
-    const page = app.page;
+    file.app = await openBoard(file.b.browser, file.w, PERSO);
+    const page = file.app.page;
     await hoverFor(page, 'Search');
     await page.getByRole('button', { name: 'Search', exact: true }).click();
     await waitForPath(page, '/search');
@@ -115,8 +98,8 @@ describe('tooltips', () => {
   }, 60000);
 
   it('goes when the window loses focus', async () => {
-    app = await openBoard(b.browser, w, PERSO);
-    const page = app.page;
+    file.app = await openBoard(file.b.browser, file.w, PERSO);
+    const page = file.app.page;
     await hoverFor(page, 'Filter');
     await page.evaluate(() => window.dispatchEvent(new Event('blur')));
     expect(await tooltip(page)).toBeNull();
@@ -167,8 +150,8 @@ describe('tooltips', () => {
   ];
 
   it.each(EDGES.map((e) => [e.name, e] as const))('at %s it is drawn whole inside the window', async (name, edge) => {
-    app = await openBoard(b.browser, w, PERSO);
-    const page = app.page;
+    file.app = await openBoard(file.b.browser, file.w, PERSO);
+    const page = file.app.page;
     await page.setViewportSize({ width: 900, height: 600 });
     await edge.open(page);
     const tip = await hoverFor(page, edge.label, edge.scope);
@@ -203,8 +186,8 @@ function focused(page: Page): Promise<string> {
 
 describe('the board from the keyboard', () => {
   it('Tab walks the header, the column tabs, the shown column\'s cards, the add button, then the tab bar', async () => {
-    app = await openBoard(b.browser, w, PERSO);
-    const page = app.page;
+    file.app = await openBoard(file.b.browser, file.w, PERSO);
+    const page = file.app.page;
     const shown = await until('a page chosen', () => selectedTab(page), (s) => !!s);
     await page.waitForTimeout(1000);
     const tiles = await page.$$eval(`[data-testid="page-${shown}"] [role="button"]`, (els) => els.map((e) => e.getAttribute('aria-label')));
@@ -230,8 +213,8 @@ describe('the board from the keyboard', () => {
   }, 60000);
 
   it('the focus ring of a column tab is drawn whole, and Left and Right still switch columns', async () => {
-    app = await openBoard(b.browser, w, PERSO);
-    const page = app.page;
+    file.app = await openBoard(file.b.browser, file.w, PERSO);
+    const page = file.app.page;
     const ids = await tabIds(page);
     await page.getByTestId('tab-' + ids[1]).click();
     await until('the second page', () => selectedTab(page), (s) => s === ids[1]);
@@ -269,14 +252,14 @@ describe('the board from the keyboard', () => {
 
 describe('at 900×600', () => {
   it('the last tile of a long column scrolls out from under the add button', async () => {
-    const inbox = w.column(PERSO, 'gtd_inbox');
-    for (let i = 1; i <= 14; i++) await asAlice(w, 'POST', `/api/columns/${inbox.id}/cards`, { title: `Tâche longue ${String(i).padStart(2, '0')}` });
-    app = await openBoard(b.browser, w, PERSO);
-    const page = app.page;
+    const inbox = file.w.column(PERSO, 'gtd_inbox');
+    for (let i = 1; i <= 14; i++) await asAlice(file.w, 'POST', `/api/columns/${inbox.id}/cards`, { title: `Tâche longue ${String(i).padStart(2, '0')}` });
+    file.app = await openBoard(file.b.browser, file.w, PERSO);
+    const page = file.app.page;
     await page.setViewportSize({ width: 900, height: 600 });
     await page.getByTestId('tab-' + inbox.id).click();
     await until('the inbox', () => selectedTab(page), (s) => s === inbox.id);
-    const count = (await asAlice(w, 'GET', `/api/columns/${inbox.id}/cards`)).length;
+    const count = (await asAlice(file.w, 'GET', `/api/columns/${inbox.id}/cards`)).length;
     // Scroll the list to its end until every tile is drawn.
     const last = await until(
       'the last tile at the end of the list',
@@ -308,8 +291,8 @@ describe('the slides', () => {
     [1280, 800],
     [900, 600],
   ])('at %i×%i the button sits on the centre of the dots and the text on every slide', async (width, height) => {
-    app = await openApp(b.browser, { onboardingDone: false });
-    const page = app.page;
+    file.app = await openApp(file.b.browser, { onboardingDone: false });
+    const page = file.app.page;
     await page.setViewportSize({ width, height });
     await waitForPath(page, '/onboarding');
     for (let i = 0; i < 7; i++) {

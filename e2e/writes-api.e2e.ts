@@ -1,32 +1,22 @@
 // Writes on a bad network, through the call function, on the board's quick add: a fault after the server
 // has made the card makes one card and no failure notice; a refresh that fails once keeps the session.
-import { afterAll, afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
 import * as control from '../testing/standin/control';
-import { asAlice, base, freshWorld, projectRecord, type World } from './board-helpers';
+import { asAlice, base, boardFile, projectRecord } from './board-helpers';
 import { useE2e } from './support/fixture';
 
 const e2e = useE2e();
 const PERSO = 'Personnel';
 const RESEAU = 'Erreur réseau, réessaie';
-let w: World;
-
-beforeEach(async () => {
-  w = await freshWorld();
-});
-afterEach(async () => {
-  await control.clearFaults(base);
-});
-afterAll(async () => {
-  await control.reset(base, 'empty');
-});
+const file = boardFile({ browser: false, clearFaults: 'afterEach' });
 
 async function openBoard() {
   const app = await e2e.open({
-    signedIn: w.session,
+    signedIn: file.w.session,
     path: '/tasks',
     shell: true,
-    storage: { 'orvel-project': projectRecord(w.project(PERSO)) },
+    storage: { 'orvel-project': projectRecord(file.w.project(PERSO)) },
   });
   await app.page.waitForSelector('[data-testid="board-pages"]', { timeout: 15000 });
   // Every toast shown from now on, even one that fades before the test looks.
@@ -55,8 +45,8 @@ async function quickAdd(page: Page, title: string) {
 
 /** Cards of that title on the server, read with a session of the test's own. */
 async function cardsTitled(column: string, title: string) {
-  const { accessToken } = await control.login(base, (w.session.user as { email: string }).email);
-  const cards = await asAlice<Array<{ title: string }>>({ ...w, session: { ...w.session, token: accessToken } }, 'GET', `/api/columns/${column}/cards`);
+  const { accessToken } = await control.login(base, (file.w.session.user as { email: string }).email);
+  const cards = await asAlice<Array<{ title: string }>>({ ...file.w, session: { ...file.w.session, token: accessToken } }, 'GET', `/api/columns/${column}/cards`);
   return cards.filter((c) => c.title === title).length;
 }
 
@@ -71,7 +61,7 @@ describe('quick add answered badly after the server made the card', () => {
     { name: 'a body that never ends', fault: { stall: true } },
   ])('$name: one card, shown, the row closed, no network notice', async ({ fault }) => {
     const app = await openBoard();
-    const inbox = w.column(PERSO, 'gtd_inbox').id;
+    const inbox = file.w.column(PERSO, 'gtd_inbox').id;
     const title = 'Une seule fois';
     await control.addFault(base, { method: 'POST', path: `/api/columns/${inbox}/cards`, after: true, ...fault });
     await control.clearRequests(base);
@@ -88,9 +78,9 @@ describe('quick add answered badly after the server made the card', () => {
 describe('a refresh answered 500 once', () => {
   it('keeps the session and the typed title; the next press refreshes and makes the card once', async () => {
     const app = await openBoard();
-    const inbox = w.column(PERSO, 'gtd_inbox').id;
+    const inbox = file.w.column(PERSO, 'gtd_inbox').id;
     const title = 'Après le rafraîchissement';
-    await control.expireTokens(base, (w.session.user as { email: string }).email);
+    await control.expireTokens(base, (file.w.session.user as { email: string }).email);
     await control.addFault(base, { method: 'POST', path: '/api/auth/refresh', status: 500 });
     await control.clearRequests(base);
     await quickAdd(app.page, title);
@@ -101,7 +91,7 @@ describe('a refresh answered 500 once', () => {
     expect(await cardsTitled(inbox, title)).toBe(0);
     expect(new URL(app.page.url()).pathname).toBe('/tasks');
     const kept = JSON.parse((await app.page.evaluate(() => localStorage.getItem('orvel-auth')))!).state;
-    expect(kept.refreshToken).toBe(w.session.refreshToken);
+    expect(kept.refreshToken).toBe(file.w.session.refreshToken);
     expect(kept.token).toBeTruthy();
     expect(await toastsSeen(app.page)).not.toContain('Session expirée, reconnecte-toi');
 
@@ -111,7 +101,7 @@ describe('a refresh answered 500 once', () => {
     const refreshes = (await control.requests(base, { path: '/api/auth/refresh' })).map((r) => r.status);
     expect(refreshes).toEqual([500, 200]);
     const renewed = JSON.parse((await app.page.evaluate(() => localStorage.getItem('orvel-auth')))!).state;
-    expect(renewed.token).not.toBe(w.session.token);
+    expect(renewed.token).not.toBe(file.w.session.token);
     expect(new URL(app.page.url()).pathname).toBe('/tasks');
     expect(await toastsSeen(app.page)).not.toContain('Session expirée, reconnecte-toi');
     await app.close();

@@ -3,11 +3,10 @@
 // after the server acted, an answer held back after it acted, a delay of 3 to 12 s before it acts).
 // The user retries what the screen says may not have been saved. At the end the server holds every
 // record once, nothing the screen called done is missing, and no applied write was reported failed.
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
 import * as control from '../testing/standin/control';
-import { launchBrowser, type AppPage, type LaunchedBrowser } from './support/browser';
-import { asAlice, base, freshWorld, longPress, openBoard, type World } from './board-helpers';
+import { asAlice, base, boardFile, freshWorld, longPress, openBoard } from './board-helpers';
 import { ENGINE_TEXT, MAYBE_NOT_SAVED, NETWORK_ERROR, until, watchReports, type Reports } from './write-reports';
 
 // A seed whose run meets every kind of fault and every action; another may be given to explore.
@@ -63,18 +62,7 @@ export function chooseAction(r: number, added: number, onBoard: number, archived
   return archived ? 'restore' : onBoard ? 'archive' : 'add';
 }
 
-let b: LaunchedBrowser;
-let w: World;
-let app: AppPage | null = null;
-beforeAll(async () => {
-  b = await launchBrowser();
-});
-afterAll(async () => {
-  await app?.close();
-  await b?.close();
-  await control.clearFaults(base);
-  await control.reset(base, 'empty');
-});
+const file = boardFile({ world: null });
 
 interface Figures {
   actions: number;
@@ -96,17 +84,17 @@ describe('writes under chaos', () => {
     const started = Date.now();
     const random = rng(SEED);
     const pick = <T,>(list: readonly T[]) => list[Math.floor(random() * list.length)];
-    w = await freshWorld();
-    const inbox = w.column(PERSO, 'gtd_inbox').id;
-    const trash = w.column(PERSO, 'gtd_trash').id;
-    const renamable = ['gtd_next', 'gtd_someday', 'gtd_waiting'].map((t) => w.column(PERSO, t).id);
+    file.w = await freshWorld();
+    const inbox = file.w.column(PERSO, 'gtd_inbox').id;
+    const trash = file.w.column(PERSO, 'gtd_trash').id;
+    const renamable = ['gtd_next', 'gtd_someday', 'gtd_waiting'].map((t) => file.w.column(PERSO, t).id);
     const moveTargets = [
       // Columns that no rename of this run touches, so that their shown names stay.
-      { id: w.column(PERSO, 'gtd_urgent').id, name: 'URGENT' },
-      { id: w.column(PERSO, 'gtd_done').id, name: 'DONE' },
+      { id: file.w.column(PERSO, 'gtd_urgent').id, name: 'URGENT' },
+      { id: file.w.column(PERSO, 'gtd_done').id, name: 'DONE' },
     ];
-    app = await openBoard(b.browser, w, PERSO);
-    const page: Page = app.page;
+    file.app = await openBoard(file.b.browser, file.w, PERSO);
+    const page: Page = file.app.page;
     const reports: Reports = await watchReports(page);
     const fig: Figures = { actions: 0, byAction: {}, faults: {}, retries: 0, duplicated: 0, lost: 0, wrongReports: 0, notices: 0, engineTexts: 0 };
 
@@ -116,9 +104,9 @@ describe('writes under chaos', () => {
     let n = 0;
     let lastNoticeAt = 0;
 
-    const cardsOf = async (columnId: string) => asAlice<Array<{ id: string; title: string; column_id: string }>>(w, 'GET', `/api/columns/${columnId}/cards`);
+    const cardsOf = async (columnId: string) => asAlice<Array<{ id: string; title: string; column_id: string }>>(file.w, 'GET', `/api/columns/${columnId}/cards`);
     const serverCard = async (title: string) => {
-      const project = await asAlice<{ columns: Array<{ id: string }> }>(w, 'GET', `/api/projects/${w.project(PERSO).id}`);
+      const project = await asAlice<{ columns: Array<{ id: string }> }>(file.w, 'GET', `/api/projects/${file.w.project(PERSO).id}`);
       const all = (await Promise.all(project.columns.map((c) => cardsOf(c.id)))).flat();
       return all.filter((c) => c.title === title);
     };
@@ -179,7 +167,7 @@ describe('writes under chaos', () => {
           await page.waitForTimeout(200);
         }
         if ((await page.getByTestId('rename-dialog').count()) > 0) await page.getByLabel('Column name').press('Escape');
-        const project = await asAlice<{ columns: Array<{ id: string; name: string }> }>(w, 'GET', `/api/projects/${w.project(PERSO).id}`);
+        const project = await asAlice<{ columns: Array<{ id: string; name: string }> }>(file.w, 'GET', `/api/projects/${file.w.project(PERSO).id}`);
         if (project.columns.find((c) => c.id === col)?.name !== name && !(await reports.toasts()).includes(MAYBE_NOT_SAVED)) fig.lost++;
       } else if (action === 'move' || action === 'archive') {
         const title = pick(onBoard);

@@ -2,11 +2,11 @@
 // read that fails, the same text twice, a pending write after its retry succeeded, another name after an unknown
 // create, a late read over other typing, the page's own card in the reload window. And a 4xx that is the
 // server's answer: one request, its text, no network notice.
-import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import { beforeEach, describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
 import * as control from '../testing/standin/control';
-import { ALICE, BOB, launchBrowser, openApp, sessionFor, type AppPage, type LaunchedBrowser } from './support/browser';
-import { asAlice, base, clearRequests, freshWorld, openBoard, openCardTile, requests, type World } from './board-helpers';
+import { ALICE, BOB, openApp, sessionFor } from './support/browser';
+import { asAlice, base, boardFile, clearRequests, freshWorld, openBoard, openCardTile, requests, type World } from './board-helpers';
 import { byTestId, freshDemo, openAs } from './projects-helpers';
 import { MAYBE_NOT_SAVED, NETWORK_ERROR, until, watchReports, type Reports } from './write-reports';
 
@@ -14,22 +14,7 @@ const COULD_NOT_CHECK = 'Could not check whether your last change was saved. Try
 const SHOTS = process.env.WRITES_SHOTS_DIR;
 const PERSO = 'Personnel';
 
-let b: LaunchedBrowser;
-let app: AppPage | null = null;
-beforeAll(async () => {
-  b = await launchBrowser();
-});
-afterAll(async () => {
-  await app?.close();
-  await b?.close();
-  await control.clearFaults(base);
-  await control.reset(base, 'empty');
-});
-beforeEach(async () => {
-  await app?.close();
-  app = null;
-  await control.clearFaults(base);
-});
+const file = boardFile({ world: null, beforeEach: () => control.clearFaults(base) });
 
 const posts = async (path: string) => (await requests({ method: 'POST', path })).length;
 const valueOf = (page: Page, selector: string) =>
@@ -42,8 +27,8 @@ describe('the board', () => {
   let inbox: string;
   beforeEach(async () => {
     w = await freshWorld();
-    app = await openBoard(b.browser, w, PERSO);
-    page = app.page;
+    file.app = await openBoard(file.b.browser, w, PERSO);
+    page = file.app.page;
     reports = await watchReports(page);
     inbox = w.column(PERSO, 'gtd_inbox').id;
   });
@@ -125,8 +110,8 @@ describe('project create', () => {
   it('another name after an unconfirmed create is sent, and a late read leaves the dialog over the new name', async () => {
     await freshDemo();
     const alice = await sessionFor(ALICE);
-    app = await openAs(b.browser, '/projects', { who: alice });
-    const page = app.page;
+    file.app = await openAs(file.b.browser, '/projects', { who: alice });
+    const page = file.app.page;
     const reports = await watchReports(page);
     const names = async () =>
       (await (await fetch(base + '/api/projects', { headers: { Authorization: 'Bearer ' + alice.token } })).json()).map((p: any) => p.name);
@@ -150,8 +135,8 @@ describe('project create', () => {
 describe('a 4xx is the server\'s answer', () => {
   it('a wrong current password: one request, the server\'s text in the error line, no network notice', async () => {
     await control.reset(base, 'demo');
-    app = await openApp(b.browser, { signedIn: BOB, path: '/reglages/securite' });
-    const page = app.page;
+    file.app = await openApp(file.b.browser, { signedIn: BOB, path: '/reglages/securite' });
+    const page = file.app.page;
     const reports = await watchReports(page);
     await clearRequests();
     await page.getByLabel('Current password').fill('not-the-password');

@@ -3,31 +3,14 @@
 // the server applied is never reported as failed, a write not shown keeps what was typed and says so, and a
 // late arrival shows without a reload. Then the sheet's own faults: a clipboard that refuses, double presses,
 // a detail that fails to load, and Escape over typed text.
-import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
 import * as control from '../testing/standin/control';
-import { launchBrowser, type AppPage, type LaunchedBrowser } from './support/browser';
-import { asAlice, base, clearRequests, freshWorld, openBoard, openCardTile, writes, type World } from './board-helpers';
+import { asAlice, base, boardFile, clearRequests, openBoard, openCardTile, writes } from './board-helpers';
 import { MAYBE_NOT_SAVED, NETWORK_ERROR, until } from './write-reports';
 
-let b: LaunchedBrowser;
-let w: World;
-let app: AppPage | null = null;
+const file = boardFile();
 const SHOTS = process.env.WRITES_SHOTS_DIR;
-beforeAll(async () => {
-  b = await launchBrowser();
-});
-afterAll(async () => {
-  await app?.close();
-  await b?.close();
-  await control.clearFaults(base);
-  await control.reset(base, 'empty');
-});
-beforeEach(async () => {
-  await app?.close();
-  app = null;
-  w = await freshWorld();
-});
 
 const PERSO = 'Personnel';
 const MEETING = "Préparer la réunion d'équipe";
@@ -53,8 +36,8 @@ interface Seen {
 
 async function openSheet(title: string, opts: { accept?: boolean; init?: string } = {}): Promise<{ page: Page; seen: Seen; card: any }> {
   // The script goes in before the first load: a second start would read the feed again and show its new note.
-  app = await openBoard(b.browser, w, PERSO, { initScript: WATCH_TOASTS + (opts.init ?? '') });
-  const page = app.page;
+  file.app = await openBoard(file.b.browser, file.w, PERSO, { initScript: WATCH_TOASTS + (opts.init ?? '') });
+  const page = file.app.page;
   const dialogs: string[] = [];
   page.on('dialog', (d) => {
     dialogs.push(d.message());
@@ -74,14 +57,14 @@ async function openSheet(title: string, opts: { accept?: boolean; init?: string 
 }
 
 async function cardByTitle(title: string): Promise<any> {
-  for (const c of w.project(PERSO).columns) {
-    const hit = (await asAlice(w, 'GET', `/api/columns/${c.id}/cards`)).find((k: any) => k.title === title);
+  for (const c of file.w.project(PERSO).columns) {
+    const hit = (await asAlice(file.w, 'GET', `/api/columns/${c.id}/cards`)).find((k: any) => k.title === title);
     if (hit) return hit;
   }
   throw new Error('no card ' + title);
 }
 
-const detailOf = (id: string) => asAlice(w, 'GET', `/api/cards/${id}`);
+const detailOf = (id: string) => asAlice(file.w, 'GET', `/api/cards/${id}`);
 const itemsOf = async (id: string) => ((await detailOf(id)).checklists ?? []).flatMap((c: any) => c.items);
 // A field that closes between the count and the read counts as gone, as it is a moment later.
 const valueOf = async (field: ReturnType<Page['getByTestId']>) =>
@@ -141,7 +124,7 @@ const TEXT_ROADS: TextRoad[] = [
     press: (p) => p.getByTestId('comment-send').click(),
     kept: (p) => fieldValue(p, 'comment-draft'),
     after: '',
-    records: async (c, text) => (await asAlice(w, 'GET', `/api/cards/${c.id}/comments`)).filter((x: any) => x.content === text).length,
+    records: async (c, text) => (await asAlice(file.w, 'GET', `/api/cards/${c.id}/comments`)).filter((x: any) => x.content === text).length,
   },
   {
     name: 'edited comment',
@@ -154,7 +137,7 @@ const TEXT_ROADS: TextRoad[] = [
     press: (p) => p.getByTestId('comment-save').click(),
     kept: (p) => fieldValue(p, 'comment-edit-field'),
     after: null,
-    records: async (c, text) => (await asAlice(w, 'GET', `/api/cards/${c.id}/comments`)).filter((x: any) => x.content === text).length,
+    records: async (c, text) => (await asAlice(file.w, 'GET', `/api/cards/${c.id}/comments`)).filter((x: any) => x.content === text).length,
   },
   {
     name: 'new checklist',
@@ -207,7 +190,7 @@ const TEXT_ROADS: TextRoad[] = [
     press: (p) => p.getByTestId('labels-sheet').getByRole('button', { name: 'Create', exact: true }).click(),
     kept: (p) => byPlaceholder(p, 'Label name...'),
     after: null,
-    records: async (_c, text) => (await asAlice(w, 'GET', `/api/projects/${w.project(PERSO).id}/labels`)).filter((x: any) => x.name === text).length,
+    records: async (_c, text) => (await asAlice(file.w, 'GET', `/api/projects/${file.w.project(PERSO).id}/labels`)).filter((x: any) => x.name === text).length,
   },
   {
     name: 'title',
@@ -375,7 +358,7 @@ const STATE_ROADS: StateRoad[] = [
       await p.getByTestId('card-move').click();
       await p.getByTestId('move-sheet').getByRole('button', { name: 'WAITING', exact: true }).click();
     },
-    server: async (c) => String((await detailOf(c.id)).column_id === w.column(PERSO, 'gtd_waiting').id),
+    server: async (c) => String((await detailOf(c.id)).column_id === file.w.column(PERSO, 'gtd_waiting').id),
     screen: sheetOpen,
     from: 'false',
     to: 'true',
@@ -420,7 +403,7 @@ export const headerRoads = () =>
     const { page, seen, card } = await openSheet('Appeler le plombier');
     await control.addFault(base, { method: 'PATCH', path: `/api/cards/${card.id}`, ...armed(f) });
     await page.getByRole('button', { name: 'Archive', exact: true }).click();
-    const trash = w.column(PERSO, 'gtd_trash').id;
+    const trash = file.w.column(PERSO, 'gtd_trash').id;
     if (f.outcome === 'applied') {
       await until('closed', async () => (await sheetOpen(page)) === 'closed');
       expect((await detailOf(card.id)).column_id).toBe(trash);
@@ -528,23 +511,23 @@ export const onePress = () =>
 export const failedLoad = () =>
   describe('a card whose detail does not load', () => {
   it('starts the description editor from the description the tile knows, and sends only what was seen', async () => {
-    app = await openBoard(b.browser, w, PERSO);
+    file.app = await openBoard(file.b.browser, file.w, PERSO);
     const card = await cardByTitle(MEETING);
     await control.addFault(base, { method: 'GET', path: `/api/cards/${card.id}`, status: 500, times: -1 });
-    await openCardTile(app.page, MEETING);
+    await openCardTile(file.app.page, MEETING);
     // The load gives up after its attempts; the sheet shows the tile's description, not an empty one.
-    await app.page.waitForFunction(() => !document.querySelector('[data-testid="card-detail"] [role="progressbar"]'), null, { timeout: 20000 });
-    await app.page.locator('[data-testid="description-box"] [data-testid="markdown"]').waitFor({ timeout: 20000 });
-    expect(await app.page.getByText('Tap to add a description...').count()).toBe(0);
-    if (SHOTS) await app.page.screenshot({ path: `${SHOTS}/issue19-4-failed-load-description-kept.png` });
-    await app.page.getByTestId('description-box').click();
-    expect(await app.page.getByTestId('description-field').inputValue()).toBe(card.description);
-    await app.page.getByTestId('description-field').press('Control+End');
-    await app.page.keyboard.type('\n- ajout');
+    await file.app.page.waitForFunction(() => !document.querySelector('[data-testid="card-detail"] [role="progressbar"]'), null, { timeout: 20000 });
+    await file.app.page.locator('[data-testid="description-box"] [data-testid="markdown"]').waitFor({ timeout: 20000 });
+    expect(await file.app.page.getByText('Tap to add a description...').count()).toBe(0);
+    if (SHOTS) await file.app.page.screenshot({ path: `${SHOTS}/issue19-4-failed-load-description-kept.png` });
+    await file.app.page.getByTestId('description-box').click();
+    expect(await file.app.page.getByTestId('description-field').inputValue()).toBe(card.description);
+    await file.app.page.getByTestId('description-field').press('Control+End');
+    await file.app.page.keyboard.type('\n- ajout');
     await control.clearFaults(base);
     await clearRequests();
-    await app.page.getByRole('button', { name: 'Save', exact: true }).click();
-    await until('saved', async () => (await app!.page.getByTestId('description-field').count()) === 0);
+    await file.app.page.getByRole('button', { name: 'Save', exact: true }).click();
+    await until('saved', async () => (await file.app!.page.getByTestId('description-field').count()) === 0);
     expect((await detailOf(card.id)).description).toBe(card.description + '\n- ajout');
   }, 60000);
 });
