@@ -88,14 +88,12 @@ describe('title, description and due date', () => {
     await field.fill('Voir ');
     await field.press('End');
     await file.app.page.getByRole('button', { name: 'Bold' }).click();
-    await file.app.page.waitForTimeout(100);
-    expect(await field.inputValue()).toBe('Voir **texte**');
+    await expect.poll(() => field.inputValue()).toBe('Voir **texte**');
     // The placeholder word is selected: typing replaces it.
     await file.app.page.keyboard.type('vite');
     expect(await field.inputValue()).toBe('Voir **vite**');
     await file.app.page.getByRole('button', { name: 'Heading 1' }).click();
-    await file.app.page.waitForTimeout(100);
-    expect(await field.inputValue()).toBe('# Voir **vite**');
+    await expect.poll(() => field.inputValue()).toBe('# Voir **vite**');
     await file.app.page.getByRole('button', { name: 'Save', exact: true }).click();
     expect((await waitForRequest('PATCH', `/api/cards/${card.id}`)).json).toEqual({ description: '# Voir **vite**' });
     await file.app.page.locator('[data-testid="markdown"] h1 strong').waitFor();
@@ -204,12 +202,15 @@ describe('moves, done, archive and delete', () => {
     await file.app.page.getByRole('button', { name: 'Archive', exact: true }).click();
     await expect.poll(() => asked.length).toBe(1);
     expect(asked[0]).toBe('⚠️ Permanent deletion\n\nThis action is irreversible. The card will be permanently deleted.');
-    await file.app.page.waitForTimeout(300);
+    // The declined press has ended once the button is usable again.
+    await file.app.page.getByRole('button', { name: 'Archive', exact: true, disabled: false }).waitFor();
     expect((await writes()).map((r) => r.method + ' ' + r.pathname)).toEqual([]);
     file.app.page.removeAllListeners('dialog');
     answerDialogs(file.app.page, true);
     await file.app.page.getByRole('button', { name: 'Archive', exact: true }).click();
     await waitForRequest('DELETE', `/api/cards/${card.id}`);
+    // Nothing the declined press might have sent late came before the delete either.
+    expect((await writes()).map((r) => r.method + ' ' + r.pathname)).toEqual([`DELETE /api/cards/${card.id}`]);
   });
 });
 
