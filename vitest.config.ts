@@ -12,7 +12,7 @@ export default defineConfig({
   },
   test: {
     environment: 'happy-dom',
-    include: ['{app,components,stores,session,lib,i18n,testing}/**/*.test.{ts,tsx}'],
+    include: ['{app,components,queries,stores,session,lib,i18n,testing}/**/*.test.{ts,tsx}'],
     exclude: ['node_modules/**', 'dist/**', 'desktop/**', 'e2e/**'],
     testTimeout: 20000,
     // Hooks that start a server or import the stand-in take seconds on a busy machine; only a hang reaches this.

@@ -186,6 +186,13 @@ export function isOutcomeUnknown(err: unknown): boolean {
   return err instanceof Error && (err as Error & { [OUTCOME_UNKNOWN]?: true })[OUTCOME_UNKNOWN] === true;
 }
 
+const SUPERSEDED = Symbol('superseded');
+
+/** True for the error of a write that stopped repeating because a later write to its record waits. */
+export function isSuperseded(err: unknown): boolean {
+  return err instanceof Error && (err as Error & { [SUPERSEDED]?: true })[SUPERSEDED] === true;
+}
+
 const UNREADABLE_READ = Symbol('unreadableRead');
 
 /**
@@ -246,6 +253,12 @@ async function attemptOnce(url: string, init: RequestInit, timeoutMs: number): P
   } finally {
     done();
   }
+}
+
+/** A write that gives way to a later one: no toast; outcome-unknown when an attempt may have acted. */
+function stopSuperseded(lastError: Error, mayHaveActed: boolean): Error {
+  (lastError as Error & { [SUPERSEDED]?: true })[SUPERSEDED] = true;
+  return mayHaveActed ? markOutcomeUnknown(lastError) : lastError;
 }
 
 /** Statuses that may pass when asked again: a request time-out and a rate limit. */
@@ -364,7 +377,12 @@ export function makeApi(
       mayHaveActed ||= lastMayHaveActed;
       // A create sent again after the server may have acted would make a second record.
       if (lastMayHaveActed && !repeatable) throw markOutcomeUnknown(lastError);
-      if (attempt < lastAttempt) await sleep(RETRY_WAITS_MS[attempt - 1] ?? 0);
+      if (attempt < lastAttempt) {
+        // A repeat sent after a later write to the same record would undo it on the server.
+        if (!isRead && options.superseded?.()) throw stopSuperseded(lastError, mayHaveActed);
+        await sleep(RETRY_WAITS_MS[attempt - 1] ?? 0);
+        if (!isRead && options.superseded?.()) throw stopSuperseded(lastError, mayHaveActed);
+      }
     }
 
     // A write whose last attempt may have been applied: the caller reads back, and says what it finds.

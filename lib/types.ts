@@ -59,6 +59,11 @@ export interface ApiOptions {
   noRetry?: boolean;
   /** Time allowed to each attempt for its whole answer, head and body, in place of the call function's own. */
   timeoutMs?: number;
+  /**
+   * True once a later write to the same record waits: the call then makes no further attempt, since the
+   * later write carries the user's last intent.
+   */
+  superseded?: () => boolean;
 }
 
 /** The call function that makeApi builds. Resolves to the parsed JSON body, or null. */

@@ -25,6 +25,14 @@ export interface SettleOptions {
 
 export type Settled = 'applied' | 'notShown';
 
+/** Texts of the notices, through the dictionaries. */
+export const CREATE_NOTICES = { notShown: 'common.maybeNotSaved', unchecked: 'common.couldNotCheck' } as const;
+
+/** The one notice of a write whose answer was lost and which does not show on the server (yet). */
+export function sayMaybeNotSaved(): void {
+  reportApiNotice({ message: i18n.t(CREATE_NOTICES.notShown), type: 'error' });
+}
+
 async function safeCheck(check: ReadBack): Promise<boolean | null> {
   try {
     return await check();
@@ -172,9 +180,6 @@ export interface CreateWritesOptions {
   /** Tells the user; by default through the call function's notices. */
   notice?: (message: string) => void;
 }
-
-/** Texts of the notices, through the dictionaries. */
-export const CREATE_NOTICES = { notShown: 'common.maybeNotSaved', unchecked: 'common.couldNotCheck' } as const;
 
 /** The creates of one screen (or one opening of a sheet). `dispose` ends every late read. */
 export function createWrites({ lateReadsMs = LATE_READS_MS, notice, ownRecords = pageOwnRecords }: CreateWritesOptions = {}) {
