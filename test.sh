@@ -50,6 +50,9 @@ fi
 # The interface, built with every outside host pointed at the stand-in.
 step "interface build" npm run --silent build:web || finish
 
+# The interface's types: a type error fails the run.
+step "type check" npx tsc --noEmit -p . && record "type check" "1 0"
+
 # Interface unit and contract suites.
 npx vitest run --reporter=default --reporter=json --outputFile="$RESULTS/vitest.json"
 record "interface unit" "$(node scripts/count-results.mjs "$RESULTS/vitest.json")"
