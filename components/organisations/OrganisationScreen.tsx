@@ -13,7 +13,7 @@ import { chooseAsync, confirmAsync, notify } from '../../lib/dialogs';
 import { ORG_ROLE_COLORS, invitationAddress, orgMemberActions, orgRights, orgRoleOptions, roleColor } from '../../lib/projects/rules';
 import { asList, paths } from '../../lib/records';
 import { useColors } from '../../session/theme';
-import type { Organisation, OrganisationMember } from '../../lib/types';
+import type { Organisation, OrganisationMember } from '../../lib/records';
 import { useAuthStore } from '../../stores/auth';
 import MentionReservee from '../MentionReservee';
 import { Divider, JOIN_RUNNING, PersonRow, SectionLabel } from '../projects/parts';

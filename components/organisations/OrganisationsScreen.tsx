@@ -14,7 +14,7 @@ import { asList, paths } from '../../lib/records';
 import { useColors } from '../../session/theme';
 import { useFieldText } from '../../lib/fieldText';
 import { controlEnterSubmits, enterSubmits } from '../../lib/formKeys';
-import type { Organisation } from '../../lib/types';
+import type { Organisation } from '../../lib/records';
 import { useAuthStore } from '../../stores/auth';
 import { useOrgStore } from '../../stores/org';
 import Avatar from '../Avatar';

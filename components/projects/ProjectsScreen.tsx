@@ -14,7 +14,7 @@ import { chooseAsync, confirmAsync, notify } from '../../lib/dialogs';
 import { creatableIn, groupProjects, projectBody, type ProjectGroup, type ProjectGroupKind } from '../../lib/projects/rules';
 import { asList, paths, type Project } from '../../lib/records';
 import { readBack, sendOrReadBack } from '../../lib/settingsWrites';
-import type { Organisation } from '../../lib/types';
+import type { Organisation } from '../../lib/records';
 import { useColors } from '../../session/theme';
 import { useCreateWrites } from '../../lib/useCreateWrites';
 import { useAuthStore } from '../../stores/auth';
