@@ -3,9 +3,9 @@ import { useMemo } from 'react';
 import { useQuery, useQueryClient } from '@tanstack/react-query';
 import { asList, paths, type Label } from '../lib/records';
 import type { ApiFn } from '../lib/types';
-import type { Editor } from './projects';
+import type { Editor, RoadContext } from './projects';
 import { dataKey, useApi, useSessionKey, type SessionKey } from './session';
-import { recordScope, useRecordWrites, type WriteOutcome } from './write';
+import { recordScope, useRecordWrites, type RecordWrite, type WriteOutcome } from './write';
 
 export const labelsKey = (session: SessionKey, projectId: string) => dataKey(session, 'project', projectId, 'labels');
 
@@ -25,26 +25,35 @@ export async function readLabels(api: ApiFn, projectId: string): Promise<Label[]
   return list === null ? null : asList<Label>(list);
 }
 
+export function labelEditRoad(
+  { client, api, session }: RoadContext,
+  projectId: string,
+  id: string,
+  body: { name: string; color: string },
+  editor: Editor,
+): RecordWrite<Label> {
+  return {
+    scope: recordScope('label', id),
+    fields: ['name', 'color'],
+    send: (call) => call<Label>('PATCH', paths.label(id), body),
+    readBack: async () => (await readLabels(api, projectId))?.find((l) => l.id === id) ?? null,
+    shows: (l) => l.name === body.name && l.color === body.color,
+    apply: (l) => client.setQueryData<Label[]>(labelsKey(session, projectId), (list) => list?.map((x) => (x.id === l.id ? { ...x, ...l } : x))),
+    lateReads: true,
+    ...editor,
+  };
+}
+
 export function useLabelWrites(projectId: string | null) {
   const api = useApi();
   const session = useSessionKey();
   const client = useQueryClient();
   const write = useRecordWrites(api);
   return useMemo(() => {
-    const key = labelsKey(session, projectId ?? '');
-    const putList = (list: Label[]) => client.setQueryData(key, list);
+    const ctx = { client, api, session };
     return {
       edit: (id: string, body: { name: string; color: string }, editor: Editor): Promise<WriteOutcome<Label>> =>
-        write<Label>({
-          scope: recordScope('label', id),
-          fields: ['name', 'color'],
-          send: (call) => call<Label>('PATCH', paths.label(id), body),
-          readBack: async () => (await readLabels(api, projectId!))?.find((l) => l.id === id) ?? null,
-          shows: (l) => l.name === body.name && l.color === body.color,
-          apply: (l) => client.setQueryData<Label[]>(key, (list) => list?.map((x) => (x.id === l.id ? { ...x, ...l } : x))),
-          lateReads: true,
-          ...editor,
-        }),
+        write(labelEditRoad(ctx, projectId!, id, body, editor)),
       remove: (id: string): Promise<WriteOutcome<Label[]>> =>
         write<Label[]>({
           scope: recordScope('label', id),
@@ -55,7 +64,7 @@ export function useLabelWrites(projectId: string | null) {
           },
           readBack: () => readLabels(api, projectId!),
           shows: (list) => !list.some((l) => l.id === id),
-          apply: putList,
+          apply: (list) => client.setQueryData(labelsKey(session, projectId!), list),
           lateReads: true,
         }),
     };

@@ -9,7 +9,7 @@ import { useAuthStore } from '../stores/auth';
 import { usePrefsStore } from '../stores/prefs';
 import { useProjectStore, type OwnerType } from '../stores/project';
 import { dataKey, useApi, useSessionKey, type SessionKey } from './session';
-import { recordScope, useRecordWrites, type WriteOutcome } from './write';
+import { recordScope, useRecordWrites, type RecordWrite, type WriteOutcome } from './write';
 
 export const projectsKey = (session: SessionKey) => dataKey(session, 'projects');
 export const projectKey = (session: SessionKey, id: string) => dataKey(session, 'project', id);
@@ -97,50 +97,65 @@ export function holdsRename(p: Project, body: Readonly<Record<string, string | u
   return p.name === body.name && (body.description === undefined || (p.description ?? '') === body.description);
 }
 
+/** What a road needs: the query cache, the call function and the session its keys start with. */
+export interface RoadContext {
+  client: QueryClient;
+  api: ApiFn;
+  session: SessionKey;
+}
+
+export function renameRoad({ client, api, session }: RoadContext, id: string, body: Readonly<Record<string, string>>, editor: Editor): RecordWrite<Project> {
+  return {
+    scope: recordScope('project', id),
+    fields: body.description === undefined ? ['name'] : ['name', 'description'],
+    send: (call) => call<Project>('PATCH', paths.project(id), body),
+    readBack: async () => (await readProjects(api))?.find((p) => p.id === id) ?? null,
+    shows: (p) => holdsRename(p, body),
+    apply: (p) => showProject(client, session, p),
+    lateReads: true,
+    ...editor,
+  };
+}
+
+/** Deletes a project; once the list read back lacks it, the board and the preference follow. */
+export function removeRoad({ client, api, session }: RoadContext, id: string): RecordWrite<Project[]> {
+  return {
+    scope: recordScope('project', id),
+    fields: ['deleted'],
+    send: async (call) => {
+      await call('DELETE', paths.project(id));
+      return undefined;
+    },
+    readBack: () => readProjects(api),
+    shows: (list) => !list.some((p) => p.id === id),
+    apply: (list) => {
+      client.setQueryData(projectsKey(session), list);
+      if (!list.some((p) => p.id === id)) afterRemoval(list);
+    },
+    lateReads: true,
+  };
+}
+
 export function useProjectWrites() {
   const api = useApi();
   const session = useSessionKey();
   const client = useQueryClient();
   const write = useRecordWrites(api);
-  return useMemo(
-    () => ({
+  return useMemo(() => {
+    const ctx = { client, api, session };
+    return {
       /** The create's send and list, for `createWrites`. */
       createRoad: (body: Record<string, string>) => ({
         send: () => api<Project>('POST', paths.projects(), body),
         list: () => readProjects(api),
       }),
       rename: (id: string, body: Readonly<Record<string, string>>, editor: Editor): Promise<WriteOutcome<Project>> =>
-        write<Project>({
-          scope: recordScope('project', id),
-          fields: body.description === undefined ? ['name'] : ['name', 'description'],
-          send: (call) => call<Project>('PATCH', paths.project(id), body),
-          readBack: async () => (await readProjects(api))?.find((p) => p.id === id) ?? null,
-          shows: (p) => holdsRename(p, body),
-          apply: (p) => showProject(client, session, p),
-          lateReads: true,
-          ...editor,
-        }),
-      /** Deletes a project; once it is gone, the board and the preference follow. */
+        write(renameRoad(ctx, id, body, editor)),
       remove: async (id: string): Promise<WriteOutcome<Project[]>> => {
-        const outcome = await write<Project[]>({
-          scope: recordScope('project', id),
-          fields: ['deleted'],
-          send: async (call) => {
-            await call('DELETE', paths.project(id));
-            return undefined;
-          },
-          readBack: () => readProjects(api),
-          shows: (list) => !list.some((p) => p.id === id),
-          apply: (list) => {
-            client.setQueryData(projectsKey(session), list);
-            if (!list.some((p) => p.id === id)) afterRemoval(list);
-          },
-          lateReads: true,
-        });
+        const outcome = await write(removeRoad(ctx, id));
         if (outcome.outcome === 'done') await followRemoval(api);
         return outcome;
       },
-    }),
-    [api, session, client, write],
-  );
+    };
+  }, [api, session, client, write]);
 }
