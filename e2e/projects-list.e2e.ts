@@ -3,6 +3,7 @@
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import * as control from '../testing/standin/control';
 import { ALICE, BOB, launchBrowser, sessionFor, waitForPath, type LaunchedBrowser } from './support/browser';
+import { until } from './support/fixture';
 import { standin } from './support/standin';
 import { base, byTestId, clearRequests, freshDemo, openAs, projectNamed, requests, storedProject, waitForRequests } from './projects-helpers';
 
@@ -131,6 +132,36 @@ describe('project list', () => {
     expect(patch[0].json).toEqual({ name: 'Maison' });
     expect(await storedProject(page)).toMatchObject({ currentProjectId: perso.id, currentProjectName: 'Maison' });
     await page.getByRole('button', { name: 'Maison, selected' }).waitFor();
+    await app.close();
+  });
+
+  it('a rename answered after the user typed more keeps the sheet open with the newer name, and Save sends it', async () => {
+    const perso = projectNamed(state, 'Personnel');
+    const app = await openList({ current: perso });
+    const { page, dialogs } = app;
+    dialogs.answer(...CHOOSE_EDIT);
+    await byTestId(page, `edit-${perso.id}`).click();
+    await page.waitForSelector('[data-testid="edit-sheet"]');
+    await clearRequests();
+    await control.addFault(base, { method: 'PATCH', path: `/api/projects/${perso.id}`, delayMs: 4000 });
+    const name = byTestId(page, 'edit-name');
+    await name.fill('Maison');
+    await byTestId(page, 'edit-submit').click();
+    await waitForRequests('PATCH', `/api/projects/${perso.id}`);
+    await name.press('End');
+    await name.pressSequentially(' neuve');
+    const named = async () => (await control.state(base)).projects.find((p) => p.id === perso.id)?.name;
+    // The typing must land while the first write is still held, or the case is not the one meant.
+    expect(await named()).toBe('Personnel');
+    await until('the first rename made', async () => (await named()) === 'Maison', 15000);
+    await page.getByRole('button', { name: 'Maison, selected' }).waitFor();
+    expect(await byTestId(page, 'edit-sheet').count()).toBe(1);
+    expect(await name.inputValue()).toBe('Maison neuve');
+    await byTestId(page, 'edit-submit').click();
+    await byTestId(page, 'edit-sheet').waitFor({ state: 'detached' });
+    const patches = await waitForRequests('PATCH', `/api/projects/${perso.id}`, 2);
+    expect(patches.map((r) => (r.json as { name: string }).name)).toEqual(['Maison', 'Maison neuve']);
+    await page.getByRole('button', { name: 'Maison neuve, selected' }).waitFor();
     await app.close();
   });
 

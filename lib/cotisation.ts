@@ -1,6 +1,7 @@
 // The membership rules: which features and projects a membership state leaves usable.
 import { CODE_PROJET_PARTAGE, creerErreur403 } from './refusal';
-import type { ApiFn, MembershipState, ProjectMember, RefusalCode } from './types';
+import type { ProjectMember } from './records';
+import type { ApiFn, MembershipState, RefusalCode } from './types';
 
 /** The valid membership state held by `value` (a new object), or null. */
 export function lireEtatCotisation(value: unknown): MembershipState | null {

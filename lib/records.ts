@@ -129,8 +129,8 @@ export interface ProjectMember {
   id: string;
   name: string;
   email: string;
-  avatar_url?: string | null;
-  role: string;
+  avatar_url: string | null;
+  role: 'owner' | 'admin' | 'editor' | 'viewer' | string;
 }
 
 export interface Project {
@@ -150,8 +150,9 @@ export interface Project {
 export interface Organisation {
   id: string;
   name: string;
-  description?: string;
-  my_role: string;
+  description?: string | null;
+  my_role: 'owner' | 'admin' | 'member' | string;
+  /** In an organisation's detail only. */
   members?: OrganisationMember[];
 }
 
@@ -159,7 +160,7 @@ export interface OrganisationMember {
   id: string;
   name: string;
   email: string;
-  avatar_url?: string | null;
+  avatar_url: string | null;
   role: string;
 }
 

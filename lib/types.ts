@@ -82,33 +82,9 @@ export interface RefusalError extends Error {
   code: RefusalCode | null;
 }
 
-export interface ProjectMember {
-  id: Id;
-  name: string;
-  email: string;
-  avatar_url: string | null;
-  role: 'owner' | 'admin' | 'editor' | 'viewer' | string;
-}
-
 /** The fields of a project that the membership rules read. */
 export interface ReadOnlyAware {
   read_only?: unknown;
-}
-
-export interface Organisation {
-  id: Id;
-  name: string;
-  description?: string | null;
-  my_role: 'owner' | 'admin' | 'member' | string;
-  members?: OrganisationMember[];
-}
-
-export interface OrganisationMember {
-  id: Id;
-  name: string;
-  email: string;
-  avatar_url: string | null;
-  role: string;
 }
 
 export interface CommunityAiStatus {

@@ -1,5 +1,5 @@
 import { create } from 'zustand';
-import type { Organisation } from '../lib/types';
+import type { Organisation } from '../lib/records';
 
 // The organisations last loaded (memory only).
 export interface OrgState {

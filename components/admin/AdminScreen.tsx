@@ -1,24 +1,20 @@
 // User administration: the server address in use, and every account with its server role and
 // state. Only a server administrator gets here; anybody else goes to the tasks tab unasked.
-import { useCallback, useMemo, useRef } from 'react';
+import { useCallback, useRef } from 'react';
 import { Feather } from '@expo/vector-icons';
 import { ActivityIndicator, Pressable, ScrollView, StyleSheet, Text, View } from 'react-native';
 import { useFocusEffect, useRouter } from 'expo-router';
 import { useSafeAreaInsets } from 'react-native-safe-area-context';
-import { useQuery } from '@tanstack/react-query';
 import { useTranslation } from 'react-i18next';
 import i18n from '../../i18n';
-import { makeApi } from '../../lib/api';
 import { createBusyGuard } from '../../lib/busy';
 import { copyText } from '../../lib/clipboard';
 import { confirmAsync, notify } from '../../lib/dialogs';
 import { toggledServerRole, userRoleColor } from '../../lib/projects/rules';
-import { asList, paths } from '../../lib/records';
 import { useColors } from '../../session/theme';
 import type { User } from '../../lib/types';
-import { readBack, sendOrReadBack } from '../../lib/settingsWrites';
 import { useAuthStore } from '../../stores/auth';
-import { showToast } from '../../stores/toast';
+import { useUsersQuery, useUserWrites, type UserChange } from '../../queries/users';
 import { Divider, JOIN_RUNNING, PersonRow, SectionLabel } from '../projects/parts';
 
 export default function AdminScreen() {
@@ -26,16 +22,10 @@ export default function AdminScreen() {
   const { t } = useTranslation(undefined, { i18n });
   const router = useRouter();
   const insets = useSafeAreaInsets();
-  const token = useAuthStore((s) => s.token) ?? '';
   const serverUrl = useAuthStore((s) => s.serverUrl) ?? '';
   const me = useAuthStore((s) => s.user);
-  const api = useMemo(() => makeApi(serverUrl, token), [serverUrl, token]);
-
-  const query = useQuery({
-    queryKey: ['users', serverUrl, me?.id ?? null],
-    enabled: false,
-    queryFn: async () => asList<User>(await api('GET', paths.users())),
-  });
+  const query = useUsersQuery();
+  const userWrites = useUserWrites();
   const { refetch } = query;
   const users = query.data ?? [];
 
@@ -51,19 +41,9 @@ export default function AdminScreen() {
   );
 
   const guard = useRef(createBusyGuard()).current;
-  const change = async (u: User, body: { is_active?: boolean; role?: string }) => {
-    const shows = (list: User[]) =>
-      list.some((x) => x.id === u.id && (body.role === undefined || x.role === body.role) && (body.is_active === undefined || (x.is_active !== false) === body.is_active));
+  const change = async (u: User, body: UserChange) => {
     try {
-      await sendOrReadBack({
-        send: () => api('PATCH', paths.user(u.id), body),
-        check: readBack(async () => {
-          const list = await api('GET', paths.users(), undefined, { silent: true });
-          return list === null ? null : asList<User>(list);
-        }, shows),
-        onLateApplied: () => void refetch(),
-        say: showToast,
-      });
+      await userWrites.change(u.id, body);
     } catch (err) {
       notify(t('admin.error'), (err as Error)?.message ?? '');
       return;

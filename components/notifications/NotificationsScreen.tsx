@@ -1,37 +1,24 @@
 // The notification centre: the active list and the archive, the unread counter of the tab bar,
 // and what a notification leads to (its card, a new inbox card, its link, an invitation answer).
-import { useCallback, useMemo, useRef, useState } from 'react';
+import { useCallback, useRef, useState } from 'react';
 import { Feather } from '@expo/vector-icons';
 import { ActivityIndicator, FlatList, Pressable, StyleSheet, Text, View } from 'react-native';
 import { StatusBar } from 'expo-status-bar';
 import { useFocusEffect, useRouter } from 'expo-router';
 import { useSafeAreaInsets } from 'react-native-safe-area-context';
-import { useQuery, useQueryClient } from '@tanstack/react-query';
 import { useTranslation } from 'react-i18next';
 import i18n from '../../i18n';
-import { makeApi } from '../../lib/api';
 import { createBusyGuard } from '../../lib/busy';
 import { confirmAsync, notify } from '../../lib/dialogs';
 import { hapticImpact, hapticSuccess } from '../../lib/haptics';
 import { ouvrirLien } from '../../lib/links';
-import { readBack, sendOrReadBack } from '../../lib/settingsWrites';
 import { useCreateWrites } from '../../lib/useCreateWrites';
-import {
-  allMarkedRead,
-  archivedAll,
-  archivedOne,
-  cardTargetProject,
-  headingOf,
-  markedRead,
-  unreadIn,
-  type NotificationLists,
-} from '../../lib/notifications';
-import { asList, firstColumnOfType, paths, projectColumns, type Card, type Notification, type Project, type Translate } from '../../lib/records';
+import { allMarkedRead, archivedAll, archivedOne, cardTargetProject, headingOf, markedRead, unreadIn, type NotificationLists } from '../../lib/notifications';
+import type { Notification, Translate } from '../../lib/records';
 import { useColors, useIsDark } from '../../session/theme';
 import { useReducedMotion } from '../../lib/useReducedMotion';
-import { useAuthStore } from '../../stores/auth';
 import { useNotifStore } from '../../stores/notif';
-import { showToast } from '../../stores/toast';
+import { useNotificationWrites, useNotificationsQuery } from '../../queries/notifications';
 import { useProjectStore, type OwnerType } from '../../stores/project';
 import { PullToRefresh } from '../PullToRefresh';
 import { NotificationRow } from './NotificationRow';
@@ -52,39 +39,17 @@ export default function NotificationsScreen() {
   const router = useRouter();
   const insets = useSafeAreaInsets();
   const reduced = useReducedMotion();
-  const token = useAuthStore((s) => s.token) ?? '';
-  const serverUrl = useAuthStore((s) => s.serverUrl) ?? '';
-  const userId = useAuthStore((s) => s.user?.id ?? null);
-  const api = useMemo(() => makeApi(serverUrl, token), [serverUrl, token]);
-  const queryClient = useQueryClient();
-  const key = useMemo(() => ['notifications', serverUrl, userId], [serverUrl, userId]);
   const guard = useRef(createBusyGuard()).current;
   const writes = useCreateWrites();
+  const notes = useNotificationWrites();
+  const { current, update } = notes;
 
   const [showArchived, setShowArchived] = useState(false);
   const [refreshing, setRefreshing] = useState(false);
 
-  const query = useQuery({
-    queryKey: key,
-    enabled: false,
-    queryFn: async (): Promise<NotificationLists> => {
-      // Silent loads: a failed list reads as empty.
-      const [active, archived] = await Promise.all([
-        api('GET', paths.notifications(), undefined, { silent: true }).then(asList<Notification>, () => []),
-        api('GET', paths.notificationsArchived(), undefined, { silent: true }).then(asList<Notification>, () => []),
-      ]);
-      useNotifStore.getState().setUnreadCount(unreadIn(active));
-      return { active, archived };
-    },
-  });
+  const query = useNotificationsQuery();
   const lists = query.data ?? EMPTY;
   const loading = query.isFetching && !refreshing;
-
-  const update = useCallback(
-    (change: (l: NotificationLists) => NotificationLists) => queryClient.setQueryData<NotificationLists>(key, (l) => change(l ?? EMPTY)),
-    [queryClient, key],
-  );
-  const current = useCallback(() => queryClient.getQueryData<NotificationLists>(key) ?? EMPTY, [queryClient, key]);
 
   const { refetch } = query;
   useFocusEffect(
@@ -104,31 +69,15 @@ export default function NotificationsScreen() {
 
   const toTasks = useCallback(() => router.navigate('/(app)/(tabs)/tasks'), [router]);
 
-  // Reads both lists back after a write whose answer never came: the screen and the counter show the server's.
-  const readLists = useCallback(async (): Promise<NotificationLists | null> => {
-    const [active, archived] = await Promise.all([
-      api('GET', paths.notifications(), undefined, { silent: true }),
-      api('GET', paths.notificationsArchived(), undefined, { silent: true }),
-    ]);
-    if (active === null) return null;
-    const lists = { active: asList<Notification>(active), archived: asList<Notification>(archived) };
-    queryClient.setQueryData<NotificationLists>(key, lists);
-    useNotifStore.getState().setUnreadCount(unreadIn(lists.active));
-    return lists;
-  }, [api, queryClient, key]);
-
-  /** Sends a write; undefined when it failed or may not have been saved, else how it ended. */
-  const write = useCallback(
-    async (send: () => Promise<unknown>, shows: (l: NotificationLists) => boolean) => {
-      try {
-        const outcome = await sendOrReadBack({ send, check: readBack(readLists, shows), say: showToast });
-        return outcome === 'notShown' ? undefined : outcome;
-      } catch {
-        return undefined; // the call function showed its toast
-      }
-    },
-    [readLists],
-  );
+  /** Runs a write; undefined when it failed or may not have been saved, else how it ended. */
+  const write = useCallback(async (send: () => Promise<{ outcome: string }>) => {
+    try {
+      const { outcome } = await send();
+      return outcome === 'notShown' || outcome === 'moot' ? undefined : outcome;
+    } catch {
+      return undefined; // the call function showed its toast
+    }
+  }, []);
 
   const onMarkRead = useCallback(
     (n: Notification) => {
@@ -136,10 +85,7 @@ export default function NotificationsScreen() {
       void guard.run('read:' + n.id, async () => {
         const now = current().active.find((x) => x.id === n.id) ?? n;
         if (!now.is_read) {
-          const outcome = await write(
-            () => api('PATCH', paths.notificationRead(n.id)),
-            (l) => l.active.some((x) => x.id === n.id && x.is_read === 1),
-          );
+          const outcome = await write(() => notes.markRead(n.id));
           if (!outcome) return; // the card does not open
           if (outcome === 'done') {
             update((l) => markedRead(l, n.id));
@@ -153,20 +99,17 @@ export default function NotificationsScreen() {
         }
       });
     },
-    [api, guard, current, write, update, toTasks],
+    [notes, guard, current, write, update, toTasks],
   );
 
   const onDismiss = useCallback(
     async (id: string) => {
-      const outcome = await write(
-        () => api('PATCH', paths.notificationDismiss(id)),
-        (l) => !l.active.some((x) => x.id === id),
-      );
+      const outcome = await write(() => notes.dismiss(id));
       if (outcome !== 'done') return;
       update((l) => archivedOne(l, id));
       useNotifStore.getState().setUnreadCount(unreadIn(current().active));
     },
-    [api, write, update, current],
+    [notes, write, update, current],
   );
 
   const onSwipeDismiss = useCallback(
@@ -185,26 +128,9 @@ export default function NotificationsScreen() {
         const target = cardTargetProject(n, useProjectStore.getState().currentProjectId);
         if (!target) return;
         try {
-          const project = await api<Project>('GET', paths.project(target));
-          const inbox = firstColumnOfType(projectColumns(project), 'gtd_inbox');
-          if (!inbox) return;
-          const title = headingOf(n, tr);
-          const listInbox = async () => asList<Card>(await api<Card[]>('GET', paths.columnCards(inbox.id), undefined, { silent: true }));
-          // What the inbox holds before the send: a card of that title found after a lost answer must be new.
-          const before = (await listInbox()).map((k) => k.id);
-          const made = await writes.press<Card>({
-            target: 'column:' + inbox.id,
-            fields: { title },
-            send: () => api<Card>('POST', paths.columnCards(inbox.id), { title }),
-            list: listInbox,
-            id: (k) => k.id,
-            known: () => before,
-          });
-          // Not confirmed: the user has been told; pressing again looks for it first.
-          if (made.outcome === 'notShown' || made.outcome === 'unchecked') return;
-          const card = made.record;
-          if (!card?.id) return;
-          if (n.body) await api('PATCH', paths.card(card.id), { description: n.body });
+          const card = await notes.cardFrom(target, headingOf(n, tr), n.body, writes);
+          // Not made, or not confirmed: the user has been told; pressing again looks for it first.
+          if (!card) return;
           const store = useProjectStore.getState();
           if (n.project_id) openCardOf(n);
           store.setPendingCard(card.id);
@@ -215,7 +141,7 @@ export default function NotificationsScreen() {
         }
       });
     },
-    [api, guard, tr, toTasks, writes],
+    [notes, guard, tr, toTasks, writes],
   );
 
   const onRespondInvitation = useCallback(
@@ -224,7 +150,7 @@ export default function NotificationsScreen() {
       const tokenOfInvitation = n.url;
       void guard.run('invitation:' + n.id, async () => {
         try {
-          await api('POST', yes ? paths.invitationAccept(tokenOfInvitation) : paths.invitationDecline(tokenOfInvitation));
+          await notes.respondInvitation(tokenOfInvitation, yes);
         } catch (err) {
           notify(t('admin.error'), (err as Error)?.message ?? '');
           return;
@@ -232,7 +158,7 @@ export default function NotificationsScreen() {
         await onDismiss(n.id);
       });
     },
-    [api, guard, onDismiss, t],
+    [notes, guard, onDismiss, t],
   );
 
   const onOpenLink = useCallback(
@@ -250,10 +176,7 @@ export default function NotificationsScreen() {
 
   const markAllRead = () =>
     void guard.run('read-all', async () => {
-      const outcome = await write(
-        () => api('POST', paths.notificationsReadAll()),
-        (l) => l.active.every((n) => n.is_read === 1),
-      );
+      const outcome = await write(() => notes.markAllRead());
       if (outcome !== 'done') return;
       update(allMarkedRead);
       useNotifStore.getState().setUnreadCount(0);
@@ -267,10 +190,7 @@ export default function NotificationsScreen() {
         { confirmLabel: t('notifications.archiveAll', 'Archiver'), destructive: false },
       );
       if (!yes) return;
-      const outcome = await write(
-        () => api('POST', paths.notificationsDismissAll()),
-        (l) => l.active.length === 0,
-      );
+      const outcome = await write(() => notes.dismissAll());
       if (outcome !== 'done') return;
       update(archivedAll);
       useNotifStore.getState().setUnreadCount(0);

@@ -1,26 +1,24 @@
 // One organisation: its members and roles, invitations by e-mail address, its AI configuration,
 // and, for an owner, its deletion.
-import { useCallback, useMemo, useRef, useState } from 'react';
+import { useCallback, useRef, useState } from 'react';
 import { ActivityIndicator, Pressable, ScrollView, StyleSheet, Text, TextInput, View } from 'react-native';
 import { useFocusEffect, useLocalSearchParams, useRouter } from 'expo-router';
 import { useSafeAreaInsets } from 'react-native-safe-area-context';
-import { useQuery } from '@tanstack/react-query';
 import { useTranslation } from 'react-i18next';
 import i18n from '../../i18n';
-import { makeApi } from '../../lib/api';
 import { useCotisation } from '../../session/cotisation';
 import { chooseAsync, confirmAsync, notify } from '../../lib/dialogs';
 import { ORG_ROLE_COLORS, invitationAddress, orgMemberActions, orgRights, orgRoleOptions, roleColor } from '../../lib/projects/rules';
-import { asList, paths } from '../../lib/records';
+import { asList, paths, type OrganisationMember } from '../../lib/records';
 import { useColors } from '../../session/theme';
-import type { Organisation, OrganisationMember } from '../../lib/types';
 import { useAuthStore } from '../../stores/auth';
+import { useOrganisationMemberWrites } from '../../queries/members';
+import { useOrganisationQuery, useOrganisationWrites } from '../../queries/organisations';
+import { useApi } from '../../queries/session';
 import MentionReservee from '../MentionReservee';
 import { Divider, JOIN_RUNNING, PersonRow, SectionLabel } from '../projects/parts';
-import { followRemoval, writeErrorText } from '../projects/projectWrites';
+import { writeErrorText } from '../projects/projectWrites';
 import { createBusyGuard } from '../../lib/busy';
-import { readBack, sendOrReadBack } from '../../lib/settingsWrites';
-import { showToast } from '../../stores/toast';
 import AiConfigSection from '../ai/AiConfigSection';
 
 export default function OrganisationScreen() {
@@ -30,17 +28,13 @@ export default function OrganisationScreen() {
   const insets = useSafeAreaInsets();
   const { id: rawId } = useLocalSearchParams<{ id: string }>();
   const id = typeof rawId === 'string' ? rawId : '';
-  const token = useAuthStore((s) => s.token) ?? '';
-  const serverUrl = useAuthStore((s) => s.serverUrl) ?? '';
   const me = useAuthStore((s) => s.user);
   const { peutUtiliser } = useCotisation();
-  const api = useMemo(() => makeApi(serverUrl, token), [serverUrl, token]);
-
-  const query = useQuery({
-    queryKey: ['organisation', serverUrl, id],
-    enabled: false,
-    queryFn: async () => await api<Organisation>('GET', paths.organisation(id)),
-  });
+  // For the AI section, which reads and writes through the call function it is given.
+  const api = useApi();
+  const query = useOrganisationQuery(id || null);
+  const orgWrites = useOrganisationWrites();
+  const memberWrites = useOrganisationMemberWrites(id);
   const { refetch } = query;
   useFocusEffect(
     useCallback(() => {
@@ -53,13 +47,11 @@ export default function OrganisationScreen() {
   const rights = orgRights(org?.my_role, me?.role);
 
   const [invite, setInvite] = useState('');
+  const inviteRef = useRef(invite);
+  inviteRef.current = invite;
   const [inviting, setInviting] = useState(false);
   const invitingRef = useRef(false);
   const guard = useRef(createBusyGuard()).current;
-
-  // The organisation as the server holds it now, for the read-back of a write whose answer never came.
-  const readOrg = useCallback(async () => await api<Organisation>('GET', paths.organisation(id), undefined, { silent: true }), [api, id]);
-  const membersOf = (o: Organisation) => asList<OrganisationMember>(o.members);
 
   const sendInvite = async () => {
     const address = invitationAddress(invite);
@@ -67,15 +59,13 @@ export default function OrganisationScreen() {
     if (!address || invitingRef.current) return;
     invitingRef.current = true;
     setInviting(true);
+    const typed = invite;
     try {
-      // An invitation shows nowhere the inviter can read: one whose answer never came stays unknown.
-      const outcome = await sendOrReadBack({
-        send: () => api('POST', paths.organisationInvitations(id), { email: address, memberRole: 'member' }),
-        check: async () => null,
-        say: showToast,
+      const outcome = await orgWrites.invite(id, address, {
+        holds: () => inviteRef.current === typed,
+        close: () => setInvite(''),
       });
-      if (outcome === 'notShown') return;
-      setInvite('');
+      if (outcome.outcome === 'notShown') return;
       notify(t('orgs.inviteSent', 'Invitation envoyée'), address);
       void refetch();
     } catch (err) {
@@ -86,15 +76,10 @@ export default function OrganisationScreen() {
     }
   };
 
-  /** A member write: read back from the organisation's members when its answer never came, then reload. */
-  const memberWrite = async (send: () => Promise<unknown>, shows: (members: OrganisationMember[]) => boolean) => {
+  /** A member write; the organisation is reloaded after it, unless it failed. */
+  const memberWrite = async (send: () => Promise<unknown>) => {
     try {
-      await sendOrReadBack({
-        send,
-        check: readBack(readOrg, (o) => shows(membersOf(o))),
-        onLateApplied: () => void refetch(),
-        say: showToast,
-      });
+      await send();
     } catch (err) {
       notify(t('admin.error'), (err as Error)?.message ?? '');
       return;
@@ -107,21 +92,14 @@ export default function OrganisationScreen() {
       const options = orgRoleOptions(m.role);
       const pick = await chooseAsync(t('projectSettings.changeRoleTitle'), m.name, options.map((label) => ({ label })));
       if (pick === null) return;
-      const role = options[pick];
-      await memberWrite(
-        () => api('PATCH', paths.organisationMember(id, m.id), { memberRole: role }),
-        (list) => list.some((x) => x.id === m.id && x.role === role),
-      );
+      await memberWrite(() => memberWrites.changeRole(m.id, options[pick]));
     });
 
   const remove = (m: OrganisationMember) =>
     guard.run('member:' + m.id, async () => {
       const yes = await confirmAsync(t('common.confirm'), `Retirer ${m.name} de l'organisation ?`, { confirmLabel: t('projectSettings.removeTitle') });
       if (!yes) return;
-      await memberWrite(
-        () => api('DELETE', paths.organisationMember(id, m.id)),
-        (list) => !list.some((x) => x.id === m.id),
-      );
+      await memberWrite(() => memberWrites.remove(m.id));
     });
 
   const deleteOrg = () =>
@@ -131,27 +109,14 @@ export default function OrganisationScreen() {
         confirmLabel: 'Supprimer',
       });
       if (!yes) return;
-      const gone = readBack(
-        async () => {
-          const list = await api('GET', paths.organisations(), undefined, { silent: true });
-          return list === null ? null : asList<Organisation>(list);
-        },
-        (list) => !list.some((o) => o.id === id),
-      );
       try {
-        const outcome = await sendOrReadBack({
-          send: () => api('DELETE', paths.organisation(id)),
-          check: gone,
-          onLateApplied: () => void followRemoval(api, serverUrl, token),
-          say: showToast,
-        });
-        if (outcome === 'notShown') return;
+        // Its projects went with it: the board must not go on loading one of them.
+        const outcome = await orgWrites.remove(id);
+        if (outcome.outcome === 'notShown' || outcome.outcome === 'moot') return;
       } catch (err) {
         notify(t('admin.error'), (err as Error)?.message ?? '');
         return;
       }
-      // Its projects went with it: the board must not go on loading one of them.
-      await followRemoval(api, serverUrl, token);
       router.back();
     });
 

@@ -1,51 +1,34 @@
 // The organisations the user belongs to, with the user's role in each; the add button creates one.
-import { useCallback, useMemo, useRef, useState } from 'react';
+import { useCallback, useRef, useState } from 'react';
 import { Feather } from '@expo/vector-icons';
 import { ActivityIndicator, FlatList, Pressable, StyleSheet, Text, TextInput, View } from 'react-native';
 import { useFocusEffect, useRouter } from 'expo-router';
 import { useSafeAreaInsets } from 'react-native-safe-area-context';
-import { useQuery } from '@tanstack/react-query';
 import { useTranslation } from 'react-i18next';
 import i18n from '../../i18n';
-import { makeApi } from '../../lib/api';
 import { useCotisation } from '../../session/cotisation';
 import { orgListRoleColors, projectBody, roleColor } from '../../lib/projects/rules';
-import { asList, paths } from '../../lib/records';
 import { useColors } from '../../session/theme';
 import { useFieldText } from '../../lib/fieldText';
 import { controlEnterSubmits, enterSubmits } from '../../lib/formKeys';
-import type { Organisation } from '../../lib/types';
-import { useAuthStore } from '../../stores/auth';
+import type { Organisation } from '../../lib/records';
 import { useOrgStore } from '../../stores/org';
+import { useOrganisationsQuery, useOrganisationWrites } from '../../queries/organisations';
 import Avatar from '../Avatar';
 import MentionReservee from '../MentionReservee';
 import { JOIN_RUNNING, RoleBadge, Sheet, sheetStyles } from '../projects/parts';
 import { writeErrorText } from '../projects/projectWrites';
-import { readBack, sendOrReadBack } from '../../lib/settingsWrites';
 import { useCreateWrites } from '../../lib/useCreateWrites';
-import { showToast } from '../../stores/toast';
 
 export default function OrganisationsScreen() {
   const c = useColors();
   const { t, i18n: tr } = useTranslation(undefined, { i18n });
   const router = useRouter();
   const insets = useSafeAreaInsets();
-  const token = useAuthStore((s) => s.token) ?? '';
-  const serverUrl = useAuthStore((s) => s.serverUrl) ?? '';
-  const userId = useAuthStore((s) => s.user?.id ?? null);
   const orgs = useOrgStore((s) => s.orgs);
   const { peutUtiliser } = useCotisation();
-  const api = useMemo(() => makeApi(serverUrl, token), [serverUrl, token]);
-
-  const query = useQuery({
-    queryKey: ['organisations', serverUrl, userId],
-    enabled: false,
-    queryFn: async () => {
-      const list = asList<Organisation>(await api('GET', paths.organisations()));
-      useOrgStore.getState().setOrgs(list);
-      return list;
-    },
-  });
+  const query = useOrganisationsQuery();
+  const orgWrites = useOrganisationWrites();
   const { refetch } = query;
   useFocusEffect(
     useCallback(() => {
@@ -86,11 +69,7 @@ export default function OrganisationsScreen() {
       await writes.press<Organisation>({
         target: 'organisations',
         fields: body,
-        send: () => api<Organisation>('POST', paths.organisations(), body),
-        list: async () => {
-          const list = await api('GET', paths.organisations(), undefined, { silent: true });
-          return list === null ? null : asList<Organisation>(list);
-        },
+        ...orgWrites.createRoad(body),
         id: (o) => o.id,
         matches: (o) => o.name === body.name && (o.description ?? '') === (body.description ?? ''),
         known: () => (query.data ?? orgs).map((o) => o.id),

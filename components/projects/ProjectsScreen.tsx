@@ -5,68 +5,50 @@ import { Feather, Ionicons } from '@expo/vector-icons';
 import { ActivityIndicator, FlatList, Pressable, StyleSheet, Text, View } from 'react-native';
 import { useFocusEffect, useRouter } from 'expo-router';
 import { useSafeAreaInsets } from 'react-native-safe-area-context';
-import { useQuery, useQueryClient } from '@tanstack/react-query';
 import { useTranslation } from 'react-i18next';
 import i18n from '../../i18n';
-import { makeApi } from '../../lib/api';
 import { createBusyGuard } from '../../lib/busy';
 import { chooseAsync, confirmAsync, notify } from '../../lib/dialogs';
 import { creatableIn, groupProjects, projectBody, type ProjectGroup, type ProjectGroupKind } from '../../lib/projects/rules';
-import { asList, paths, type Project } from '../../lib/records';
-import { readBack, sendOrReadBack } from '../../lib/settingsWrites';
-import type { Organisation } from '../../lib/types';
+import type { Project } from '../../lib/records';
 import { useColors } from '../../session/theme';
 import { useCreateWrites } from '../../lib/useCreateWrites';
-import { useAuthStore } from '../../stores/auth';
 import { useOrgStore } from '../../stores/org';
 import { usePrefsStore } from '../../stores/prefs';
 import { useProjectStore, type OwnerType } from '../../stores/project';
 import { useFieldText } from '../../lib/fieldText';
-import { showToast } from '../../stores/toast';
+import { useOrganisationsQuery } from '../../queries/organisations';
+import { savePreferredProject, useProjectsQuery, useProjectWrites } from '../../queries/projects';
+import { recordScope, useRecordBusy } from '../../queries/write';
 import { JOIN_RUNNING } from './parts';
-import { followRemoval, readProjects, writeErrorText } from './projectWrites';
+import { writeErrorText } from './projectWrites';
 import { ProjectSheet } from './ProjectSheet';
 
 type ListItem =
   | { type: 'label'; key: string; kind: ProjectGroupKind; first: boolean }
   | { type: 'row'; key: string; kind: ProjectGroupKind; project: Project; orgName: string | null; index: number };
 
-interface ProjectsData {
-  projects: Project[];
-}
-
 export default function ProjectsScreen() {
   const c = useColors();
   const { t } = useTranslation(undefined, { i18n });
   const router = useRouter();
   const insets = useSafeAreaInsets();
-  const token = useAuthStore((s) => s.token) ?? '';
-  const serverUrl = useAuthStore((s) => s.serverUrl) ?? '';
-  const userId = useAuthStore((s) => s.user?.id ?? null);
   const currentProjectId = useProjectStore((s) => s.currentProjectId);
   const preferred = usePrefsStore((s) => s.prefs.preferredProjectId ?? '');
   const orgs = useOrgStore((s) => s.orgs);
-  const api = useMemo(() => makeApi(serverUrl, token), [serverUrl, token]);
-  const queryClient = useQueryClient();
-  const key = useMemo(() => ['projects', serverUrl, userId], [serverUrl, userId]);
-
-  const query = useQuery({
-    queryKey: key,
-    enabled: false,
-    queryFn: async (): Promise<ProjectsData> => {
-      const [projects, organisations] = await Promise.all([api('GET', paths.projects()), api('GET', paths.organisations())]);
-      useOrgStore.getState().setOrgs(asList<Organisation>(organisations));
-      return { projects: asList<Project>(projects) };
-    },
-  });
+  const query = useProjectsQuery();
+  const orgsQuery = useOrganisationsQuery();
+  const projectWrites = useProjectWrites();
   const { refetch } = query;
-  const projects = query.data?.projects ?? [];
-  const loading = query.isFetching || query.status === 'pending';
+  const reloadOrgs = orgsQuery.refetch;
+  const projects = useMemo(() => query.data ?? [], [query.data]);
+  const loading = query.isFetching || query.status === 'pending' || orgsQuery.isFetching;
 
   useFocusEffect(
     useCallback(() => {
       void refetch(JOIN_RUNNING);
-    }, [refetch]),
+      void reloadOrgs(JOIN_RUNNING);
+    }, [refetch, reloadOrgs]),
   );
 
   // ---- sheets --------------------------------------------------------------------------------
@@ -80,7 +62,11 @@ export default function ProjectsScreen() {
   const [editing, setEditing] = useState<Project | null>(null);
   const eNameField = useFieldText();
   const [eDesc, setEDesc] = useState('');
-  const [eSaving, setESaving] = useState(false);
+  const eBusy = useRecordBusy(editing ? recordScope('project', editing.id) : null);
+  const eDescRef = useRef(eDesc);
+  eDescRef.current = eDesc;
+  const editingRef = useRef(editing);
+  editingRef.current = editing;
   const [eError, setEError] = useState('');
   const saving = useRef(false);
 
@@ -117,8 +103,7 @@ export default function ProjectsScreen() {
       await writes.press<Project>({
         target: 'projects',
         fields: body,
-        send: () => api<Project>('POST', paths.projects(), body),
-        list: () => readProjects(api),
+        ...projectWrites.createRoad(body),
         id: (p) => p.id,
         matches: (p) =>
           p.name === body.name &&
@@ -154,31 +139,19 @@ export default function ProjectsScreen() {
     if (saving.current) return;
     saving.current = true;
     setEError('');
-    setESaving(true);
     const body = projectBody(eName, eDesc);
     const id = editing.id;
-    const applied = (list: Project[]) =>
-      list.some((p) => p.id === id && p.name === body.name && (p.description ?? '') === (body.description ?? ''));
     try {
-      const outcome = await sendOrReadBack({
-        send: () => api('PATCH', paths.project(id), body),
-        check: readBack(() => readProjects(api), applied),
-        onLateApplied: () => void refetch(),
-        say: showToast,
+      const outcome = await projectWrites.rename(id, body, {
+        // Typing went on while the write was away: the sheet stays open with the newer text.
+        holds: () => editingRef.current?.id === id && eNameField.read().trim() === body.name && eDescRef.current.trim() === (body.description ?? ''),
+        close: () => setEditing(null),
       });
-      if (outcome === 'notShown') return;
-      // The board's project button shows the new name at once.
-      const store = useProjectStore.getState();
-      if (store.currentProjectId === editing.id) {
-        store.setCurrentProject(editing.id, eName.trim(), store.currentProjectOwnerType, store.currentProjectOwnerId);
-      }
-      setEditing(null);
-      void refetch();
+      if (outcome.outcome !== 'notShown') void refetch();
     } catch (err) {
       setEError(writeErrorText(err, t));
     } finally {
       saving.current = false;
-      setESaving(false);
     }
   };
 
@@ -186,23 +159,12 @@ export default function ProjectsScreen() {
     guard.run('delete:' + p.id, async () => {
       const yes = await confirmAsync(t('projects.delete'), t('projects.confirmDelete', { name: p.name }), { confirmLabel: t('projects.delete') });
       if (!yes) return;
-      const gone = readBack(() => readProjects(api), (list) => !list.some((x) => x.id === p.id));
       try {
-        const outcome = await sendOrReadBack({
-          send: () => api('DELETE', paths.project(p.id)),
-          check: gone,
-          onLateApplied: () => void followRemoval(api, serverUrl, token).then(() => refetch()),
-          say: showToast,
-        });
-        if (outcome === 'notShown') {
-          void refetch();
-          return;
-        }
+        await projectWrites.remove(p.id);
       } catch (err) {
         notify(t('common.error'), (err as Error)?.message ?? '');
         return;
       }
-      await followRemoval(api, serverUrl, token);
       void refetch();
     });
 
@@ -219,8 +181,7 @@ export default function ProjectsScreen() {
   };
 
   const star = (p: Project) => {
-    if (!serverUrl || !token) return;
-    void guard.run('star', () => usePrefsStore.getState().save(serverUrl, token, { preferredProjectId: preferred === p.id ? '' : p.id }));
+    void guard.run('star', () => savePreferredProject(preferred === p.id ? '' : p.id));
   };
 
   const groups: ProjectGroup[] = useMemo(() => groupProjects(projects, orgs), [projects, orgs]);
@@ -390,7 +351,7 @@ export default function ProjectsScreen() {
         description={eDesc}
         onDescription={setEDesc}
         error={eError}
-        saving={eSaving}
+        saving={eBusy}
         submitLabel={t('common.save')}
         onSubmit={saveEdit}
       />

@@ -5,7 +5,7 @@ import { KeyboardAvoidingView, Modal, Platform, Pressable, StyleSheet, Text, Vie
 import { useSafeAreaInsets } from 'react-native-safe-area-context';
 import { useColors } from '../../session/theme';
 import { textOnTint } from '../../lib/theme';
-import { useAuthStore } from '../../stores/auth';
+import { usePictureAccess } from '../../queries/users';
 import Avatar from '../Avatar';
 
 export function Sheet({
@@ -87,8 +87,7 @@ export function PersonRow({
   testID?: string;
 }) {
   const c = useColors();
-  const token = useAuthStore((st) => st.token) ?? '';
-  const serverUrl = useAuthStore((st) => st.serverUrl) ?? '';
+  const { serverUrl, token } = usePictureAccess();
   return (
     <View style={[styles.person, style]} testID={testID}>
       <Avatar name={person.name} avatarUrl={person.avatar_url} serverUrl={serverUrl} token={token} size={36} />

@@ -11,6 +11,8 @@ async function load() {
   const auth = await import('../auth');
   const project = await import('../project');
   const notif = await import('../notif');
+  // The count's load at a sign-in lives with the notification queries.
+  await import('../../queries/notifications');
   const cotisation = await import('../cotisation');
   await new Promise((r) => setTimeout(r, 0));
   return { auth, project, notif, cotisation };

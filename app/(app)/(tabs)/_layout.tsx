@@ -3,14 +3,14 @@ import Tabs from 'expo-router/js-tabs';
 import { useSafeAreaInsets } from 'react-native-safe-area-context';
 import { useTranslation } from 'react-i18next';
 import { useColors } from '../../../session/theme';
-import { useNotifStore } from '../../../stores/notif';
+import { useUnreadCount } from '../../../queries/notifications';
 import { NotificationsTabIcon, TabIcon, TabLabel, texteBadge } from '../../../components/TabIcon';
 
 export default function TabsLayout() {
   const insets = useSafeAreaInsets();
   const { t } = useTranslation();
   const colors = useColors();
-  const unreadCount = useNotifStore((s) => s.unreadCount);
+  const unreadCount = useUnreadCount();
   // The glyphs and the badge are hidden from assistive technology: the name says the label, then the count once.
   const badge = texteBadge(unreadCount);
 

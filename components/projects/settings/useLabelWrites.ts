@@ -1,28 +1,26 @@
-// The label writes of project settings: the edit sheet (name and colour) and the deletion, read back
-// from the project's labels when their answer never came.
+// The label writes of project settings: the edit sheet (name and colour) and the deletion.
 import { useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import i18n from '../../../i18n';
 import { createBusyGuard } from '../../../lib/busy';
 import { confirmAsync, notify } from '../../../lib/dialogs';
-import { asList, paths, type Label } from '../../../lib/records';
-import { readBack, sendOrReadBack } from '../../../lib/settingsWrites';
-import { showToast } from '../../../stores/toast';
+import type { Label } from '../../../lib/records';
+import { useLabelWrites as useLabelRoads } from '../../../queries/labels';
+import { recordScope, useRecordBusy } from '../../../queries/write';
 import type { ProjectSettings } from './useProjectSettings';
 
-export function useLabelWrites({ api, projectId, reloadLabels }: ProjectSettings) {
+export function useLabelWrites({ projectId, reloadLabels }: ProjectSettings) {
   const { t } = useTranslation(undefined, { i18n });
+  const roads = useLabelRoads(projectId);
   const [editing, setEditing] = useState<Label | null>(null);
   const [name, setName] = useState('');
   const [color, setColor] = useState('');
-  const [saving, setSaving] = useState(false);
+  const saving = useRecordBusy(editing ? recordScope('label', editing.id) : null);
   const savingRef = useRef(false);
+  // What the sheet holds now, for a write that comes back after more typing.
+  const now = useRef({ id: null as string | null, name, color });
+  now.current = { id: editing?.id ?? null, name, color };
   const guard = useRef(createBusyGuard()).current;
-
-  const readLabels = async () => {
-    const list = await api('GET', paths.projectLabels(projectId!), undefined, { silent: true });
-    return list === null ? null : asList<Label>(list);
-  };
 
   const open = (l: Label) => {
     setEditing(l);
@@ -33,25 +31,19 @@ export function useLabelWrites({ api, projectId, reloadLabels }: ProjectSettings
   const save = async () => {
     if (!editing || savingRef.current || !name.trim()) return;
     savingRef.current = true;
-    setSaving(true);
     const id = editing.id;
     const body = { name: name.trim(), color };
     try {
-      const outcome = await sendOrReadBack({
-        send: () => api('PATCH', paths.label(id), body),
-        check: readBack(readLabels, (list) => list.some((l) => l.id === id && l.name === body.name && l.color === body.color)),
-        onLateApplied: reloadLabels,
-        say: showToast,
+      const outcome = await roads.edit(id, body, {
+        holds: () => now.current.id === id && now.current.name.trim() === body.name && now.current.color === body.color,
+        close: () => setEditing(null),
       });
       // Not shown: the sheet keeps the typed name.
-      if (outcome === 'notShown') return;
-      setEditing(null);
-      reloadLabels();
+      if (outcome.outcome !== 'notShown') reloadLabels();
     } catch (err) {
       notify(t('common.error'), (err as Error)?.message ?? '');
     } finally {
       savingRef.current = false;
-      setSaving(false);
     }
   };
 
@@ -62,12 +54,7 @@ export function useLabelWrites({ api, projectId, reloadLabels }: ProjectSettings
       });
       if (!yes) return;
       try {
-        await sendOrReadBack({
-          send: () => api('DELETE', paths.label(l.id)),
-          check: readBack(readLabels, (list) => !list.some((x) => x.id === l.id)),
-          onLateApplied: reloadLabels,
-          say: showToast,
-        });
+        await roads.remove(l.id);
       } catch (err) {
         notify(t('common.error'), (err as Error)?.message ?? '');
         return;

@@ -1,22 +1,20 @@
 // The member writes of project settings: the add sheet (an organisation member or an e-mail address,
-// and a role), the role change and the removal. A write whose answer never came is read back from the
-// project's members; one press sends one write.
+// and a role), the role change and the removal; one press sends one write.
 import { useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import i18n from '../../../i18n';
 import { createBusyGuard } from '../../../lib/busy';
 import { chooseAsync, confirmAsync, notify } from '../../../lib/dialogs';
 import { MEMBER_ROLE_CHOICES } from '../../../lib/projects/rules';
-import { asList, paths, type ProjectMember } from '../../../lib/records';
-import { readBack, sendOrReadBack } from '../../../lib/settingsWrites';
+import type { ProjectMember } from '../../../lib/records';
 import { useCreateWrites } from '../../../lib/useCreateWrites';
-import { showToast } from '../../../stores/toast';
-import { readProject, writeErrorText } from '../projectWrites';
+import { useProjectMemberWrites } from '../../../queries/members';
+import { writeErrorText } from '../projectWrites';
 import type { ProjectSettings } from './useProjectSettings';
 
 export function useMemberWrites(s: ProjectSettings) {
   const { t } = useTranslation(undefined, { i18n });
-  const { api, projectId, reloadMembers } = s;
+  const { projectId, reloadMembers } = s;
   const [open, setOpen] = useState(false);
   const [chosen, setChosen] = useState<string | null>(null);
   const [email, setEmail] = useState('');
@@ -26,13 +24,9 @@ export function useMemberWrites(s: ProjectSettings) {
   const addingRef = useRef(false);
   const guard = useRef(createBusyGuard()).current;
   const writes = useCreateWrites();
+  const roads = useProjectMemberWrites(projectId);
   const formRef = useRef({ open, chosen, email, role });
   formRef.current = { open, chosen, email, role };
-
-  const readMembers = async () => {
-    const p = await readProject(api, projectId!);
-    return p === null ? null : asList<ProjectMember>(p.members);
-  };
 
   const openAdd = () => {
     setError('');
@@ -53,8 +47,7 @@ export function useMemberWrites(s: ProjectSettings) {
           setError(t('projectSettings.enterEmail'));
           return;
         }
-        const found = await api<{ id?: string }>('GET', paths.userSearch(email));
-        memberId = found?.id ?? null;
+        memberId = await roads.findUser(email);
         if (!memberId) throw new Error(t('common.error'));
       }
       const who = memberId;
@@ -63,12 +56,7 @@ export function useMemberWrites(s: ProjectSettings) {
         target: 'members:' + projectId,
         // The role is part of what is sent: the same person with another role is another write.
         fields: { id: who, role: sentRole },
-        send: async () => {
-          const answer = await api<{ members?: unknown }>('POST', paths.projectMembers(projectId!), { userId: who, role: sentRole });
-          if (answer === null) return null;
-          return asList<ProjectMember>(answer?.members).find((m) => m.id === who) ?? ({ id: who, role: sentRole } as ProjectMember);
-        },
-        list: readMembers,
+        ...roads.addRoad(who, sentRole),
         id: (m) => m.id,
         known: () => s.members.map((m) => m.id),
         show: () => reloadMembers(),
@@ -87,10 +75,10 @@ export function useMemberWrites(s: ProjectSettings) {
     }
   };
 
-  /** Sends a member write; reloads the members when it is on the server, or reported when it is not. */
-  const memberWrite = async (send: () => Promise<unknown>, shows: (list: ProjectMember[]) => boolean) => {
+  /** A member write; the members are reloaded after it, unless it failed. */
+  const memberWrite = async (send: () => Promise<unknown>) => {
     try {
-      await sendOrReadBack({ send, check: readBack(readMembers, shows), onLateApplied: reloadMembers, say: showToast });
+      await send();
     } catch (err) {
       notify(t('common.error'), (err as Error)?.message ?? '');
       return;
@@ -108,10 +96,7 @@ export function useMemberWrites(s: ProjectSettings) {
         destructive: false,
       });
       if (!yes) return;
-      await memberWrite(
-        () => api('PATCH', paths.projectMember(projectId!, m.id), { role: next }),
-        (list) => list.some((x) => x.id === m.id && x.role === next),
-      );
+      await memberWrite(() => roads.changeRole(m.id, next));
     });
 
   const remove = (m: ProjectMember) =>
@@ -120,10 +105,7 @@ export function useMemberWrites(s: ProjectSettings) {
         confirmLabel: t('projectSettings.removeTitle'),
       });
       if (!yes) return;
-      await memberWrite(
-        () => api('DELETE', paths.projectMember(projectId!, m.id)),
-        (list) => !list.some((x) => x.id === m.id),
-      );
+      await memberWrite(() => roads.remove(m.id));
     });
 
   return {

@@ -1,0 +1,72 @@
+// A project's labels: the list (the card sheet reads the same key), a label's edit and its deletion.
+import { useMemo } from 'react';
+import { useQuery, useQueryClient } from '@tanstack/react-query';
+import { asList, paths, type Label } from '../lib/records';
+import type { ApiFn } from '../lib/types';
+import type { Editor, RoadContext } from './projects';
+import { dataKey, useApi, useSessionKey, type SessionKey } from './session';
+import { recordScope, useRecordWrites, type RecordWrite, type WriteOutcome } from './write';
+
+export const labelsKey = (session: SessionKey, projectId: string) => dataKey(session, 'project', projectId, 'labels');
+
+export function useLabelsQuery(projectId: string | null) {
+  const session = useSessionKey();
+  const api = useApi();
+  return useQuery({
+    queryKey: labelsKey(session, projectId ?? ''),
+    enabled: false,
+    queryFn: async () => asList<Label>(await api('GET', paths.projectLabels(projectId!))),
+  });
+}
+
+/** The project's labels for a read-back, silent: null when they cannot be read. */
+export async function readLabels(api: ApiFn, projectId: string): Promise<Label[] | null> {
+  const list = await api('GET', paths.projectLabels(projectId), undefined, { silent: true });
+  return list === null ? null : asList<Label>(list);
+}
+
+export function labelEditRoad(
+  { client, api, session }: RoadContext,
+  projectId: string,
+  id: string,
+  body: { name: string; color: string },
+  editor: Editor,
+): RecordWrite<Label> {
+  return {
+    scope: recordScope('label', id),
+    fields: ['name', 'color'],
+    send: (call) => call<Label>('PATCH', paths.label(id), body),
+    readBack: async () => (await readLabels(api, projectId))?.find((l) => l.id === id) ?? null,
+    shows: (l) => l.name === body.name && l.color === body.color,
+    apply: (l) => client.setQueryData<Label[]>(labelsKey(session, projectId), (list) => list?.map((x) => (x.id === l.id ? { ...x, ...l } : x))),
+    lateReads: true,
+    ...editor,
+  };
+}
+
+export function useLabelWrites(projectId: string | null) {
+  const api = useApi();
+  const session = useSessionKey();
+  const client = useQueryClient();
+  const write = useRecordWrites(api);
+  return useMemo(() => {
+    const ctx = { client, api, session };
+    return {
+      edit: (id: string, body: { name: string; color: string }, editor: Editor): Promise<WriteOutcome<Label>> =>
+        write(labelEditRoad(ctx, projectId!, id, body, editor)),
+      remove: (id: string): Promise<WriteOutcome<Label[]>> =>
+        write<Label[]>({
+          scope: recordScope('label', id),
+          fields: ['deleted'],
+          send: async (call) => {
+            await call('DELETE', paths.label(id));
+            return undefined;
+          },
+          readBack: () => readLabels(api, projectId!),
+          shows: (list) => !list.some((l) => l.id === id),
+          apply: (list) => client.setQueryData(labelsKey(session, projectId!), list),
+          lateReads: true,
+        }),
+    };
+  }, [api, session, client, write, projectId]);
+}

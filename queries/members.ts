@@ -1,0 +1,107 @@
+// Members of a project and of an organisation: they live in the group's detail, so a write's read-back is
+// the detail read again, and what it finds replaces the detail shown.
+import { useMemo } from 'react';
+import { useQueryClient } from '@tanstack/react-query';
+import { asList, paths, type Organisation, type OrganisationMember, type Project, type ProjectMember } from '../lib/records';
+import type { ApiFn } from '../lib/types';
+import { organisationKey, readOrganisation } from './organisations';
+import { projectKey, readProject } from './projects';
+import { useApi, useSessionKey } from './session';
+import { findUserId } from './users';
+import { recordScope, useRecordWrites, type WriteOutcome } from './write';
+
+/** The project's members for a read-back, silent: null when they cannot be read. */
+export async function readProjectMembers(api: ApiFn, projectId: string): Promise<ProjectMember[] | null> {
+  const p = await readProject(api, projectId);
+  return p === null ? null : asList<ProjectMember>(p.members);
+}
+
+/** The write's road for `createWrites`: adds a user to a project with a role, answered with the member. */
+export function addProjectMemberRoad(api: ApiFn, projectId: string, userId: string, role: string) {
+  return {
+    send: async (): Promise<ProjectMember | null> => {
+      const answer = await api<{ members?: unknown }>('POST', paths.projectMembers(projectId), { userId, role });
+      if (answer === null) return null;
+      return asList<ProjectMember>(answer?.members).find((m) => m.id === userId) ?? ({ id: userId, role } as ProjectMember);
+    },
+    list: () => readProjectMembers(api, projectId),
+  };
+}
+
+export function useProjectMemberWrites(projectId: string | null) {
+  const api = useApi();
+  const session = useSessionKey();
+  const client = useQueryClient();
+  const write = useRecordWrites(api);
+  return useMemo(() => {
+    const road = (userId: string, fields: string[], send: (call: ApiFn) => Promise<unknown>, shows: (members: ProjectMember[]) => boolean) =>
+      write<Project>({
+        scope: recordScope('member', projectId ?? '', userId),
+        fields,
+        send: async (call) => {
+          await send(call);
+          return undefined;
+        },
+        readBack: () => readProject(api, projectId!),
+        shows: (p) => shows(asList<ProjectMember>(p.members)),
+        apply: (p) => client.setQueryData(projectKey(session, projectId!), p),
+        lateReads: true,
+      });
+    return {
+      findUser: (email: string) => findUserId(api, email),
+      addRoad: (userId: string, role: string) => addProjectMemberRoad(api, projectId!, userId, role),
+      changeRole: (userId: string, role: string): Promise<WriteOutcome<Project>> =>
+        road(
+          userId,
+          ['role'],
+          (call) => call('PATCH', paths.projectMember(projectId!, userId), { role }),
+          (list) => list.some((m) => m.id === userId && m.role === role),
+        ),
+      remove: (userId: string): Promise<WriteOutcome<Project>> =>
+        road(
+          userId,
+          ['deleted'],
+          (call) => call('DELETE', paths.projectMember(projectId!, userId)),
+          (list) => !list.some((m) => m.id === userId),
+        ),
+    };
+  }, [api, session, client, write, projectId]);
+}
+
+export function useOrganisationMemberWrites(orgId: string) {
+  const api = useApi();
+  const session = useSessionKey();
+  const client = useQueryClient();
+  const write = useRecordWrites(api);
+  return useMemo(() => {
+    const road = (userId: string, fields: string[], send: (call: ApiFn) => Promise<unknown>, shows: (members: OrganisationMember[]) => boolean) =>
+      write<Organisation>({
+        scope: recordScope('member', orgId, userId),
+        fields,
+        send: async (call) => {
+          await send(call);
+          return undefined;
+        },
+        readBack: () => readOrganisation(api, orgId),
+        shows: (o) => shows(asList<OrganisationMember>(o.members)),
+        apply: (o) => client.setQueryData(organisationKey(session, orgId), o),
+        lateReads: true,
+      });
+    return {
+      changeRole: (userId: string, role: string): Promise<WriteOutcome<Organisation>> =>
+        road(
+          userId,
+          ['role'],
+          (call) => call('PATCH', paths.organisationMember(orgId, userId), { memberRole: role }),
+          (list) => list.some((m) => m.id === userId && m.role === role),
+        ),
+      remove: (userId: string): Promise<WriteOutcome<Organisation>> =>
+        road(
+          userId,
+          ['deleted'],
+          (call) => call('DELETE', paths.organisationMember(orgId, userId)),
+          (list) => !list.some((m) => m.id === userId),
+        ),
+    };
+  }, [api, session, client, write, orgId]);
+}

@@ -1,0 +1,58 @@
+// Accounts: the server administrator's list and changes (server role, active state), and the lookup of a
+// user by e-mail address.
+import { useMemo } from 'react';
+import { useQuery, useQueryClient } from '@tanstack/react-query';
+import { asList, paths } from '../lib/records';
+import type { ApiFn, User } from '../lib/types';
+import { useAuthStore } from '../stores/auth';
+import { dataKey, useApi, useSessionKey, type SessionKey } from './session';
+import { recordScope, useRecordWrites, type WriteOutcome } from './write';
+
+/** What an avatar needs to fetch a picture the server guards: the server and the token of the moment. */
+export function usePictureAccess(): { serverUrl: string; token: string } {
+  const serverUrl = useAuthStore((s) => s.serverUrl) ?? '';
+  const token = useAuthStore((s) => s.token) ?? '';
+  return { serverUrl, token };
+}
+
+export const usersKey = (session: SessionKey) => dataKey(session, 'users');
+
+export function useUsersQuery() {
+  const session = useSessionKey();
+  const api = useApi();
+  return useQuery({
+    queryKey: usersKey(session),
+    enabled: false,
+    queryFn: async () => asList<User>(await api('GET', paths.users())),
+  });
+}
+
+/** The id of the account with this address; null when the answer names none. */
+export async function findUserId(api: ApiFn, email: string): Promise<string | null> {
+  const found = await api<{ id?: string }>('GET', paths.userSearch(email));
+  return found?.id ?? null;
+}
+
+export type UserChange = { is_active?: boolean; role?: string };
+
+export function useUserWrites() {
+  const api = useApi();
+  const session = useSessionKey();
+  const client = useQueryClient();
+  const write = useRecordWrites(api);
+  return useMemo(
+    () => ({
+      change: (id: string, body: UserChange): Promise<WriteOutcome<User>> =>
+        write<User>({
+          scope: recordScope('user', id),
+          fields: Object.keys(body),
+          send: (call) => call<User>('PATCH', paths.user(id), body),
+          readBack: async () => asList<User>(await api('GET', paths.users(), undefined, { silent: true }) ?? []).find((u) => u.id === id) ?? null,
+          shows: (u) => (body.role === undefined || u.role === body.role) && (body.is_active === undefined || (u.is_active !== false) === body.is_active),
+          apply: (u) => client.setQueryData<User[]>(usersKey(session), (list) => list?.map((x) => (x.id === u.id ? { ...x, ...u } : x))),
+          lateReads: true,
+        }),
+    }),
+    [api, session, client, write],
+  );
+}
