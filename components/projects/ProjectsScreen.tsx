@@ -20,6 +20,7 @@ import { useCreateWrites } from '../../lib/useCreateWrites';
 import { useAuthStore } from '../../stores/auth';
 import { useOrgStore } from '../../stores/org';
 import { usePrefsStore } from '../../stores/prefs';
+import { useSavePrefs } from '../../queries/prefs';
 import { useProjectStore, type OwnerType } from '../../stores/project';
 import { useFieldText } from '../../lib/fieldText';
 import { showToast } from '../../stores/toast';
@@ -45,6 +46,7 @@ export default function ProjectsScreen() {
   const userId = useAuthStore((s) => s.user?.id ?? null);
   const currentProjectId = useProjectStore((s) => s.currentProjectId);
   const preferred = usePrefsStore((s) => s.prefs.preferredProjectId ?? '');
+  const savePreferred = useSavePrefs();
   const orgs = useOrgStore((s) => s.orgs);
   const api = useMemo(() => makeApi(serverUrl, token), [serverUrl, token]);
   const queryClient = useQueryClient();
@@ -220,7 +222,7 @@ export default function ProjectsScreen() {
 
   const star = (p: Project) => {
     if (!serverUrl || !token) return;
-    void guard.run('star', () => usePrefsStore.getState().save(serverUrl, token, { preferredProjectId: preferred === p.id ? '' : p.id }));
+    void guard.run('star', () => savePreferred({ preferredProjectId: preferred === p.id ? '' : p.id }));
   };
 
   const groups: ProjectGroup[] = useMemo(() => groupProjects(projects, orgs), [projects, orgs]);

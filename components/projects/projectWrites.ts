@@ -6,6 +6,9 @@ import { asList, paths, type Project } from '../../lib/records';
 import { cleMessageRefus, codeCotisationDe } from '../../lib/refusal';
 import type { ApiFn } from '../../lib/types';
 import { usePrefsStore } from '../../stores/prefs';
+import { queryClient } from '../../lib/queryClient';
+import { savePrefs } from '../../queries/prefs';
+import { sessionKeyNow } from '../../queries/session';
 import { useProjectStore, type OwnerType } from '../../stores/project';
 
 /** The error line for a failed write: the membership message for a refusal, else the error's text. */
@@ -29,7 +32,7 @@ export async function followRemoval(api: ReturnType<typeof makeApi>, serverUrl: 
   const prefs = usePrefsStore.getState();
   const store = useProjectStore.getState();
   const { next, clearPreferred, currentGone } = projectAfterRemoval(remaining, prefs.prefs.preferredProjectId, store.currentProjectId);
-  if (clearPreferred) void prefs.save(serverUrl, token, { preferredProjectId: '' });
+  if (clearPreferred) void savePrefs(queryClient, sessionKeyNow(), { preferredProjectId: '' });
   if (!currentGone) return;
   if (next) store.setCurrentProject(next.id, next.name, next.owner_type as OwnerType, next.owner_id);
   else store.clearProject();
