@@ -9,6 +9,7 @@ import CheckMark from '../../../components/CheckMark';
 import { type ThemeMode } from '../../../lib/theme';
 import { useColors, useThemeMode } from '../../../session/theme';
 import { useSavePrefs } from '../../../queries/prefs';
+import { useAuthStore } from '../../../stores/auth';
 
 const CHOICES: ReadonlyArray<{ value: ThemeMode; key: string; icon: 'sun' | 'moon' | 'smartphone' }> = [
   { value: 'light', key: 'settings.themeLight', icon: 'sun' },
@@ -20,11 +21,13 @@ export default function ReglageApparence() {
   const { t } = useTranslation();
   const colors = useColors();
   const mode = useThemeMode();
+  // A page reached without a session changes nothing.
+  const signedIn = useAuthStore((s) => !!s.token);
   const savePrefs = useSavePrefs();
 
   const choose = (value: ThemeMode) => {
     // The copy takes the choice at once, so the whole interface switches before the server answers.
-    void savePrefs({ theme: value });
+    if (signedIn) void savePrefs({ theme: value });
   };
 
   return (

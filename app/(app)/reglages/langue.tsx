@@ -8,6 +8,7 @@ import LigneReglage from '../../../components/LigneReglage';
 import SectionReglages from '../../../components/SectionReglages';
 import { LANGUAGES } from '../../../i18n';
 import { useSavePrefs } from '../../../queries/prefs';
+import { useAuthStore } from '../../../stores/auth';
 import { chooseLanguage } from '../../../session/languageChoice';
 import { baseLanguage } from '../../../lib/settingsRules';
 import { useColors } from '../../../session/theme';
@@ -15,6 +16,7 @@ import { useColors } from '../../../session/theme';
 export default function ReglageLangue() {
   const { t, i18n } = useTranslation();
   const colors = useColors();
+  const signedIn = useAuthStore((s) => !!s.serverUrl && !!s.token);
   const savePrefs = useSavePrefs();
   const [selected, setSelected] = useState(() => baseLanguage(i18n.language));
   // A save the account did not keep puts the interface back, and the check mark with it.
@@ -22,7 +24,7 @@ export default function ReglageLangue() {
 
   const choose = (code: string) => {
     setSelected(code);
-    chooseLanguage(code, savePrefs).catch(() => {
+    chooseLanguage(code, signedIn ? savePrefs : null).catch(() => {
       // A failed local write stops the steps; the interface already shows the choice.
     });
   };
