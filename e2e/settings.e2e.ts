@@ -154,6 +154,10 @@ describe('the profile tab', () => {
     // The answer has landed: the profile shows the saved name.
     await expect.poll(async () => (await authState(app.page))?.user?.name ?? null, { timeout: 10000 }).toBe('Robert');
     await app.page.getByText('Robert', { exact: true }).waitFor();
+    // A sheet that closed would be sliding away: the check waits until nothing moves.
+    await app.page.waitForFunction(() =>
+      document.getAnimations().every((a) => a.playState !== 'running' || a.effect?.getTiming().iterations === Infinity),
+    );
     expect(await field.count()).toBe(1);
     expect(await field.inputValue()).toBe('Robert Durand');
     // Saved again, the newer text closes the sheet.
