@@ -14,6 +14,7 @@ export default defineConfig({
     environment: 'happy-dom',
     include: ['{app,components,queries,stores,session,lib,i18n,testing}/**/*.test.{ts,tsx}'],
     exclude: ['node_modules/**', 'dist/**', 'desktop/**', 'e2e/**'],
+    setupFiles: ['testing/unit/noNetwork.ts'],
     testTimeout: 20000,
     // Hooks that start a server or import the stand-in take seconds on a busy machine; only a hang reaches this.
     hookTimeout: 60000,

@@ -4,6 +4,7 @@ import { ActivityIndicator, View } from 'react-native';
 import { useLocalSearchParams, useRouter } from 'expo-router';
 import { SERVEUR_OFFICIEL, useAuthStore } from '../stores/auth';
 import { usePrefsStore } from '../stores/prefs';
+import { loadSessionPrefs } from '../queries/prefs';
 import i18n, { saveLanguage } from '../i18n';
 import { AnswerTimeout, fetchWithin } from '../lib/api';
 import { rememberHandledToken, takeSignOnPending, tokenAlreadyHandled } from '../lib/sso';
@@ -72,7 +73,7 @@ export default function SsoCallbackScreen() {
         auth.setToken(data.accessToken!);
         if (data.refreshToken) auth.setRefreshToken(data.refreshToken);
         auth.setUser(data.user ?? null);
-        await usePrefsStore.getState().fetch(SERVEUR_OFFICIEL, data.accessToken!);
+        await loadSessionPrefs();
         const language = usePrefsStore.getState().prefs.language;
         if (language) {
           void i18n.changeLanguage(language);

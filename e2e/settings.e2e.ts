@@ -141,6 +141,68 @@ describe('the profile tab', () => {
     await app.close();
   });
 
+  it('a name save whose answer comes after more typing keeps the sheet open with the newer text', async () => {
+    const app = await openApp(b.browser, { signedIn: BOB, path: '/settings' });
+    await app.page.getByRole('button', { name: 'Edit' }).click();
+    const field = app.page.getByLabel('Full name');
+    await field.fill('Robert');
+    // The server acts only after the user has typed more.
+    await standin.fault({ method: 'PATCH', path: '/api/users/me', delayMs: 1500 });
+    await app.page.getByRole('button', { name: 'Save' }).click();
+    await expect.poll(async () => (await standin.requests('/api/users/me', 'PATCH')).length).toBe(1);
+    await field.fill('Robert Durand');
+    // The answer has landed: the profile shows the saved name.
+    await expect.poll(async () => (await authState(app.page))?.user?.name ?? null, { timeout: 10000 }).toBe('Robert');
+    await app.page.getByText('Robert', { exact: true }).waitFor();
+    // A sheet that closed would be sliding away: the check waits until nothing moves.
+    await app.page.waitForFunction(() =>
+      document.getAnimations().every((a) => a.playState !== 'running' || a.effect?.getTiming().iterations === Infinity),
+    );
+    expect(await field.count()).toBe(1);
+    expect(await field.inputValue()).toBe('Robert Durand');
+    // Saved again, the newer text closes the sheet.
+    await app.page.getByRole('button', { name: 'Save' }).click();
+    await app.page.getByText('Robert Durand', { exact: true }).waitFor();
+    await expect.poll(() => field.count()).toBe(0);
+    expect((await standin.requests('/api/users/me', 'PATCH')).map((r) => r.json)).toEqual([{ name: 'Robert' }, { name: 'Robert Durand' }]);
+    await app.close();
+  });
+
+  it('an avatar upload whose answer was lost and which the account does not show says so once', async () => {
+    const app = await openApp(b.browser, { signedIn: BOB, path: '/settings' });
+    await app.page.getByText(BOB).waitFor();
+    const before = (await authState(app.page))?.user?.avatar_url ?? null;
+    // Every text the banner takes, in order, so that a second notice shows even if it replaced the first.
+    await app.page.evaluate(() => {
+      const seen: string[] = [];
+      (window as any).__toasts = seen;
+      new MutationObserver(() => {
+        const text = (document.querySelector('[data-testid="toast-banner"]') as HTMLElement | null)?.innerText.trim() ?? null;
+        if (text && seen[seen.length - 1] !== text) seen.push(text);
+        if (!text && seen[seen.length - 1] !== '') seen.push('');
+      }).observe(document.body, { subtree: true, childList: true, characterData: true });
+    });
+    // A page in front of the server: the upload never reached it.
+    await standin.fault({ method: 'POST', path: '/api/users/me/avatar', html: true });
+    const chooser = app.page.waitForEvent('filechooser');
+    await app.page.getByRole('button', { name: 'Change profile picture' }).click();
+    const png = Buffer.from(
+      'iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8DwHwAFBQIAX8jx0gAAAABJRU5ErkJggg==',
+      'base64',
+    );
+    await (await chooser).setFiles({ name: 'photo.png', mimeType: 'image/png', buffer: png });
+    const notices = async () =>
+      ((await app.page.evaluate(() => (window as any).__toasts)) as string[]).filter((t) => t.includes('may not have been saved'));
+    await expect.poll(async () => (await notices()).length, { timeout: 15000 }).toBe(1);
+    // The read-back has been made, and nothing else says anything.
+    await expect.poll(async () => (await standin.requests('/api/users/me', 'GET')).length).toBeGreaterThan(0);
+    await app.page.waitForLoadState('networkidle');
+    expect(await notices()).toHaveLength(1);
+    expect((await authState(app.page))?.user?.avatar_url ?? null).toBe(before);
+    expect(await app.page.getByRole('button', { name: 'Change profile picture' }).count()).toBe(1);
+    await app.close();
+  });
+
   it.each([
     { accept: false, signedOut: false },
     { accept: true, signedOut: true },

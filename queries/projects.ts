@@ -8,7 +8,9 @@ import type { ApiFn } from '../lib/types';
 import { useAuthStore } from '../stores/auth';
 import { usePrefsStore } from '../stores/prefs';
 import { useProjectStore, type OwnerType } from '../stores/project';
-import { dataKey, useApi, useSessionKey, type SessionKey } from './session';
+import { queryClient } from '../lib/queryClient';
+import { savePrefs } from './prefs';
+import { dataKey, sessionKeyNow, useApi, useSessionKey, type SessionKey } from './session';
 import { recordScope, useRecordWrites, type RecordWrite, type WriteOutcome } from './write';
 
 export const projectsKey = (session: SessionKey) => dataKey(session, 'projects');
@@ -57,7 +59,7 @@ export async function readProject(api: ApiFn, id: string): Promise<Project | nul
 export async function savePreferredProject(id: string): Promise<void> {
   const { serverUrl, token } = useAuthStore.getState();
   if (!serverUrl || !token) return;
-  await usePrefsStore.getState().save(serverUrl, token, { preferredProjectId: id });
+  await savePrefs(queryClient, sessionKeyNow(), { preferredProjectId: id });
 }
 
 /** What is left after projects went away: the board's own rule chooses what it shows, and a gone preference is cleared. */

@@ -2,7 +2,7 @@
 import { useEffect, useRef } from 'react';
 import { Stack, useRouter } from 'expo-router';
 import { useAuthStore } from '../../stores/auth';
-import { usePrefsStore } from '../../stores/prefs';
+import { loadSessionPrefs } from '../../queries/prefs';
 import { useSuiviCotisation } from '../../session/cotisation';
 import { registerPushToken } from '../../lib/push';
 
@@ -16,7 +16,8 @@ export default function AppLayout() {
 
   useEffect(() => {
     if (!token || !serverUrl) return;
-    void usePrefsStore.getState().fetch(serverUrl, token);
+    // The session as stored when the token changes: the user may land a moment after the token.
+    void loadSessionPrefs();
     void registerPushToken(serverUrl, token);
   }, [token, serverUrl]);
 

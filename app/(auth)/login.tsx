@@ -6,6 +6,7 @@ import { useTranslation } from 'react-i18next';
 import { useFieldText, type FieldText } from '../../lib/fieldText';
 import { useAuthStore } from '../../stores/auth';
 import { usePrefsStore } from '../../stores/prefs';
+import { loadSessionPrefs } from '../../queries/prefs';
 import i18n, { saveLanguage } from '../../i18n';
 import { iconTransparent } from '../../lib/appConfig';
 import { PUBLIC_WEB, SSO_LOGIN_URL } from '../../lib/settings';
@@ -229,7 +230,7 @@ export default function LoginScreen() {
       auth.setToken(data.accessToken!);
       if (data.refreshToken) auth.setRefreshToken(data.refreshToken);
       auth.setUser(data.user ?? null);
-      await usePrefsStore.getState().fetch(server, data.accessToken!);
+      await loadSessionPrefs();
       const language = usePrefsStore.getState().prefs.language;
       if (language) await Promise.all([i18n.changeLanguage(language), saveLanguage(language)]);
       router.replace('/(app)/(tabs)/tasks');

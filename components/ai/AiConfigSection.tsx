@@ -1,26 +1,25 @@
 // Edits the AI configuration of one level (the user, an organisation or a project): presets, the
-// connection test, save and remove. Hosts pass their own call function and the level's path.
+// connection test, save and remove. Hosts name the level's owner, and may pass their own call function.
 import { useEffect, useRef, useState } from 'react';
 import { Feather } from '@expo/vector-icons';
 import { ActivityIndicator, Pressable, ScrollView, StyleSheet, Text, TextInput, View } from 'react-native';
-import { useQuery } from '@tanstack/react-query';
 import { useTranslation } from 'react-i18next';
 import i18n from '../../i18n';
-import { AI_CONFIG_FIELDS, DEFAULT_AI_MODEL, postToProvider, readAiConfigLevel, type AiConfig } from '../../lib/ai/config';
+import { AI_CONFIG_FIELDS, type AiConfig } from '../../lib/ai/config';
 import { AI_KEY_PLACEHOLDER, AI_PRESETS, presetNeedsConfirm, type AiPreset } from '../../lib/ai/presets';
 import { useCotisation } from '../../session/cotisation';
 import { confirmAsync, notify } from '../../lib/dialogs';
 import { type Palette } from '../../lib/theme';
 import { useColors } from '../../session/theme';
 import type { ApiFn } from '../../lib/types';
-import { writeAndSettle } from '../../lib/writeOutcome';
-import { showToast } from '../../stores/toast';
-import { useAuthStore } from '../../stores/auth';
+import { testAiProvider, useAiConfig, type AiOwner } from '../../queries/ai';
 import MentionReservee from '../MentionReservee';
 
 export interface AiConfigSectionProps {
-  api: ApiFn;
-  configPath: string;
+  /** Whose configuration it is. */
+  owner: AiOwner;
+  /** The host's call function (a project's keeps its read-only rule); the session's otherwise. */
+  api?: ApiFn;
   /** Key inside the aiConfig group: "titleUser", "titleOrg" or "titleProject". */
   titleKey: string;
   /** Key inside the aiConfig group: "subtitleUser", "subtitleOrg" or "subtitleProject". */
@@ -49,26 +48,21 @@ export function aiConfigBody(f: Fields): AiConfig {
   return out;
 }
 
-export function aiConfigQueryKey(serverUrl: string | null, userId: string | null, configPath: string) {
-  return ['aiConfig', serverUrl, userId, configPath] as const;
-}
-
-export default function AiConfigSection({ api, configPath, titleKey, subtitleKey, toujoursDeploye = false }: AiConfigSectionProps) {
+export default function AiConfigSection({ owner, api, titleKey, subtitleKey, toujoursDeploye = false }: AiConfigSectionProps) {
   const c = useColors();
   const { t } = useTranslation(undefined, { i18n });
   const { peutUtiliser } = useCotisation();
-  const serverUrl = useAuthStore((s) => s.serverUrl);
-  const userId = useAuthStore((s) => s.user?.id ?? null);
-  // The call function is rebuilt on every token refresh: read it when a request starts, so a
-  // refresh neither reloads the section nor overwrites what was typed.
-  const apiRef = useRef(api);
-  apiRef.current = api;
 
   const [expanded, setExpanded] = useState(toujoursDeploye);
-  const [saving, setSaving] = useState(false);
   const [testing, setTesting] = useState(false);
   const [result, setResult] = useState<'ok' | 'fail' | null>(null);
-  const [f, setF] = useState<Fields>(EMPTY);
+  const [f, setFields] = useState<Fields>(EMPTY);
+  // The fields as typed, for a write that ends after more typing.
+  const shown = useRef<Fields>(EMPTY);
+  const setF = (next: Fields | ((x: Fields) => Fields)) => {
+    shown.current = typeof next === 'function' ? next(shown.current) : next;
+    setFields(shown.current);
+  };
   const edited = useRef(false);
   const resultTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
   const mounted = useRef(true);
@@ -81,23 +75,20 @@ export default function AiConfigSection({ api, configPath, titleKey, subtitleKey
     };
   }, []);
 
-  const query = useQuery({
-    queryKey: aiConfigQueryKey(serverUrl, userId, configPath),
-    queryFn: async () => readAiConfigLevel(await apiRef.current('GET', configPath, undefined, { silent: true, noRetry: true })),
-    enabled: peutUtiliser,
-    staleTime: 0,
-    refetchOnMount: 'always',
-  });
+  const config = useAiConfig(owner, api, peutUtiliser);
+  const { query } = config;
+  const saving = config.busy;
 
   // Another level shown in the same place starts from its own configuration, not the text typed for the previous one.
-  const shownPath = useRef(configPath);
-  if (shownPath.current !== configPath) {
-    shownPath.current = configPath;
+  const level = `${owner.kind}:${owner.id}`;
+  const shownLevel = useRef(level);
+  if (shownLevel.current !== level) {
+    shownLevel.current = level;
     edited.current = false;
   }
   useEffect(() => {
     setF(EMPTY);
-  }, [configPath]);
+  }, [level]);
 
   // Each answer fills the fields, unless the user has typed since: typed text is never overwritten.
   useEffect(() => {
@@ -158,17 +149,7 @@ export default function AiConfigSection({ api, configPath, titleKey, subtitleKey
     if (!canTest) return;
     setTesting(true);
     showResult(null);
-    let outcome: 'ok' | 'fail';
-    try {
-      const res = await postToProvider({
-        baseUrl: f.ai_base_url.trim(),
-        apiKey: f.ai_api_key.trim(),
-        body: { model: f.ai_model.trim() || DEFAULT_AI_MODEL, messages: [{ role: 'user', content: 'ping' }], max_tokens: 4 },
-      });
-      outcome = res.status >= 200 && res.status <= 299 ? 'ok' : 'fail';
-    } catch {
-      outcome = 'fail';
-    }
+    const outcome = await testAiProvider(f.ai_base_url.trim(), f.ai_api_key.trim(), f.ai_model.trim());
     if (!mounted.current) return;
     setTesting(false);
     showResult(outcome);
@@ -176,39 +157,26 @@ export default function AiConfigSection({ api, configPath, titleKey, subtitleKey
 
   const save = async () => {
     if (saving) return;
-    setSaving(true);
-    const body = aiConfigBody(f);
-    // A save whose answer never came is read back: the server's fields tell whether it was applied.
-    const shows = async () => {
-      const held = readAiConfigLevel(await apiRef.current('GET', configPath, undefined, { silent: true }));
-      return AI_CONFIG_FIELDS.every((k) => held[k] === body[k]);
-    };
+    const sent = shown.current;
     try {
-      const done = await writeAndSettle({ send: () => apiRef.current('PUT', configPath, body), check: shows, onLateApplied: () => void reload() });
-      if (done.outcome === 'notShown') {
-        showToast(t('common.maybeNotSaved'), 'error');
-        return;
-      }
-      await reload();
-      if (mounted.current) setExpanded(toujoursDeploye);
+      // Typed over since: the text stays, and so does the form.
+      await config.save(aiConfigBody(sent), {
+        holds: () => AI_CONFIG_FIELDS.every((k) => shown.current[k] === sent[k]),
+        close: () => {
+          void reload();
+          if (mounted.current) setExpanded(toujoursDeploye);
+        },
+      });
     } catch (e) {
       notify(t('aiConfig.error'), e instanceof Error ? e.message : String(e));
-    } finally {
-      if (mounted.current) setSaving(false);
     }
   };
 
   const remove = async () => {
     const yes = await confirmAsync(t('aiConfig.deleteTitle'), t('aiConfig.deleteMsg'), { confirmLabel: t('aiConfig.delete'), destructive: true });
     if (!yes) return;
-    const gone = async () => {
-      const held = readAiConfigLevel(await apiRef.current('GET', configPath, undefined, { silent: true }));
-      return AI_CONFIG_FIELDS.every((k) => !held[k]);
-    };
     try {
-      const done = await writeAndSettle({ send: () => apiRef.current('DELETE', configPath), check: gone, onLateApplied: () => void reload() });
-      if (done.outcome === 'notShown') showToast(t('common.maybeNotSaved'), 'error');
-      else await reload();
+      await config.remove({ close: () => void reload() });
     } catch {
       // The call function has shown its toast.
     }

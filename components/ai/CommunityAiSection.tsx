@@ -1,46 +1,21 @@
 // The switch of the server's community AI, shown only when the server offers it, with today's quota.
-import { useRef } from 'react';
 import { StyleSheet, Switch, Text, View } from 'react-native';
-import { useQuery } from '@tanstack/react-query';
 import { useTranslation } from 'react-i18next';
 import i18n from '../../i18n';
 import { useCotisation } from '../../session/cotisation';
-import { paths } from '../../lib/records';
 import { useColors } from '../../session/theme';
-import type { ApiFn, CommunityAiStatus } from '../../lib/types';
-import { useAuthStore } from '../../stores/auth';
+import { useCommunityAiStatus } from '../../queries/ai';
 
 export interface CommunityAiSectionProps {
-  api: ApiFn;
   enabled: boolean;
   onToggle: (next: boolean) => void;
 }
 
-const UNAVAILABLE: CommunityAiStatus = { available: false, remaining: 0, limit: 0 };
-
-export default function CommunityAiSection({ api, enabled, onToggle }: CommunityAiSectionProps) {
+export default function CommunityAiSection({ enabled, onToggle }: CommunityAiSectionProps) {
   const c = useColors();
   const { t } = useTranslation(undefined, { i18n });
   const { peutUtiliser } = useCotisation();
-  const serverUrl = useAuthStore((s) => s.serverUrl);
-  const userId = useAuthStore((s) => s.user?.id ?? null);
-  const apiRef = useRef(api);
-  apiRef.current = api;
-
-  const status = useQuery({
-    queryKey: ['aiCommunityStatus', serverUrl, userId],
-    queryFn: async () => {
-      try {
-        const s = await apiRef.current<CommunityAiStatus>('GET', paths.communityStatus(), undefined, { silent: true, noRetry: true });
-        return s && typeof s === 'object' ? s : UNAVAILABLE;
-      } catch {
-        return UNAVAILABLE;
-      }
-    },
-    enabled: peutUtiliser,
-    staleTime: 0,
-    refetchOnMount: 'always',
-  });
+  const status = useCommunityAiStatus(peutUtiliser);
 
   if (!peutUtiliser || status.isFetching || status.data?.available !== true) return null;
   const { remaining, limit } = status.data;

@@ -214,7 +214,7 @@ export default function OrganisationScreen() {
               </View>
             ) : null}
             <Divider />
-            <AiConfigSection api={api} configPath={paths.organisationAiConfig(id)} titleKey="titleOrg" subtitleKey="subtitleOrg" />
+            <AiConfigSection api={api} owner={{ kind: 'organisation', id }} titleKey="titleOrg" subtitleKey="subtitleOrg" />
             {rights.delete ? (
               <>
                 <Divider />

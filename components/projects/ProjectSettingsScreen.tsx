@@ -6,7 +6,6 @@ import { useRouter } from 'expo-router';
 import { useSafeAreaInsets } from 'react-native-safe-area-context';
 import { useTranslation } from 'react-i18next';
 import i18n from '../../i18n';
-import { paths } from '../../lib/records';
 import { useColors } from '../../session/theme';
 import AiConfigSection from '../ai/AiConfigSection';
 import ReadOnlyBanner from '../ReadOnlyBanner';
@@ -53,7 +52,7 @@ export default function ProjectSettingsScreen() {
             <Divider />
             <LabelsSection s={s} writes={labelWrites} />
             <Divider />
-            <AiConfigSection api={s.api} configPath={paths.projectAiConfig(s.projectId)} titleKey="titleProject" subtitleKey="subtitleProject" />
+            <AiConfigSection api={s.api} owner={{ kind: 'project', id: s.projectId }} titleKey="titleProject" subtitleKey="subtitleProject" />
             <Divider />
             <ProjectIdSection projectId={s.projectId} />
             <Divider />

@@ -1,7 +1,9 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
 vi.mock('../../i18n', () => ({ default: { t: (key: string) => `t(${key})` } }));
+vi.mock('../prefs', () => ({ savePrefs: vi.fn(async () => true) }));
 
+import { savePrefs } from '../prefs';
 import { QueryClient } from '@tanstack/react-query';
 import { markOutcomeUnknown } from '../../lib/api';
 import { onApiNotice } from '../../lib/notices';
@@ -56,7 +58,7 @@ beforeEach(() => {
   stopNotices = onApiNotice((n) => void notices.push(n.message));
   useAuthStore.setState({ serverUrl: session[0], token: 't', user: { id: 'u1' } as never });
   useProjectStore.getState().setCurrentProject('p1', 'Personnel', 'user', 'u1');
-  usePrefsStore.setState({ prefs: { ...usePrefsStore.getState().prefs, preferredProjectId: 'p1' }, save: vi.fn(async () => true) });
+  usePrefsStore.setState({ prefs: { ...usePrefsStore.getState().prefs, preferredProjectId: 'p1' } });
 });
 afterEach(() => stopNotices());
 
@@ -88,7 +90,7 @@ describe('project deletion', () => {
     const result = await writeRecord(client, api, removeRoad({ client, api, session }, 'p1'), NO_LATE_READS);
     expect(result.outcome).toBe('applied');
     expect(useProjectStore.getState()).toMatchObject({ currentProjectId: 'p2', currentProjectName: 'Site web' });
-    expect(usePrefsStore.getState().save).toHaveBeenCalledWith(session[0], 't', { preferredProjectId: '' });
+    expect(savePrefs).toHaveBeenCalledWith(expect.anything(), session, { preferredProjectId: '' });
     expect(client.getQueryData<Project[]>(projectsKey(session))?.map((p) => p.id)).toEqual(['p2']);
     expect(notices).toEqual([]);
   });

@@ -20,17 +20,11 @@ vi.mock('@react-native-async-storage/async-storage', () => ({
 
 const sent: string[] = [];
 const pendingSaves: Array<() => void> = [];
-vi.mock('../../stores/prefs', () => ({
-  usePrefsStore: {
-    getState: () => ({
-      save: (_url: string, _token: string, partial: { language: string }) =>
-        new Promise<void>((resolve) => {
-          sent.push(partial.language);
-          pendingSaves.push(resolve);
-        }),
-    }),
-  },
-}));
+const save = (partial: { language?: string }) =>
+  new Promise<boolean>((resolve) => {
+    sent.push(partial.language!);
+    pendingSaves.push(() => resolve(true));
+  });
 
 import i18n from '../../i18n';
 import { chooseLanguage } from '../languageChoice';
@@ -48,7 +42,7 @@ beforeEach(async () => {
 
 describe('chooseLanguage', () => {
   it('switches the interface, then stores the code, then sends it', async () => {
-    const done = chooseLanguage('fr', 'https://s.example', 'tok');
+    const done = chooseLanguage('fr', save);
     await flush();
     expect(i18n.language).toBe('fr');
     expect(stored.get('orvel-language')).toBe('fr');
@@ -58,7 +52,7 @@ describe('chooseLanguage', () => {
   });
 
   it('without a session only the interface and the device change', async () => {
-    await chooseLanguage('pt', '', null);
+    await chooseLanguage('pt', null);
     expect(i18n.language).toBe('pt');
     expect(stored.get('orvel-language')).toBe('pt');
     expect(sent).toEqual([]);
@@ -66,9 +60,9 @@ describe('chooseLanguage', () => {
 
   it("a newer press while the older one is still storing cancels the older one's remaining steps", async () => {
     holdWrites = true;
-    const first = chooseLanguage('fr', 'https://s.example', 'tok');
+    const first = chooseLanguage('fr', save);
     await flush();
-    const second = chooseLanguage('ko', 'https://s.example', 'tok');
+    const second = chooseLanguage('ko', save);
     await flush();
     // Only the older write has started; the newer one waits for it, then lands after it.
     expect(heldWrites).toHaveLength(1);
@@ -83,10 +77,10 @@ describe('chooseLanguage', () => {
   });
 
   it('a newer press while the older one is being sent waits for it, then sends its own', async () => {
-    const first = chooseLanguage('fr', 'https://s.example', 'tok');
+    const first = chooseLanguage('fr', save);
     await flush();
     expect(sent).toEqual(['fr']);
-    const second = chooseLanguage('ko', 'https://s.example', 'tok');
+    const second = chooseLanguage('ko', save);
     await flush();
     expect(sent).toEqual(['fr']);
     pendingSaves.shift()!();

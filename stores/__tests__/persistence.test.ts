@@ -26,6 +26,7 @@ const put = (key: string, value: unknown) =>
 beforeEach(() => localStorage.clear());
 afterEach(() => {
   vi.restoreAllMocks();
+  vi.unstubAllGlobals();
   vi.doUnmock('../../lib/settings');
 });
 
@@ -168,6 +169,12 @@ describe('sign-out', () => {
     { name: 'after a session on another server', server: 'https://mine.test:8443', after: 'https://mine.test:8443' },
     { name: 'official address with a trailing slash', server: OFFICIAL + '/', after: OFFICIAL + '/' },
   ])('$name', async ({ server, after }) => {
+    // The sign-in below loads the unread count: answered here, so no request leaves the machine.
+    const fetched: string[] = [];
+    vi.stubGlobal('fetch', async (url: string) => {
+      fetched.push(String(url));
+      return new Response('[]', { status: 200, headers: { 'Content-Type': 'application/json' } });
+    });
     const { auth, project, notif, cotisation } = await load();
     auth.useAuthStore.setState({ token: 't', refreshToken: 'r', serverUrl: server, user });
     project.useProjectStore.getState().setCurrentProject('p1', 'P', 'user', 'u1');
@@ -193,6 +200,7 @@ describe('sign-out', () => {
     expect(cotisation.useCotisationStore.getState().etat).toBeNull();
     expect(stored('orvel-cotisation')).toEqual({ state: { etat: null }, version: 0 });
     expect(stored('orvel-auth').state.serverUrl).toBe(after);
+    expect(fetched.every((u) => u.startsWith(server))).toBe(true);
   });
 
   it('on a signed-out store only empties the official address', async () => {

@@ -7,7 +7,6 @@ import { useSafeAreaInsets } from 'react-native-safe-area-context';
 import Avatar from '../../../components/Avatar';
 import LigneReglage from '../../../components/LigneReglage';
 import SectionReglages from '../../../components/SectionReglages';
-import { isOutcomeUnknown, makeApi, uploadFile } from '../../../lib/api';
 import { appVersion } from '../../../lib/appConfig';
 import { signalerBug } from '../../../lib/crash';
 import { confirmAsync, notify } from '../../../lib/dialogs';
@@ -23,22 +22,9 @@ import {
   PUBLIC_WEB_HOST,
 } from '../../../lib/settingsRules';
 import { useColors, useThemeMode } from '../../../session/theme';
-import type { User } from '../../../lib/types';
 import { useCotisationAuFocus } from '../../../session/useCotisationAuFocus';
-import { readBack, sendOrReadBack } from '../../../lib/settingsWrites';
-import { settleUnknownWrite } from '../../../lib/writeOutcome';
 import { useAuthStore } from '../../../stores/auth';
-import { showToast } from '../../../stores/toast';
-
-interface AvatarUploadResult {
-  avatar_url: string;
-}
-
-/** Patches the session's user as it is now, so that overlapping saves both survive. */
-function patchUser(patch: Partial<User>): void {
-  const current = useAuthStore.getState().user;
-  if (current) useAuthStore.getState().setUser({ ...current, ...patch });
-}
+import { useProfileWrites } from '../../../queries/profile';
 
 export default function SettingsScreen() {
   const { t, i18n } = useTranslation();
@@ -47,21 +33,26 @@ export default function SettingsScreen() {
   const insets = useSafeAreaInsets();
   const themeMode = useThemeMode();
   const serverUrl = useAuthStore((s) => s.serverUrl);
+  // Only for the picture's own request; server data goes through the profile's writes.
   const token = useAuthStore((s) => s.token);
   const user = useAuthStore((s) => s.user);
   useCotisationAuFocus();
 
   const [sheetOpen, setSheetOpen] = useState(false);
-  const [draft, setDraft] = useState('');
-  const [saving, setSaving] = useState(false);
+  const [draft, setDraftState] = useState('');
+  // The field's text as typed, for a write that ends after more typing.
+  const draftRef = useRef('');
+  const setDraft = (text: string) => {
+    draftRef.current = text;
+    setDraftState(text);
+  };
+  const profile = useProfileWrites();
+  const saving = profile.busy;
   const [uploading, setUploading] = useState(false);
   const [signingOut, setSigningOut] = useState(false);
   const uploadingRef = useRef(false);
   const savingRef = useRef(false);
   const signingOutRef = useRef(false);
-
-  /** The account as the server holds it now, for the read-back of a write whose answer never came. */
-  const readMe = () => makeApi(serverUrl, token)<User>('GET', '/api/users/me', undefined, { silent: true });
 
   const linkTexts = {
     titre: t('common.linkFailedTitle'),
@@ -87,34 +78,14 @@ export default function SettingsScreen() {
     if (!picked) return;
     uploadingRef.current = true;
     setUploading(true);
-    const before = user?.avatar_url ?? null;
     try {
       const form = new FormData();
       // The part carries the picked file's own type; a file without one goes as JPEG.
       const content = picked.type ? picked.file : new Blob([picked.file], { type: avatarMimeType(picked.type) });
       form.append('file', content, avatarFileName(picked.name));
-      const answer = await uploadFile<AvatarUploadResult>(serverUrl, '/api/users/me/avatar', form);
-      if (answer && typeof answer.avatar_url === 'string') patchUser({ avatar_url: answer.avatar_url });
+      await profile.uploadAvatar(form);
     } catch (err) {
-      if (!isOutcomeUnknown(err)) {
-        notify(t('common.error'), err instanceof Error ? err.message : String(err));
-        return;
-      }
-      // The server may have taken the picture: the account's address tells.
-      const changed = (me: User) => typeof me.avatar_url === 'string' && me.avatar_url !== before;
-      let shown: User | null = null;
-      const take = () => {
-        if (shown) patchUser({ avatar_url: shown.avatar_url });
-      };
-      const outcome = await settleUnknownWrite({
-        check: readBack(readMe, (me) => {
-          if (changed(me)) shown = me;
-          return changed(me);
-        }),
-        onLateApplied: take,
-      });
-      if (outcome === 'applied') take();
-      else showToast(t('common.maybeNotSaved'), 'error');
+      notify(t('common.error'), err instanceof Error ? err.message : String(err));
     } finally {
       uploadingRef.current = false;
       setUploading(false);
@@ -127,31 +98,17 @@ export default function SettingsScreen() {
   }
 
   async function saveName() {
-    const name = draft.trim();
+    const sent = draftRef.current;
+    const name = sent.trim();
     if (!name || savingRef.current) return;
     savingRef.current = true;
-    setSaving(true);
     try {
-      let answer: User | null | undefined;
-      const outcome = await sendOrReadBack({
-        send: async () => (answer = await makeApi(serverUrl, token)<User>('PATCH', '/api/users/me', { name })),
-        check: readBack(readMe, (me) => me.name === name),
-        onLateApplied: () => patchUser({ name }),
-        say: showToast,
-      });
-      // Not shown: the sheet stays open with the typed name.
-      if (outcome === 'applied') {
-        patchUser({ name });
-        setSheetOpen(false);
-      } else if (outcome === 'done' && answer) {
-        patchUser({ name: answer.name });
-        setSheetOpen(false);
-      }
+      // Not shown, or typed over since: the sheet stays open with the field's text.
+      await profile.saveName(name, { holds: () => draftRef.current === sent, close: () => setSheetOpen(false) });
     } catch (err) {
       notify(t('common.error'), err instanceof Error ? err.message : String(err));
     } finally {
       savingRef.current = false;
-      setSaving(false);
     }
   }
 

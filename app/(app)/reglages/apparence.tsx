@@ -8,8 +8,8 @@ import SectionReglages from '../../../components/SectionReglages';
 import CheckMark from '../../../components/CheckMark';
 import { type ThemeMode } from '../../../lib/theme';
 import { useColors, useThemeMode } from '../../../session/theme';
+import { useSavePrefs } from '../../../queries/prefs';
 import { useAuthStore } from '../../../stores/auth';
-import { usePrefsStore } from '../../../stores/prefs';
 
 const CHOICES: ReadonlyArray<{ value: ThemeMode; key: string; icon: 'sun' | 'moon' | 'smartphone' }> = [
   { value: 'light', key: 'settings.themeLight', icon: 'sun' },
@@ -21,12 +21,13 @@ export default function ReglageApparence() {
   const { t } = useTranslation();
   const colors = useColors();
   const mode = useThemeMode();
-  const serverUrl = useAuthStore((s) => s.serverUrl);
-  const token = useAuthStore((s) => s.token);
+  // A page reached without a session changes nothing.
+  const signedIn = useAuthStore((s) => !!s.token);
+  const savePrefs = useSavePrefs();
 
   const choose = (value: ThemeMode) => {
-    // The store merges at once, so the whole interface switches before the server answers.
-    if (serverUrl && token) void usePrefsStore.getState().save(serverUrl, token, { theme: value });
+    // The copy takes the choice at once, so the whole interface switches before the server answers.
+    if (signedIn) void savePrefs({ theme: value });
   };
 
   return (

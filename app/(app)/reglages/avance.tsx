@@ -8,20 +8,19 @@ import BusyButton from '../../../components/BusyButton';
 import EcranReglage from '../../../components/EcranReglage';
 import LigneReglage from '../../../components/LigneReglage';
 import SectionReglages from '../../../components/SectionReglages';
-import { makeApi } from '../../../lib/api';
 import { confirmAsync, notify } from '../../../lib/dialogs';
 import { resetOnboarding } from '../../../lib/onboarding';
 import { endSession } from '../../../session/endSession';
 import { useColors } from '../../../session/theme';
-import { logout, useAuthStore } from '../../../stores/auth';
+import { useProfileWrites } from '../../../queries/profile';
+import { logout } from '../../../stores/auth';
 import { usePrefsStore } from '../../../stores/prefs';
 
 export default function ReglageAvance() {
   const { t } = useTranslation();
   const router = useRouter();
   const colors = useColors();
-  const serverUrl = useAuthStore((s) => s.serverUrl);
-  const token = useAuthStore((s) => s.token);
+  const profile = useProfileWrites();
   const [open, setOpen] = useState(false);
   const [password, setPassword] = useState('');
   const [running, setRunning] = useState(false);
@@ -64,8 +63,7 @@ export default function ReglageAvance() {
     setRunning(true);
     try {
       try {
-        // Sent once: a repeat could carry a password that the first request already made useless.
-        await makeApi(serverUrl, token)('DELETE', '/api/users/me', password ? { password } : {}, { noRetry: true });
+        await profile.deleteAccount(password);
       } catch (err) {
         setError(err instanceof Error ? err.message : String(err));
         return;

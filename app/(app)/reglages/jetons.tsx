@@ -1,24 +1,16 @@
 // The access tokens page: the ingest token and the personal API token, issued and shown once.
-import { useEffect, useMemo, useRef, useState } from 'react';
+import { useEffect, useRef, useState } from 'react';
 import { ActivityIndicator, Pressable, Text, View } from 'react-native';
 import { Feather } from '@expo/vector-icons';
-import { useQuery, useQueryClient } from '@tanstack/react-query';
 import { useTranslation } from 'react-i18next';
 import EcranReglage from '../../../components/EcranReglage';
-import { makeApi, type ApiFn } from '../../../lib/api';
-import { sendOrReadBack } from '../../../lib/settingsWrites';
-import { showToast } from '../../../stores/toast';
 import { copyText } from '../../../lib/clipboard';
 import { notify } from '../../../lib/dialogs';
 import { type Palette } from '../../../lib/theme';
 import { useColors } from '../../../session/theme';
-import type { IssuedToken, TokenStatus } from '../../../lib/types';
-import { useAuthStore } from '../../../stores/auth';
+import { useAccessToken, type TokenKind as Kind } from '../../../queries/tokens';
 
 export const COPIED_MS = 2000;
-
-type Kind = 'ingest' | 'api';
-const PATHS: Record<Kind, string> = { ingest: '/api/users/me/ingest-token', api: '/api/users/me/api-token' };
 
 interface Texts {
   titre: string;
@@ -31,31 +23,10 @@ interface Texts {
   libelleCopier: string;
 }
 
-function BlocJeton({
-  sorte,
-  texts,
-  api,
-  colors,
-  sessionKey,
-}: {
-  sorte: Kind;
-  texts: Texts;
-  api: ApiFn;
-  colors: Palette;
-  sessionKey: readonly unknown[];
-}) {
+function BlocJeton({ sorte, texts, colors }: { sorte: Kind; texts: Texts; colors: Palette }) {
   const { t } = useTranslation();
-  const path = PATHS[sorte];
-  const queryClient = useQueryClient();
-  const queryKey = ['token-status', sorte, ...sessionKey];
-  const status = useQuery({
-    queryKey,
-    queryFn: async () => (await api<TokenStatus>('GET', path, undefined, { silent: true })) ?? { configured: false },
-    // Every visit asks again; the issued token itself is never cached.
-    refetchOnMount: 'always',
-  });
+  const { status, busy: issuing, issue: issueToken } = useAccessToken(sorte);
   const [issued, setIssued] = useState<string | null>(null);
-  const [issuing, setIssuing] = useState(false);
   const [copied, setCopied] = useState(false);
   const timer = useRef<ReturnType<typeof setTimeout> | null>(null);
   useEffect(
@@ -71,32 +42,13 @@ function BlocJeton({
   async function issue() {
     if (issuingRef.current) return;
     issuingRef.current = true;
-    setIssuing(true);
-    // Read back, the state tells a first token apart from none; a new one in place of another shows nowhere.
-    const hadOne = status.data?.configured === true;
-    const readStatus = async () => {
-      const now = await api<TokenStatus>('GET', path, undefined, { silent: true });
-      if (!now) return null;
-      queryClient.setQueryData(queryKey, now);
-      return hadOne ? null : now.configured === true;
-    };
     try {
-      let answer: IssuedToken | null = null;
-      const outcome = await sendOrReadBack({
-        send: async () => (answer = await api<IssuedToken>('POST', path)),
-        check: readStatus,
-        say: showToast,
-      });
-      if (outcome === 'done' && answer) {
-        const issuedToken = (answer as IssuedToken).token;
-        setIssued(typeof issuedToken === 'string' ? issuedToken : null);
-        queryClient.setQueryData(queryKey, { configured: true });
-      }
+      const result = await issueToken();
+      if (result.outcome === 'done' && result.record) setIssued(result.record.token ?? null);
     } catch (err) {
       notify(t('common.error'), err instanceof Error ? err.message : String(err));
     } finally {
       issuingRef.current = false;
-      setIssuing(false);
     }
   }
 
@@ -178,12 +130,6 @@ function BlocJeton({
 export default function ReglageJetons() {
   const { t } = useTranslation();
   const colors = useColors();
-  const serverUrl = useAuthStore((s) => s.serverUrl);
-  const token = useAuthStore((s) => s.token);
-  const api = useMemo(() => makeApi(serverUrl, token), [serverUrl, token]);
-  const userId = useAuthStore((s) => s.user?.id ?? null);
-  const sessionKey = [serverUrl, userId] as const;
-
   const block = (sorte: Kind, p: 'ingestToken' | 'apiToken', copier: string): Texts => ({
     titre: t(`settings.${p}Title`),
     description: t(`settings.${p}Desc`),
@@ -198,8 +144,8 @@ export default function ReglageJetons() {
   return (
     <EcranReglage titre={t('settings.tokensTitle')}>
       <View style={{ marginTop: 28, gap: 28 }}>
-        <BlocJeton sorte="ingest" texts={block('ingest', 'ingestToken', 'a11y.copyIngestToken')} api={api} colors={colors} sessionKey={sessionKey} />
-        <BlocJeton sorte="api" texts={block('api', 'apiToken', 'a11y.copyApiToken')} api={api} colors={colors} sessionKey={sessionKey} />
+        <BlocJeton sorte="ingest" texts={block('ingest', 'ingestToken', 'a11y.copyIngestToken')} colors={colors} />
+        <BlocJeton sorte="api" texts={block('api', 'apiToken', 'a11y.copyApiToken')} colors={colors} />
       </View>
     </EcranReglage>
   );

@@ -7,23 +7,24 @@ import EcranReglage from '../../../components/EcranReglage';
 import LigneReglage from '../../../components/LigneReglage';
 import SectionReglages from '../../../components/SectionReglages';
 import { LANGUAGES } from '../../../i18n';
+import { useSavePrefs } from '../../../queries/prefs';
+import { useAuthStore } from '../../../stores/auth';
 import { chooseLanguage } from '../../../session/languageChoice';
 import { baseLanguage } from '../../../lib/settingsRules';
 import { useColors } from '../../../session/theme';
-import { useAuthStore } from '../../../stores/auth';
 
 export default function ReglageLangue() {
   const { t, i18n } = useTranslation();
   const colors = useColors();
-  const serverUrl = useAuthStore((s) => s.serverUrl);
-  const token = useAuthStore((s) => s.token);
+  const signedIn = useAuthStore((s) => !!s.serverUrl && !!s.token);
+  const savePrefs = useSavePrefs();
   const [selected, setSelected] = useState(() => baseLanguage(i18n.language));
   // A save the account did not keep puts the interface back, and the check mark with it.
   useEffect(() => setSelected(baseLanguage(i18n.language)), [i18n.language]);
 
   const choose = (code: string) => {
     setSelected(code);
-    chooseLanguage(code, serverUrl, token).catch(() => {
+    chooseLanguage(code, signedIn ? savePrefs : null).catch(() => {
       // A failed local write stops the steps; the interface already shows the choice.
     });
   };

@@ -6,22 +6,29 @@ import BusyButton from '../../../components/BusyButton';
 import EcranReglage from '../../../components/EcranReglage';
 import LigneReglage from '../../../components/LigneReglage';
 import SectionReglages from '../../../components/SectionReglages';
-import { isOutcomeUnknown, makeApi } from '../../../lib/api';
 import { notify } from '../../../lib/dialogs';
 import { enterMovesTo, enterSubmits } from '../../../lib/formKeys';
 import { ouvrirLien } from '../../../lib/links';
 import { passwordProblem, SSO_HOST, SSO_PROFILE_URL } from '../../../lib/settingsRules';
 import { useColors } from '../../../session/theme';
-import { useAuthStore } from '../../../stores/auth';
-import { showToast } from '../../../stores/toast';
+import { useProfileWrites } from '../../../queries/profile';
 
 export default function ReglageSecurite() {
   const { t } = useTranslation();
   const colors = useColors();
-  const serverUrl = useAuthStore((s) => s.serverUrl);
-  const token = useAuthStore((s) => s.token);
-  const [current, setCurrent] = useState('');
-  const [next, setNext] = useState('');
+  const profile = useProfileWrites();
+  const [current, setCurrentState] = useState('');
+  const [next, setNextState] = useState('');
+  // The fields as typed, for a change that ends after more typing.
+  const typed = useRef({ current: '', next: '' });
+  const setCurrent = (text: string) => {
+    typed.current.current = text;
+    setCurrentState(text);
+  };
+  const setNext = (text: string) => {
+    typed.current.next = text;
+    setNextState(text);
+  };
   const [running, setRunning] = useState(false);
   const [error, setError] = useState('');
   const runningRef = useRef(false);
@@ -49,21 +56,19 @@ export default function ReglageSecurite() {
     }
     runningRef.current = true;
     setRunning(true);
+    const sent = { current, next };
     try {
-      // Sent once: a repeat after a refusal or a lost answer could carry a password that no longer holds.
-      await makeApi(serverUrl, token)(
-        'PATCH',
-        '/api/users/me/password',
-        { currentPassword: current, newPassword: next },
-        { noRetry: true },
-      );
-      setCurrent('');
-      setNext('');
-      notify(t('common.success'), t('settings.passwordSuccess'));
+      // No read shows a password: one whose answer never came is said to be unconfirmed, the fields kept.
+      const { outcome } = await profile.changePassword(current, next, {
+        holds: () => typed.current.current === sent.current && typed.current.next === sent.next,
+        close: () => {
+          setCurrent('');
+          setNext('');
+        },
+      });
+      if (outcome === 'done') notify(t('common.success'), t('settings.passwordSuccess'));
     } catch (err) {
-      // No read shows a password: one whose answer never came is only said to be unconfirmed, the fields kept.
-      if (isOutcomeUnknown(err)) showToast(t('common.maybeNotSaved'), 'error');
-      else setError(err instanceof Error ? err.message : String(err));
+      setError(err instanceof Error ? err.message : String(err));
     } finally {
       runningRef.current = false;
       setRunning(false);

@@ -42,11 +42,14 @@ afterEach(() => {
   vi.useRealTimers();
 });
 
+/** The owner whose configuration lives at a project's path. */
+const ownerOf = (path: string) => ({ kind: 'project' as const, id: path.split('/')[3] });
+
 function mount(path: string, api: ApiFn) {
   const client = makeQueryClient();
   const ui = (p: string, a: ApiFn) => (
     <QueryClientProvider client={client}>
-      <AiConfigSection api={a} configPath={p} titleKey="titleProject" subtitleKey="subtitleProject" toujoursDeploye />
+      <AiConfigSection api={a} owner={ownerOf(p)} titleKey="titleProject" subtitleKey="subtitleProject" toujoursDeploye />
     </QueryClientProvider>
   );
   const r = render(ui(path, api));
