@@ -5,6 +5,7 @@
 
 #include "core/downloads.hpp"
 #include "core/navigation.hpp"
+#include "core/press_credit.hpp"
 #include "page_ui.hpp"
 
 namespace orvel::gtk {
@@ -15,7 +16,7 @@ constexpr guint kNoticeSeconds = 5;
 
 struct DownloadParts {
     Notice* notice;
-    UserActions* actions;
+    PressCredit* credit;
 };
 
 std::string user_download_folder() {
@@ -26,7 +27,7 @@ std::string user_download_folder() {
 // What the shell knows of one download, kept on the download object.
 struct Saving {
     Notice* notice;
-    UserActions* actions;
+    PressCredit* credit;
     std::string staging;  // its private folder inside the download folder; empty until made, or once gone
     std::string name;
     std::string folder;
@@ -65,7 +66,7 @@ gboolean on_decide_destination(WebKitDownload* download, gchar* suggested, gpoin
         refuse(download, s, "it does not come from the app's own page");
         return TRUE;
     }
-    if (!s->actions->take()) {
+    if (!s->credit->take()) {
         refuse(download, s, "no click or key of the user's asked for it");
         return TRUE;
     }
@@ -116,7 +117,7 @@ void on_finished(WebKitDownload* download, gpointer) {
 
 void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer data) {
     auto* parts = static_cast<DownloadParts*>(data);
-    auto* s = new Saving{parts->notice, parts->actions, {}, {}, {}};
+    auto* s = new Saving{parts->notice, parts->credit, {}, {}, {}};
     g_object_set_data_full(G_OBJECT(download), "orvel-saving", s, [](gpointer p) { delete static_cast<Saving*>(p); });
     g_signal_connect(download, "decide-destination", G_CALLBACK(on_decide_destination), nullptr);
     g_signal_connect(download, "failed", G_CALLBACK(on_failed), nullptr);
@@ -166,9 +167,9 @@ gboolean Notice::hide(gpointer data) {
     return G_SOURCE_REMOVE;
 }
 
-void handle_downloads(WebKitWebContext* context, Notice* notice, UserActions* actions) {
+void handle_downloads(WebKitWebContext* context, Notice* notice, PressCredit* credit) {
     // Kept for the life of the process, as the context is.
-    auto* parts = new DownloadParts{notice, actions};
+    auto* parts = new DownloadParts{notice, credit};
     g_signal_connect(context, "download-started", G_CALLBACK(on_download_started), parts);
 }
 
