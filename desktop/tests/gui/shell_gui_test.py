@@ -652,6 +652,63 @@ def case_one_press_one_act(run):
         equal((len(done), logged() + refused_commands), (press, 4 * press), f"acts done and refused after press {press}: {done}")
 
 
+def staging_folders(folder):
+    return {n for n in os.listdir(folder) if n.startswith(".orvel-download-")}
+
+
+def case_download_killed(run):
+    """A save whose shell is killed leaves its staging folder, which the next start removes; a held one stays."""
+    import fcntl
+    listener = run.listen()
+    folder = os.path.join(run.profile.root, "Downloads")
+    os.makedirs(folder)
+    user_dirs(run, folder)
+    # A save still running in another window, on another profile: it holds its folder's lock.
+    held = os.path.join(folder, ".orvel-download-h3ld00")
+    os.mkdir(held, 0o700)
+    with open(os.path.join(held, "notes.pdf.wkdownload"), "w") as f:
+        f.write("still coming")
+    lock = open(os.path.join(held, ".lock"), "w")
+    fcntl.flock(lock, fcntl.LOCK_EX)
+    left = None
+    # The kill must land while the file is on its way; a save that ended first is simply tried again.
+    for attempt in range(5):
+        shell = run.start()
+        listener.wait("ready")
+        win = window_id(run.env)
+        engine = children(shell.proc.pid)
+        download_after_click(run, win, {"do": "bigDownload", "name": "video.bin", "megabytes": 512})
+        deadline = time.monotonic() + REPORT_WAIT
+        new = set()
+        while not new and time.monotonic() < deadline:
+            new = staging_folders(folder) - {os.path.basename(held)}
+            time.sleep(0.001)
+        shell.proc.kill()
+        shell.proc.wait()
+        check(new, "the download never started")
+        # The engine's processes, left on their own, may go on writing the file: they are waited for.
+        deadline = time.monotonic() + REPORT_WAIT
+        while time.monotonic() < deadline and any(running(pid) for pid, _ in engine):
+            time.sleep(0.1)
+        staging = os.path.join(folder, new.pop())
+        if os.path.isdir(staging):
+            left = staging
+            break
+        print(f"attempt {attempt + 1}: the save ended before the kill")
+        for name in downloaded(folder):
+            os.unlink(os.path.join(folder, name))
+    check(left, "no kill landed while the file was on its way")
+    print(f"left behind: {os.path.basename(left)} holding {sorted(os.listdir(left))}")
+    shell = run.start()
+    listener.wait("ready")
+    check(not os.path.exists(left), f"the next start removed {left}")
+    check(f"removed {left}" in shell.output(), f"the log names what was removed: {shell.output()}")
+    with open(os.path.join(held, "notes.pdf.wkdownload")) as f:
+        equal(f.read(), "still coming", "the held folder's file")
+    equal(staging_folders(folder), {os.path.basename(held)}, "staging folders after the start")
+    lock.close()
+
+
 def mapped_windows(env):
     """The ids of the root's children that are on screen now, with their sizes."""
     out = x("xwininfo", "-root", "-children", env=env)

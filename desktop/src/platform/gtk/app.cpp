@@ -168,6 +168,8 @@ public:
             throw StartError(e.what());
         }
         if (claim.handed_over) return 0;
+        // Only the start that opens a window cleans: a save of another profile's window holds its own folder.
+        remove_stale_downloads();
         instance_ = std::move(claim.listener);
         instance_->start([this](const std::string& text) { handed_over(text); });
 

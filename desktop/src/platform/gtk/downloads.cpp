@@ -1,7 +1,10 @@
 #include "downloads.hpp"
 
 #include <cstdio>
+#include <optional>
 #include <string>
+
+#include <unistd.h>
 
 #include "core/downloads.hpp"
 #include "core/navigation.hpp"
@@ -28,16 +31,13 @@ std::string user_download_folder() {
 struct Saving {
     Notice* notice;
     PressCredit* credit;
-    std::string staging;  // its private folder inside the download folder; empty until made, or once gone
+    // Its private folder inside the download folder, until the download ends; whatever the outcome, even a
+    // download still running at exit, it goes with this record.
+    std::optional<StagingFolder> staging;
     std::string name;
     std::string folder;
     bool failed = false;
     bool refused = false;  // not the app's own, or not after a user's action: nothing is shown
-
-    ~Saving() {
-        // Whatever the outcome, even a download still running at exit, nothing is left behind.
-        if (!staging.empty()) remove_staging_folder(staging);
-    }
 };
 
 Saving* saving_of(WebKitDownload* download) {
@@ -75,12 +75,12 @@ gboolean on_decide_destination(WebKitDownload* download, gchar* suggested, gpoin
     g_mkdir_with_parents(s->folder.c_str(), 0700);
     // The engine writes through any link standing at the names it uses: it gets a folder nobody else can
     // write to, and the finished file is moved from there without replacing anything.
-    if (auto staging = make_staging_folder(s->folder)) s->staging = *staging;
-    if (s->staging.empty()) {
+    s->staging = StagingFolder::make(s->folder);
+    if (!s->staging) {
         webkit_download_cancel(download);
         return TRUE;
     }
-    gchar* path = g_build_filename(s->staging.c_str(), s->name.c_str(), nullptr);
+    gchar* path = g_build_filename(s->staging->path().c_str(), s->name.c_str(), nullptr);
     gchar* uri = g_filename_to_uri(path, nullptr, nullptr);
     webkit_download_set_destination(download, uri);
     g_free(uri);
@@ -91,8 +91,7 @@ gboolean on_decide_destination(WebKitDownload* download, gchar* suggested, gpoin
 void on_failed(WebKitDownload* download, GError* error, gpointer) {
     Saving* s = saving_of(download);
     s->failed = true;
-    if (!s->staging.empty()) remove_staging_folder(s->staging);
-    s->staging.clear();
+    s->staging.reset();
     if (s->refused) return;
     std::fprintf(stderr, "download of %s failed: %s\n", s->name.c_str(), error ? error->message : "unknown error");
     tell(s, DownloadOutcome::Failed);
@@ -101,11 +100,11 @@ void on_failed(WebKitDownload* download, GError* error, gpointer) {
 void on_finished(WebKitDownload* download, gpointer) {
     Saving* s = saving_of(download);
     if (s->failed) return;
-    gchar* staged = g_build_filename(s->staging.c_str(), s->name.c_str(), nullptr);
+    if (!s->staging) return;
+    gchar* staged = g_build_filename(s->staging->path().c_str(), s->name.c_str(), nullptr);
     const Placed placed = place_download(staged, s->folder, s->name);
     g_free(staged);
-    remove_staging_folder(s->staging);
-    s->staging.clear();
+    s->staging.reset();
     if (!placed.ok) {
         std::fprintf(stderr, "download of %s failed: %s\n", s->name.c_str(), placed.error.c_str());
         tell(s, DownloadOutcome::Failed);
@@ -171,6 +170,12 @@ void handle_downloads(WebKitWebContext* context, Notice* notice, PressCredit* cr
     // Kept for the life of the process, as the context is.
     auto* parts = new DownloadParts{notice, credit};
     g_signal_connect(context, "download-started", G_CALLBACK(on_download_started), parts);
+}
+
+void remove_stale_downloads() {
+    const std::string folder = user_download_folder();
+    for (const std::string& path : remove_stale_staging_folders(folder, ::getuid()))
+        std::fprintf(stderr, "removed %s, left by a save that never ended\n", path.c_str());
 }
 
 }  // namespace orvel::gtk

@@ -31,4 +31,8 @@ private:
 // `credit`), and reports each outcome on `notice`.
 void handle_downloads(WebKitWebContext* context, Notice* notice, PressCredit* credit);
 
+// Removes the staging folders that saves of earlier runs, killed on the way, left in the download folder,
+// and says so on standard error.
+void remove_stale_downloads();
+
 }  // namespace orvel::gtk
