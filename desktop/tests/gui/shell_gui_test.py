@@ -223,7 +223,7 @@ def open_on_click(run, win, url):
 
 
 def case_opener(run):
-    """open_url takes a click or key press; _blank links, window.open and tel: navigations on a click reach the handler."""
+    """open_url takes a click or key press; _blank links, window.open and tel: navigations on a click are handed on."""
     listener = run.listen()
     run.start("orvel://fixture?opener=1")
     ready = listener.wait("ready")
@@ -235,7 +235,8 @@ def case_opener(run):
          "value": "Not allowed to open url mailto:someone@example.org without a click or key press"},
     ], "open_url answers without a press")
     win = window_id(run.env)
-    equal(open_on_click(run, win, "https://example.org/by-command?q=1"), {"ok": True, "value": None}, "open_url on a click")
+    equal(open_on_click(run, win, "https://example.org/by-command?q=1"), {"ok": True, "value": None},
+          "open_url on a click")
     # A mail address goes with its message fields only.
     equal(open_on_click(run, win, "mailto:someone@example.org?subject=Hi&attach=/etc/passwd&body=x"),
           {"ok": True, "value": None}, "open_url of a mail address on a click")
@@ -649,7 +650,8 @@ def case_one_press_one_act(run):
                len(run.profile.opened()) + len(downloaded(folder)) + logged() + refused_commands < 5 * press):
             time.sleep(0.1)
         done = run.profile.opened() + downloaded(folder)
-        equal((len(done), logged() + refused_commands), (press, 4 * press), f"acts done and refused after press {press}: {done}")
+        equal((len(done), logged() + refused_commands), (press, 4 * press),
+              f"acts done and refused after press {press}: {done}")
 
 
 def staging_folders(folder):
