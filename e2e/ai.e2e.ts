@@ -172,7 +172,8 @@ describe('the AI settings page', () => {
     await waitFor('the reload', async () => (await aiGets()).length === 1);
     const [put] = await requests({ method: 'PUT' });
     expect(put.pathname).toBe('/api/users/me/ai-config');
-    expect(put.json).toEqual({ ...providerConfig });
+    // The log keeps the key as its fingerprint.
+    expect(put.json).toEqual({ ...providerConfig, ai_api_key: control.fingerprint(KEY) });
     // The reloaded answer reaches the page a moment after the stand-in logged its request.
     await waitFor('the reloaded address', async () => (await page.getByTestId('ai-base-url').inputValue()) === PROVIDER);
     // Always expanded on this page: the form stays.

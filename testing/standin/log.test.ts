@@ -34,4 +34,28 @@ describe('request log', () => {
       ['/api/nowhere', null, null],
     ]);
   });
+
+  it('keeps AI keys and other credentials only as fingerprints, at any depth', async () => {
+    const alice = await signIn(s.url);
+    await control.clearRequests(s.url);
+    const config = { ai_base_url: `${s.url}/ai/v1`, ai_api_key: 'sk-ai-secret', ai_model: null, stt_base_url: null, stt_api_key: 'sk-stt-secret', stt_model: null };
+    expect((await send(s.url, 'PUT', '/api/users/me/ai-config', { token: alice.accessToken, body: config })).status).toBe(200);
+    const nested = { provider: { credentials: { user: 'ana-login', pin: 4321 }, keys: ['sk-a', 'sk-b'], label: 'mine' }, has_key: true };
+    await send(s.url, 'POST', '/api/nowhere', { token: alice.accessToken, body: nested });
+    const log = await control.requests(s.url);
+    const text = JSON.stringify(log);
+    for (const secret of ['sk-ai-secret', 'sk-stt-secret', 'ana-login', '4321', 'sk-a', 'sk-b', alice.accessToken]) expect(text).not.toContain(secret);
+    expect(log.map((r) => [r.pathname, r.json, r.authorization])).toEqual([
+      [
+        '/api/users/me/ai-config',
+        { ...config, ai_api_key: fingerprint('sk-ai-secret'), stt_api_key: fingerprint('sk-stt-secret') },
+        'Bearer ' + fingerprint(alice.accessToken),
+      ],
+      [
+        '/api/nowhere',
+        { provider: { credentials: { user: fingerprint('ana-login'), pin: fingerprint('4321') }, keys: [fingerprint('sk-a'), fingerprint('sk-b')], label: 'mine' }, has_key: true },
+        'Bearer ' + fingerprint(alice.accessToken),
+      ],
+    ]);
+  });
 });

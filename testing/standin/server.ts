@@ -2,6 +2,7 @@
 // /api (the server), /sso/login, /web, /download, /ai/v1 (an AI provider), /avatars and /__control.
 import http from 'node:http';
 import { AddressInfo } from 'node:net';
+import { corsHeaders, demoRefusal, demoReturnAllowed, isJsonType } from './access';
 import { AiEngine, ScriptedAnswer } from './ai';
 import { Answer, Ctx, Route, routes } from './api';
 import { fingerprint } from './fingerprint';
@@ -69,18 +70,25 @@ interface Reply {
 
 const MAX_LOG = 20000;
 
-const SECRET_FIELD = /password|token|secret/i;
+// Passwords, tokens, secrets, keys (an AI provider's `ai_api_key`, say) and credentials.
+const SECRET_FIELD = /password|token|secret|key|credential/i;
 
-/** A request body as the log keeps it: every password and token field, at any depth, replaced by its fingerprint. */
+/** A request body as the log keeps it: every credential field, at any depth, replaced by its fingerprint. */
 function withoutSecrets(value: unknown): unknown {
   if (Array.isArray(value)) return value.map(withoutSecrets);
   if (value === null || typeof value !== 'object') return value;
   return Object.fromEntries(
-    Object.entries(value as Record<string, unknown>).map(([k, v]) => [
-      k,
-      SECRET_FIELD.test(k) && typeof v === 'string' ? fingerprint(v) : withoutSecrets(v),
-    ]),
+    Object.entries(value as Record<string, unknown>).map(([k, v]) => [k, SECRET_FIELD.test(k) ? hidden(v) : withoutSecrets(v)]),
   );
+}
+
+/** A credential field's value: each text or number in it as its fingerprint (a list of keys, an object of them). */
+function hidden(value: unknown): unknown {
+  if (typeof value === 'string') return fingerprint(value);
+  if (typeof value === 'number') return fingerprint(String(value));
+  if (Array.isArray(value)) return value.map(hidden);
+  if (value === null || typeof value !== 'object') return value;
+  return Object.fromEntries(Object.entries(value as Record<string, unknown>).map(([k, v]) => [k, hidden(v)]));
 }
 
 /** "Bearer <token>" as the log keeps it: the scheme, and the token's fingerprint. */
@@ -89,14 +97,6 @@ function authorizationWithoutSecret(header: string | undefined): string | null {
   const space = header.indexOf(' ');
   return space < 0 ? fingerprint(header) : `${header.slice(0, space)} ${fingerprint(header.slice(space + 1).trim())}`;
 }
-
-export const CORS_HEADERS = {
-  'Access-Control-Allow-Origin': '*',
-  'Access-Control-Allow-Headers': 'authorization, content-type',
-  'Access-Control-Allow-Methods': 'GET, POST, PUT, PATCH, DELETE, OPTIONS',
-  'Access-Control-Expose-Headers': 'content-type, content-length, content-disposition',
-  'Access-Control-Max-Age': '600',
-};
 
 const json = (status: number, value: unknown): Reply => ({
   status,
@@ -108,6 +108,7 @@ const textReply = (status: number, text: string, type = 'text/plain'): Reply => 
   headers: { 'Content-Type': `${type}; charset=utf-8` },
   body: text,
 });
+const notJson = () => textReply(415, 'Le corps JSON doit être envoyé en application/json');
 const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
 
 function compile(pattern: string): RegExp {
@@ -159,7 +160,10 @@ export class Standin {
   private lastDrop: { request: string; socket: unknown; at: number } | null = null;
   /** Closes the server's idle kept-alive connections. */
   closeIdle: (() => void) | null = null;
-  /** Whether /__control/ answers (and loopback consent is granted to pages): only for the test suites. */
+  /**
+   * Whether /__control/ answers, loopback consent is granted to pages and every origin is answered: only for the
+   * test suites. Without them (the demo) the server answers the app alone (see access.ts).
+   */
   controlRoutes = true;
 
   constructor(seedName: SeedName) {
@@ -192,10 +196,26 @@ export class Standin {
     return worldAnnouncements(this.m.feedReads > 1, this.keepsState);
   }
 
+  /** The port the server listens on. */
+  port(): string {
+    return new URL(this.baseUrl).port;
+  }
+
+  /** The cross-origin headers of the answer to `req`. */
+  corsFor(req: http.IncomingMessage): Record<string, string> {
+    return corsHeaders(req.headers.origin, this.controlRoutes);
+  }
+
   async handle(req: http.IncomingMessage, res: http.ServerResponse) {
     const url = new URL(req.url ?? '/', 'http://127.0.0.1');
     const method = (req.method ?? 'GET').toUpperCase();
     const raw = await readBody(req);
+    const cors = this.corsFor(req);
+    const refusal = this.controlRoutes ? null : demoRefusal(req, this.port());
+    if (refusal) {
+      sendReply(res, textReply(403, refusal), undefined, cors);
+      return;
+    }
     let reply: Reply;
     const isControl = url.pathname.startsWith('/__control/');
     let entry: LoggedRequest | undefined;
@@ -250,7 +270,7 @@ export class Standin {
       res.once('finish', () => {
         if (this.faults.some((f) => f.drop)) res.socket?.end();
       });
-      sendReply(res, reply, framing, fault?.stall === true);
+      sendReply(res, reply, framing, cors, fault?.stall === true);
     }
     if (method !== 'OPTIONS') this.onChange?.();
   }
@@ -376,6 +396,7 @@ export class Standin {
         }
       }
     } else if (raw.length) {
+      if (!this.controlRoutes && !isJsonType(contentType)) return notJson();
       try {
         body = JSON.parse(raw.toString('utf8'));
       } catch {
@@ -399,6 +420,7 @@ export class Standin {
   }
 
   private async provider(req: http.IncomingMessage, raw: Buffer): Promise<Reply> {
+    if (!this.controlRoutes && raw.length && !isJsonType(req.headers['content-type'])) return notJson();
     const key = bearerOf(req) || null;
     let body: unknown;
     try {
@@ -426,6 +448,9 @@ export class Standin {
     const redirect = q.get('redirect_uri') ?? '';
     const appId = q.get('app_id') ?? '';
     if (!redirect || !appId) return textReply(400, 'Paramètres manquants : app_id et redirect_uri');
+    // The demo's page signs anyone in without a password: it hands the token to the app and its own pages only.
+    if (!this.controlRoutes && !demoReturnAllowed(redirect, this.port()))
+      return textReply(400, `redirect_uri refusée : « ${redirect} » ; le serveur de démonstration ne renvoie qu'à orvel://callback et à ses propres pages`);
     const email = q.get('email') ?? q.get('login_hint') ?? (q.get('auto') ? ALICE.email : '');
     if (!email) return textReply(200, this.ssoPage(q), 'text/html');
     const user = this.m.userByEmail(email);
@@ -646,8 +671,8 @@ function dropConnection(res: http.ServerResponse, how: Drop) {
   else socket.destroy();
 }
 
-function sendReply(res: http.ServerResponse, reply: Reply, framing: Framing | undefined, stall = false) {
-  const headers: Record<string, string> = { ...CORS_HEADERS, ...(reply.headers ?? {}) };
+function sendReply(res: http.ServerResponse, reply: Reply, framing: Framing | undefined, cors: Record<string, string>, stall = false) {
+  const headers: Record<string, string> = { ...cors, ...(reply.headers ?? {}) };
   const body = reply.body === undefined ? undefined : Buffer.isBuffer(reply.body) ? reply.body : Buffer.from(reply.body);
   if (framing === 'length') headers['Content-Length'] = String(body?.length ?? 0);
   // Without a length and without chunks, the end of the connection ends the body.
@@ -765,7 +790,7 @@ export async function startStandin({
   const server = http.createServer((req, res) => {
     standin.handle(req, res).catch((e) => {
       console.error('stand-in: request failed', e);
-      if (!res.headersSent) res.writeHead(500, { ...CORS_HEADERS, 'Content-Type': 'text/plain; charset=utf-8' });
+      if (!res.headersSent) res.writeHead(500, { ...standin.corsFor(req), 'Content-Type': 'text/plain; charset=utf-8' });
       res.end('Erreur interne du serveur de démonstration');
     });
   });

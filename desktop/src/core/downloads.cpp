@@ -6,7 +6,10 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace orvel {
 
@@ -40,6 +43,26 @@ std::string fit(std::string_view name, std::size_t limit) {
 std::string_view without_trailing_slashes(std::string_view path) {
     while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
     return path;
+}
+
+// The file a running save holds its staging folder by; no download gets its name, since the names given to the
+// engine never start with a dot.
+constexpr const char* kLockName = ".lock";
+
+// Removes what is in the folder open at `dir`: unlinkat removes a link itself, never what it points to.
+void empty_folder(int dir) {
+    const int listed = ::dup(dir);
+    if (listed < 0) return;
+    DIR* entries = ::fdopendir(listed);
+    if (!entries) {
+        ::close(listed);
+        return;
+    }
+    while (const dirent* entry = ::readdir(entries)) {
+        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
+        if (::unlinkat(dir, entry->d_name, 0) != 0 && errno == EISDIR) ::unlinkat(dir, entry->d_name, AT_REMOVEDIR);
+    }
+    ::closedir(entries);
 }
 
 }  // namespace
@@ -80,13 +103,6 @@ std::string numbered_download_name(std::string_view name, unsigned n) {
     return std::string(utf8_prefix(stem, room)) + suffix + std::string(extension);
 }
 
-std::optional<std::string> make_staging_folder(const std::string& folder) {
-    std::string path = folder + "/.orvel-download-XXXXXX";
-    // mkdtemp makes a new folder, 0700, under a name nobody could guess, and never follows a link.
-    if (!::mkdtemp(path.data())) return std::nullopt;
-    return path;
-}
-
 Placed place_download(const std::string& staged_file, const std::string& folder, std::string_view name) {
     Placed placed;
     for (unsigned n = 0; n < 10000; ++n) {
@@ -112,16 +128,88 @@ Placed place_download(const std::string& staged_file, const std::string& folder,
     return placed;
 }
 
-void remove_staging_folder(const std::string& staging) {
-    if (DIR* dir = ::opendir(staging.c_str())) {
-        const int fd = ::dirfd(dir);
-        while (const dirent* entry = ::readdir(dir)) {
-            if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
-            if (::unlinkat(fd, entry->d_name, 0) != 0 && errno == EISDIR) ::unlinkat(fd, entry->d_name, AT_REMOVEDIR);
-        }
-        ::closedir(dir);
+StagingFolder::StagingFolder(StagingFolder&& other) noexcept
+    : path_(std::move(other.path_)), lock_(std::exchange(other.lock_, -1)) {
+    other.path_.clear();
+}
+
+StagingFolder& StagingFolder::operator=(StagingFolder&& other) noexcept {
+    if (this != &other) {
+        release();
+        path_ = std::move(other.path_);
+        other.path_.clear();
+        lock_ = std::exchange(other.lock_, -1);
     }
-    ::rmdir(staging.c_str());
+    return *this;
+}
+
+StagingFolder::~StagingFolder() { release(); }
+
+std::optional<StagingFolder> StagingFolder::make(const std::string& folder) {
+    std::string path = folder + "/" + std::string(kStagingPrefix) + "XXXXXX";
+    // mkdtemp makes a new folder, 0700, under a name nobody could guess, and never follows a link.
+    if (!::mkdtemp(path.data())) return std::nullopt;
+    const int lock = ::open((path + "/" + kLockName).c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (lock >= 0 && ::flock(lock, LOCK_EX | LOCK_NB) == 0) return StagingFolder(std::move(path), lock);
+    if (lock >= 0) {
+        ::close(lock);
+        ::unlink((path + "/" + kLockName).c_str());
+    }
+    ::rmdir(path.c_str());
+    return std::nullopt;
+}
+
+void StagingFolder::release() {
+    if (path_.empty()) return;
+    // Emptied while still held: another start's cleaning never meets it half removed.
+    const int dir = ::open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (dir >= 0) {
+        empty_folder(dir);
+        ::close(dir);
+    }
+    ::rmdir(path_.c_str());
+    if (lock_ >= 0) ::close(lock_);
+    path_.clear();
+    lock_ = -1;
+}
+
+std::vector<std::string> remove_stale_staging_folders(const std::string& folder, uid_t owner) {
+    std::vector<std::string> removed;
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) return removed;
+    std::vector<std::string> names;
+    if (const int listed = ::dup(dir); listed >= 0) {
+        if (DIR* entries = ::fdopendir(listed)) {
+            while (const dirent* entry = ::readdir(entries))
+                if (std::string_view(entry->d_name).starts_with(kStagingPrefix)) names.emplace_back(entry->d_name);
+            ::closedir(entries);
+        } else {
+            ::close(listed);
+        }
+    }
+    for (const std::string& name : names) {
+        struct stat seen {};
+        if (::fstatat(dir, name.c_str(), &seen, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(seen.st_mode) ||
+            seen.st_uid != owner)
+            continue;
+        const int staging = ::openat(dir, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (staging < 0) continue;
+        struct stat opened {};
+        // The folder opened is the one looked at, not one put in its place since.
+        if (::fstat(staging, &opened) == 0 && opened.st_dev == seen.st_dev && opened.st_ino == seen.st_ino) {
+            const int lock = ::openat(staging, kLockName, O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+            // No lock file: a save killed before it took one.
+            const bool held = lock >= 0 ? ::flock(lock, LOCK_EX | LOCK_NB) != 0 : errno != ENOENT;
+            if (!held) {
+                empty_folder(staging);
+                if (::unlinkat(dir, name.c_str(), AT_REMOVEDIR) == 0) removed.push_back(folder + "/" + name);
+            }
+            if (lock >= 0) ::close(lock);
+        }
+        ::close(staging);
+    }
+    ::close(dir);
+    return removed;
 }
 
 std::string download_notice_text(std::string_view language, DownloadOutcome outcome, std::string_view name,

@@ -5,6 +5,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include <sys/types.h>
 
 namespace orvel {
 
@@ -28,9 +31,32 @@ std::string clean_download_name(std::string_view suggested);
 // a name without an extension gets the number at its end.
 std::string numbered_download_name(std::string_view name, unsigned n);
 
-// A folder of its own for one download inside `folder` (0700, named at random), where nobody else can
-// plant a link for the engine to write through; nullopt when it cannot be made.
-std::optional<std::string> make_staging_folder(const std::string& folder);
+// A folder of its own for one download inside `folder` (0700, named at random), where nobody else can plant a
+// link for the engine to write through. It is held, by an flock on a file inside it, for as long as this object
+// lives, so that the cleaning at another start never takes a live one; the object removes it when it goes.
+class StagingFolder {
+public:
+    // nullopt when it cannot be made.
+    static std::optional<StagingFolder> make(const std::string& folder);
+    StagingFolder(StagingFolder&& other) noexcept;
+    StagingFolder& operator=(StagingFolder&& other) noexcept;
+    ~StagingFolder();
+    const std::string& path() const { return path_; }
+
+private:
+    StagingFolder(std::string path, int lock) : path_(std::move(path)), lock_(lock) {}
+    void release();
+    std::string path_;
+    int lock_ = -1;
+};
+
+// The name every staging folder starts with.
+inline constexpr std::string_view kStagingPrefix = ".orvel-download-";
+
+// The staging folders in `folder` that an earlier run left behind (killed while it saved): those of the
+// `owner` account that no running save holds are removed, with what is in them. Links and folders of other
+// accounts are left alone. Returns the paths removed.
+std::vector<std::string> remove_stale_staging_folders(const std::string& folder, uid_t owner);
 
 // Moves the finished file into `folder` under `name`, or "name (1)" and on while a name is taken (by
 // anything, a dangling link included): nothing there is ever replaced or written through. Returns the
@@ -41,9 +67,6 @@ struct Placed {
     std::string error;  // otherwise
 };
 Placed place_download(const std::string& staged_file, const std::string& folder, std::string_view name);
-
-// Removes the staging folder and whatever the engine left in it.
-void remove_staging_folder(const std::string& staging);
 
 enum class DownloadOutcome { Saved, Failed };
 

@@ -1,7 +1,9 @@
 #include "navigation.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
+#include <optional>
 #include <string>
 
 #include "bridge.hpp"
@@ -28,6 +30,30 @@ bool own_object_url(std::string_view uri) {
     return uri.size() > blob.size() && scheme_of(uri) == "blob" && is_app_page(uri.substr(blob.size()));
 }
 
+int hex_digit(char c) {
+    const auto u = static_cast<unsigned char>(c);
+    if (!std::isxdigit(u)) return -1;
+    return std::isdigit(u) ? u - '0' : std::tolower(u) - 'a' + 10;
+}
+
+// A query field's name with its %XX escapes decoded, lower-cased; nullopt when an escape is malformed.
+std::optional<std::string> field_name(std::string_view pair) {
+    const std::string_view name = pair.substr(0, pair.find('='));
+    std::string out;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        char c = name[i];
+        if (c == '%') {
+            const int hi = i + 2 < name.size() ? hex_digit(name[i + 1]) : -1;
+            const int lo = i + 2 < name.size() ? hex_digit(name[i + 2]) : -1;
+            if (hi < 0 || lo < 0) return std::nullopt;
+            c = char(hi * 16 + lo);
+            i += 2;
+        }
+        out += char(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return out;
+}
+
 }  // namespace
 
 bool is_app_page(std::string_view uri) { return origin_of(uri) == ExecutionContext::Local; }
@@ -44,5 +70,39 @@ NavigationVerdict decide_navigation(std::string_view uri, bool user_gesture) {
 }
 
 bool download_source_allowed(std::string_view uri) { return is_app_page(uri) || own_object_url(uri); }
+
+std::string address_for_system(std::string_view uri) {
+    if (scheme_of(uri) != "mailto") return std::string(uri);
+    static constexpr std::array<std::string_view, 4> kMailFields{"subject", "body", "cc", "bcc"};
+    // Nothing after a "#" is part of the address.
+    const std::string_view address = uri.substr(0, uri.find('#'));
+    const auto question = address.find('?');
+    std::string out(address.substr(0, question));
+    if (question == std::string_view::npos) return out;
+    std::string_view query = address.substr(question + 1);
+    char separator = '?';
+    while (true) {
+        const auto amp = query.find('&');
+        const std::string_view pair = query.substr(0, amp);
+        const auto name = field_name(pair);
+        if (name && std::find(kMailFields.begin(), kMailFields.end(), *name) != kMailFields.end()) {
+            out += separator;
+            out.append(pair);
+            separator = '&';
+        }
+        if (amp == std::string_view::npos) break;
+        query.remove_prefix(amp + 1);
+    }
+    return out;
+}
+
+HandOver decide_hand_over(const UrlScope& scope, std::string_view url, const std::optional<std::string>& with,
+                          PressCredit& credit) {
+    HandOver out{address_for_system(url), std::nullopt};
+    // A refused address spends nothing: the press still allows the act the user asked for.
+    if ((out.refusal = check_open_url(scope, out.url, with))) return out;
+    if (!credit.take()) out.refusal = "Not allowed to open url " + out.url + " without a click or key press";
+    return out;
+}
 
 }  // namespace orvel

@@ -2,8 +2,12 @@
 // What the window lets its frames do: it shows only the app's own origin, and hands addresses to the
 // system only on a user's action.
 
-#include <cstddef>
+#include <optional>
+#include <string>
 #include <string_view>
+
+#include "press_credit.hpp"
+#include "url_scope.hpp"
 
 namespace orvel {
 
@@ -25,23 +29,18 @@ NavigationVerdict decide_navigation(std::string_view uri, bool user_gesture);
 // A download the window takes: only of the asset origin (the app's object URLs among them).
 bool download_source_allowed(std::string_view uri);
 
-// Downloads the user's actions allow: each click or key press on the window allows one, up to a few at
-// once; a page cannot pile them up, nor start one without any action at all.
-class UserActions {
-public:
-    static constexpr unsigned kMostPending = 4;
-    void acted() {
-        if (pending_ < kMostPending) ++pending_;
-    }
-    // Spends one; false when none is left.
-    bool take() {
-        if (pending_ == 0) return false;
-        --pending_;
-        return true;
-    }
+// The address as it goes to the system's handler: a mail address keeps its recipients and only its subject,
+// body, cc and bcc fields, as the page's own links do (the mail client is never asked to attach a file, say);
+// any other address goes as it is.
+std::string address_for_system(std::string_view uri);
 
-private:
-    unsigned pending_ = 0;
+// One address the page hands to the system (a navigation, a new window or the opener's `open_url`): it goes as
+// address_for_system makes it, when the opener's `scope` admits it and a press's credit is left to spend on it.
+struct HandOver {
+    std::string url;                     // what to open, when admitted
+    std::optional<std::string> refusal;  // the refusal text otherwise
 };
+HandOver decide_hand_over(const UrlScope& scope, std::string_view url, const std::optional<std::string>& with,
+                          PressCredit& credit);
 
 }  // namespace orvel

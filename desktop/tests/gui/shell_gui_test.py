@@ -11,7 +11,7 @@ import threading
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from harness import Display, Listener, Profile, Shell, window_id, x  # noqa: E402
+from harness import REPORT_WAIT, Display, Listener, Profile, Shell, window_id, x  # noqa: E402
 
 RED = (0xA0, 0x00, 0x00)
 ORIGIN = "orvel-asset://orvel.localhost"
@@ -214,18 +214,37 @@ def case_bridge(run):
     check(not any(z85_run.search(line) for line in key_lines), f"no key appears in the log: {key_lines!r}")
 
 
+def open_on_click(run, win, url):
+    """The page asks the opener for `url` on the user's next click; the opener's answer."""
+    run.listener.send({"do": "openOnClick", "url": url})
+    run.listener.wait("done")
+    user_action(run, win)
+    return run.listener.wait("opened")
+
+
 def case_opener(run):
-    """Allowed URLs reach the default handler; _blank links, window.open and tel: navigations too."""
+    """open_url takes a click or key press; _blank links, window.open and tel: navigations on a click are handed on."""
     listener = run.listen()
     run.start("orvel://fixture?opener=1")
     ready = listener.wait("ready")
-    equal(ready["opened"], [{"ok": True, "value": None}] * 2, "open_url answers")
+    # The page's own calls at its start, with no press at all.
+    equal(ready["opened"], [
+        {"ok": False, "type": "string",
+         "value": "Not allowed to open url https://example.org/by-command?q=1 without a click or key press"},
+        {"ok": False, "type": "string",
+         "value": "Not allowed to open url mailto:someone@example.org without a click or key press"},
+    ], "open_url answers without a press")
     win = window_id(run.env)
+    equal(open_on_click(run, win, "https://example.org/by-command?q=1"), {"ok": True, "value": None},
+          "open_url on a click")
+    # A mail address goes with its message fields only.
+    equal(open_on_click(run, win, "mailto:someone@example.org?subject=Hi&attach=/etc/passwd&body=x"),
+          {"ok": True, "value": None}, "open_url of a mail address on a click")
     left, top, _, _ = geometry(run.env, win)
     for target_y in (75, 275, 475, 675):  # _blank link, window.open, tel: navigation, ftp _blank link
         x("xdotool", "mousemove", str(left + 150), str(top + target_y), "click", "1", env=run.env)
         time.sleep(0.4)
-    expected = ["https://example.org/by-command?q=1", "mailto:someone@example.org",
+    expected = ["https://example.org/by-command?q=1", "mailto:someone@example.org?subject=Hi&body=x",
                 "https://example.org/blank-click?x=1", "https://example.org/window-open", "tel:+33123456789"]
     deadline = time.monotonic() + 10
     while time.monotonic() < deadline and len(run.profile.opened()) < len(expected):
@@ -549,12 +568,9 @@ def case_foreign_pages(run):
     listener = run.listen()
     folder = os.path.join(run.profile.root, "Downloads")
     user_dirs(run, folder)
-    run.start("orvel://fixture?opener=1")
+    run.start()
     listener.wait("ready")
     win = window_id(run.env)
-    deadline = time.monotonic() + 10
-    while time.monotonic() < deadline and len(run.profile.opened()) < 2:  # the page's own two open_url calls
-        time.sleep(0.1)
     opened_before = run.profile.opened()
     user_action(run, win)  # a user's action the frame could ride on
     listener.send({"do": "frame"})
@@ -606,6 +622,93 @@ def case_download_failure(run):
     check("download of report.pdf failed" in shell.output(), shell.output())
     equal(sorted(os.listdir(run.profile.root)).count("report.pdf"), 0, "no file beside the folder")
     check(shell.proc.poll() is None, "the shell still runs")
+
+
+def downloaded(folder):
+    """The files saved in the download folder (staging folders aside)."""
+    return sorted(n for n in os.listdir(folder) if not n.startswith(".")) if os.path.isdir(folder) else []
+
+
+def case_one_press_one_act(run):
+    """One click lets the page do one thing outside the window, however many downloads and hand-overs it asks for."""
+    listener = run.listen()
+    folder = os.path.join(run.profile.root, "Downloads")
+    user_dirs(run, folder)
+    shell = run.start()
+    listener.wait("ready")
+    win = window_id(run.env)
+    # What the shell refused: downloads and navigations say so in its log, the opener to the page.
+    logged = lambda: len(re.findall(r"a download was refused: no click|without a click or key press", shell.output()))
+    refused_commands = 0
+    for press in (1, 2):
+        listener.send({"do": "burstOnClick"})
+        listener.wait("done")
+        user_action(run, win)
+        refused_commands += not listener.wait("opened")["ok"]
+        deadline = time.monotonic() + REPORT_WAIT
+        while (time.monotonic() < deadline and
+               len(run.profile.opened()) + len(downloaded(folder)) + logged() + refused_commands < 5 * press):
+            time.sleep(0.1)
+        done = run.profile.opened() + downloaded(folder)
+        equal((len(done), logged() + refused_commands), (press, 4 * press),
+              f"acts done and refused after press {press}: {done}")
+
+
+def staging_folders(folder):
+    return {n for n in os.listdir(folder) if n.startswith(".orvel-download-")}
+
+
+def case_download_killed(run):
+    """A save whose shell is killed leaves its staging folder, which the next start removes; a held one stays."""
+    import fcntl
+    listener = run.listen()
+    folder = os.path.join(run.profile.root, "Downloads")
+    os.makedirs(folder)
+    user_dirs(run, folder)
+    # A save still running in another window, on another profile: it holds its folder's lock.
+    held = os.path.join(folder, ".orvel-download-h3ld00")
+    os.mkdir(held, 0o700)
+    with open(os.path.join(held, "notes.pdf.wkdownload"), "w") as f:
+        f.write("still coming")
+    lock = open(os.path.join(held, ".lock"), "w")
+    fcntl.flock(lock, fcntl.LOCK_EX)
+    left = None
+    # The kill must land while the file is on its way; a save that ended first is simply tried again.
+    for attempt in range(5):
+        shell = run.start()
+        listener.wait("ready")
+        win = window_id(run.env)
+        engine = children(shell.proc.pid)
+        download_after_click(run, win, {"do": "bigDownload", "name": "video.bin", "megabytes": 512})
+        deadline = time.monotonic() + REPORT_WAIT
+        new = set()
+        while not new and time.monotonic() < deadline:
+            new = staging_folders(folder) - {os.path.basename(held)}
+            time.sleep(0.001)
+        shell.proc.kill()
+        shell.proc.wait()
+        check(new, "the download never started")
+        # The engine's processes, left on their own, may go on writing the file: they are waited for.
+        deadline = time.monotonic() + REPORT_WAIT
+        while time.monotonic() < deadline and any(running(pid) for pid, _ in engine):
+            time.sleep(0.1)
+        staging = os.path.join(folder, new.pop())
+        if os.path.isdir(staging):
+            left = staging
+            break
+        print(f"attempt {attempt + 1}: the save ended before the kill")
+        for name in downloaded(folder):
+            os.unlink(os.path.join(folder, name))
+    check(left, "no kill landed while the file was on its way")
+    print(f"left behind: {os.path.basename(left)} holding {sorted(os.listdir(left))}")
+    shell = run.start()
+    listener.wait("ready")
+    check(not os.path.exists(left), f"the next start removed {left}")
+    check(f"removed {left}" in shell.output(), f"the log names what was removed: {shell.output()}")
+    with open(os.path.join(held, "notes.pdf.wkdownload")) as f:
+        equal(f.read(), "still coming", "the held folder's file")
+    equal(staging_folders(folder), {os.path.basename(held)}, "staging folders after the start")
+    lock.close()
 
 
 def mapped_windows(env):

@@ -4,7 +4,12 @@
 #include <fstream>
 #include <initializer_list>
 #include <iterator>
+#include <algorithm>
 #include <cstdlib>
+#include <string_view>
+#include <vector>
+
+#include <unistd.h>
 
 #include "core/downloads.hpp"
 
@@ -97,17 +102,19 @@ std::string read(const std::string& path) {
 
 TEST(Downloads, StagingFoldersArePrivateAndEachOneNew) {
     DownloadFolder folder;
-    const auto a = make_staging_folder(folder.path);
-    const auto b = make_staging_folder(folder.path);
+    auto a = StagingFolder::make(folder.path);
+    auto b = StagingFolder::make(folder.path);
     ASSERT_TRUE(a && b);
-    EXPECT_NE(*a, *b);
-    EXPECT_EQ(fs::status(*a).permissions(), fs::perms::owner_all);
+    const std::string path = a->path();
+    EXPECT_NE(path, b->path());
+    EXPECT_TRUE(std::string_view(fs::path(path).filename().string()).starts_with(kStagingPrefix));
+    EXPECT_EQ(fs::status(path).permissions(), fs::perms::owner_all);
     // The engine's partial file and the finished one both go with it.
-    staged_file(*a, "report.pdf.wkdownload", "partial");
-    staged_file(*a, "report.pdf", "whole");
-    remove_staging_folder(*a);
-    EXPECT_FALSE(fs::exists(*a));
-    EXPECT_FALSE(make_staging_folder(folder.at("missing")).has_value());
+    staged_file(path, "report.pdf.wkdownload", "partial");
+    staged_file(path, "report.pdf", "whole");
+    a.reset();
+    EXPECT_FALSE(fs::exists(path));
+    EXPECT_FALSE(StagingFolder::make(folder.at("missing")).has_value());
 }
 
 TEST(Downloads, TheFinishedFileNeverReplacesNorWritesThroughWhatIsThere) {
@@ -119,9 +126,10 @@ TEST(Downloads, TheFinishedFileNeverReplacesNorWritesThroughWhatIsThere) {
     fs::create_symlink(victim, folder.at("report.pdf"));
     fs::create_symlink(elsewhere.at("created-by-the-download"), folder.at("report (1).pdf"));
     std::ofstream(folder.at("report (2).pdf")) << "older";
-    const auto staging = make_staging_folder(folder.path);
+    const auto staging = StagingFolder::make(folder.path);
     ASSERT_TRUE(staging);
-    const Placed placed = place_download(staged_file(*staging, "report.pdf", "new bytes"), folder.path, "report.pdf");
+    const Placed placed =
+        place_download(staged_file(staging->path(), "report.pdf", "new bytes"), folder.path, "report.pdf");
     ASSERT_TRUE(placed.ok) << placed.error;
     EXPECT_EQ(placed.name, "report (3).pdf");
     EXPECT_EQ(read(folder.at("report (3).pdf")), "new bytes");
@@ -129,27 +137,85 @@ TEST(Downloads, TheFinishedFileNeverReplacesNorWritesThroughWhatIsThere) {
     EXPECT_FALSE(fs::exists(elsewhere.at("created-by-the-download")));
     EXPECT_EQ(read(folder.at("report (2).pdf")), "older");
     EXPECT_TRUE(fs::is_symlink(folder.at("report.pdf")));
-    remove_staging_folder(*staging);
 }
 
 TEST(Downloads, ALongNamePlacesWholeAndAMissingFolderIsAnError) {
     DownloadFolder folder;
     const std::string name = clean_download_name(std::string(300, 'n') + ".pdf");
-    const auto staging = make_staging_folder(folder.path);
+    const auto staging = StagingFolder::make(folder.path);
     ASSERT_TRUE(staging);
     // The engine's partial file at the longest name it can get.
-    const std::string staged = staged_file(*staging, name + std::string(kPartialSuffix), "bytes");
-    fs::rename(staged, *staging + "/" + name);
+    const std::string staged = staged_file(staging->path(), name + std::string(kPartialSuffix), "bytes");
+    fs::rename(staged, staging->path() + "/" + name);
     std::ofstream(folder.at(name)) << "taken";
-    const Placed placed = place_download(*staging + "/" + name, folder.path, name);
+    const Placed placed = place_download(staging->path() + "/" + name, folder.path, name);
     ASSERT_TRUE(placed.ok) << placed.error;
     EXPECT_LE(placed.name.size(), kMaxFileName);
     EXPECT_TRUE(placed.name.ends_with(" (1).pdf")) << placed.name;
     EXPECT_EQ(read(folder.at(placed.name)), "bytes");
-    const Placed lost = place_download(*staging + "/gone.pdf", folder.at("missing"), "gone.pdf");
+    const Placed lost = place_download(staging->path() + "/gone.pdf", folder.at("missing"), "gone.pdf");
     EXPECT_FALSE(lost.ok);
     EXPECT_NE(lost.error.find("missing"), std::string::npos) << lost.error;
-    remove_staging_folder(*staging);
+}
+
+// A staging folder as a save of a run that was killed left it: the whole file, and the lock file nobody holds.
+std::string left_by_a_killed_save(const DownloadFolder& folder, const std::string& name) {
+    const std::string path = folder.at(name);
+    fs::create_directory(path);
+    staged_file(path, "report.pdf.wkdownload", std::string(4096, 'x'));
+    staged_file(path, ".lock", "");
+    return path;
+}
+
+TEST(Downloads, TheStartRemovesOnlyTheUsersOwnStagingFoldersThatNoSaveHolds) {
+    DownloadFolder folder;
+    DownloadFolder elsewhere;
+    const std::string stale = left_by_a_killed_save(folder, ".orvel-download-k1ll3d");
+    // A save killed between making its folder and taking its lock.
+    const std::string unlocked = folder.at(".orvel-download-n0l0ck");
+    fs::create_directory(unlocked);
+    // A running save, of another window on another profile, holds its folder.
+    auto live = StagingFolder::make(folder.path);
+    ASSERT_TRUE(live);
+    staged_file(live->path(), "notes.pdf.wkdownload", "still coming");
+    // A link at a staging name, to a folder of the user's that looks like one.
+    const std::string target = left_by_a_killed_save(elsewhere, ".orvel-download-target");
+    fs::create_directory_symlink(target, folder.at(".orvel-download-l1nk3d"));
+    // Neither a staging folder nor a folder at all.
+    std::ofstream(folder.at(".orvel-download-afile")) << "a file";
+    std::ofstream(folder.at("report.pdf")) << "the user's own";
+    fs::create_directory(folder.at(".orvel-other"));
+
+    std::vector<std::string> removed = remove_stale_staging_folders(folder.path, ::getuid());
+    std::sort(removed.begin(), removed.end());
+    EXPECT_EQ(removed, (std::vector<std::string>{stale, unlocked}));
+    EXPECT_FALSE(fs::exists(stale));
+    EXPECT_FALSE(fs::exists(unlocked));
+    EXPECT_EQ(read(live->path() + "/notes.pdf.wkdownload"), "still coming");
+    EXPECT_TRUE(fs::is_symlink(folder.at(".orvel-download-l1nk3d")));
+    EXPECT_EQ(read(target + "/report.pdf.wkdownload"), std::string(4096, 'x'));
+    EXPECT_EQ(read(folder.at(".orvel-download-afile")), "a file");
+    EXPECT_EQ(read(folder.at("report.pdf")), "the user's own");
+    EXPECT_TRUE(fs::is_directory(folder.at(".orvel-other")));
+    // Once the save ends, its folder goes with it, and nothing is left to clean.
+    const std::string live_path = live->path();
+    live.reset();
+    EXPECT_FALSE(fs::exists(live_path));
+    EXPECT_EQ(remove_stale_staging_folders(folder.path, ::getuid()), std::vector<std::string>{});
+    EXPECT_EQ(remove_stale_staging_folders(folder.at("missing"), ::getuid()), std::vector<std::string>{});
+}
+
+TEST(Downloads, AStagingFolderOfAnotherAccountIsLeftAlone) {
+    DownloadFolder folder;
+    const std::string theirs = left_by_a_killed_save(folder, ".orvel-download-th31rs");
+    // The owner is what the folder's own status says; another account's is played by asking for another owner.
+    EXPECT_EQ(remove_stale_staging_folders(folder.path, ::getuid() + 1), std::vector<std::string>{});
+    EXPECT_EQ(read(theirs + "/report.pdf.wkdownload"), std::string(4096, 'x'));
+    if (::getuid() != 0) GTEST_SKIP() << "a folder truly of another account needs root to be made";
+    fs::permissions(folder.path, fs::perms::all | fs::perms::sticky_bit);
+    ASSERT_EQ(::chown(theirs.c_str(), 65534, 65534), 0);
+    EXPECT_EQ(remove_stale_staging_folders(folder.path, ::getuid()), std::vector<std::string>{});
+    EXPECT_EQ(read(theirs + "/report.pdf.wkdownload"), std::string(4096, 'x'));
 }
 
 TEST(Downloads, NumberedNamesGoBeforeTheExtension) {

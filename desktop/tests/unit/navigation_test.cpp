@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <optional>
+#include <string>
+#include <utility>
 
 #include "core/navigation.hpp"
 
@@ -48,15 +51,68 @@ TEST(Navigation, DownloadsComeOnlyFromTheAppsOwnOrigin) {
     EXPECT_FALSE(download_source_allowed("data:application/pdf;base64,AAAA"));
 }
 
-TEST(Navigation, EachUserActionAllowsOneDownloadAndOnlyAFewPileUp) {
-    UserActions actions;
-    EXPECT_FALSE(actions.take()) << "no download before any action";
-    actions.acted();
-    EXPECT_TRUE(actions.take());
-    EXPECT_FALSE(actions.take());
-    for (int i = 0; i < 50; ++i) actions.acted();
-    for (unsigned i = 0; i < UserActions::kMostPending; ++i) EXPECT_TRUE(actions.take());
-    EXPECT_FALSE(actions.take()) << "fifty key presses do not allow fifty downloads";
+TEST(Navigation, MailAddressesKeepOnlyTheirMessageFields) {
+    for (const auto& [in, out] : std::initializer_list<std::pair<const char*, const char*>>{
+             {"mailto:a@example.org?attach=/etc/passwd", "mailto:a@example.org"},
+             {"mailto:a@example.org?subject=Hi&attach=/etc/passwd&body=See%20you",
+              "mailto:a@example.org?subject=Hi&body=See%20you"},
+             {"mailto:a@example.org?attachment=%2Fetc%2Fpasswd&cc=b@example.org&bcc=c@example.org",
+              "mailto:a@example.org?cc=b@example.org&bcc=c@example.org"},
+             // Names as the mail client reads them: any case, escapes decoded; a broken escape names nothing.
+             {"MAILTO:a@example.org?SUBJECT=Hi&%73ubject=again&%zzsubject=x&subject%=y",
+              "MAILTO:a@example.org?SUBJECT=Hi&%73ubject=again"},
+             {"mailto:a@example.org?subject=x&&=y&body", "mailto:a@example.org?subject=x&body"},
+             {"mailto:a@example.org?to=b@example.org&in-reply-to=x", "mailto:a@example.org"},
+             {"mailto:a@example.org?subject=x#&attach=/etc/passwd", "mailto:a@example.org?subject=x"},
+             {"mailto:a@example.org,b@example.org", "mailto:a@example.org,b@example.org"},
+             // Every other address goes as it is.
+             {"https://example.org/?attach=/etc/passwd#x", "https://example.org/?attach=/etc/passwd#x"},
+             {"tel:+33123456789", "tel:+33123456789"},
+         })
+        EXPECT_EQ(address_for_system(in), out) << in;
+}
+
+TEST(Navigation, AnAddressGoesToTheSystemOnlyWhenTheScopeAdmitsItAndAPressAllowsIt) {
+    const UrlScope scope{{{"https://*"}, {"mailto:*"}}, {}};
+    PressCredit::Clock::time_point now{};
+    PressCredit credit([&now] { return now; });
+    struct Case {
+        const char* name;
+        bool press;
+        const char* url;
+        std::optional<std::string> with;
+        const char* opened;   // nullptr: refused
+        const char* refusal;  // nullptr: opened
+    };
+    for (const Case& c : std::initializer_list<Case>{
+             {"no press at all", false, "https://example.org/", std::nullopt, nullptr,
+              "Not allowed to open url https://example.org/ without a click or key press"},
+             {"a press", true, "https://example.org/", std::nullopt, "https://example.org/", nullptr},
+             {"the mail fields the shell lets through", true, "mailto:a@example.org?subject=Hi&attach=/etc/passwd",
+              std::nullopt, "mailto:a@example.org?subject=Hi", nullptr},
+             {"outside the scope", true, "file:///etc/passwd", std::nullopt, nullptr,
+              "Not allowed to open url file:///etc/passwd"},
+             {"with a program", true, "https://example.org/", "firefox", nullptr,
+              "Not allowed to open url https://example.org/ with firefox"},
+         }) {
+        if (c.press) credit.pressed();
+        const HandOver got = decide_hand_over(scope, c.url, c.with, credit);
+        if (c.opened) {
+            EXPECT_EQ(got.refusal, std::nullopt) << c.name;
+            EXPECT_EQ(got.url, c.opened) << c.name;
+            EXPECT_EQ(decide_hand_over(scope, c.url, c.with, credit).refusal,
+                      "Not allowed to open url " + got.url + " without a click or key press")
+                << c.name << ": the press allowed one";
+        } else {
+            EXPECT_EQ(got.refusal, c.refusal) << c.name;
+        }
+        // Whatever is left of a press does not reach the next case.
+        credit.page_loaded();
+    }
+    // A refused address spends nothing: the act the user asked for still goes.
+    credit.pressed();
+    EXPECT_TRUE(decide_hand_over(scope, "javascript:alert(1)", std::nullopt, credit).refusal);
+    EXPECT_EQ(decide_hand_over(scope, "https://example.org/asked", std::nullopt, credit).refusal, std::nullopt);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "core/navigation.hpp"
 #include "core/page_scripts.hpp"
 #include "core/permissions.hpp"
+#include "core/press_credit.hpp"
 #include "core/private_folders.hpp"
 #include "core/serve.hpp"
 #include "core/shell_commands.hpp"
@@ -139,6 +140,8 @@ public:
         if (window_) gtk_window_present(GTK_WINDOW(window_));
     }
 
+    PressCredit& press_credit() override { return press_credit_; }
+
     int run() {
         int argc = 0;
         char** argv = nullptr;
@@ -165,6 +168,8 @@ public:
             throw StartError(e.what());
         }
         if (claim.handed_over) return 0;
+        // Only the start that opens a window cleans: a save of another profile's window holds its own folder.
+        remove_stale_downloads();
         instance_ = std::move(claim.listener);
         instance_->start([this](const std::string& text) { handed_over(text); });
 
@@ -307,8 +312,8 @@ private:
         gtk_container_add(GTK_CONTAINER(overlay), GTK_WIDGET(view_));
         gtk_container_add(GTK_CONTAINER(window_), overlay);
         notice_ = std::make_unique<Notice>(GTK_OVERLAY(overlay));
-        handle_downloads(web_context_, notice_.get(), &user_actions_);
-        // Only the user's own clicks and keys allow a download.
+        handle_downloads(web_context_, notice_.get(), &press_credit_);
+        // Only the user's own clicks and keys let the page act outside the window.
         g_signal_connect(view_, "button-press-event", G_CALLBACK(on_user_action), this);
         g_signal_connect(view_, "key-press-event", G_CALLBACK(on_user_action), this);
         trim_context_menus(view_);
@@ -476,16 +481,17 @@ private:
     }
 
     // ---- leaving the page: new windows, mail and phone addresses, dropped files -----------
-    // Every URL that leaves the page for the system comes through here, under the opener's scope.
-    void hand_to_system(const std::string& url) {
+    // Every address a navigation or a new window hands to the system comes through here, under the opener's scope.
+    void hand_to_system(const std::string& address) {
         static const UrlScope none;
         auto found = context_.permissions.global_scopes.find("opener");
         const UrlScope& scope = found == context_.permissions.global_scopes.end() ? none : found->second;
-        if (auto refusal = check_open_url(scope, url, std::nullopt)) {
-            std::fprintf(stderr, "%s\n", refusal->c_str());
+        HandOver hand_over = decide_hand_over(scope, address, std::nullopt, press_credit_);
+        if (hand_over.refusal) {
+            std::fprintf(stderr, "%s\n", hand_over.refusal->c_str());
             return;
         }
-        open_with_default_handler(url, [url](std::optional<std::string> error) {
+        open_with_default_handler(hand_over.url, [url = hand_over.url](std::optional<std::string> error) {
             if (error) std::fprintf(stderr, "opening %s failed: %s\n", url.c_str(), error->c_str());
         });
     }
@@ -493,7 +499,7 @@ private:
     static gboolean on_user_action(GtkWidget*, GdkEvent* event, gpointer data) {
         // A double click also comes as a second press of its own kind: one action all the same.
         if (event->type == GDK_BUTTON_PRESS || event->type == GDK_KEY_PRESS)
-            static_cast<App*>(data)->user_actions_.acted();
+            static_cast<App*>(data)->press_credit_.pressed();
         return FALSE;
     }
 
@@ -537,8 +543,9 @@ private:
         auto* app = static_cast<App*>(data);
         const char* uri = webkit_web_view_get_uri(view);
         app->committed_uri_ = uri ? uri : "";
-        // Subscriptions belong to the page and end with it.
+        // Subscriptions and the press's credit belong to the page and end with it.
         app->events_.clear();
+        app->press_credit_.page_loaded();
     }
 
     // ---- the hand-over from a later start --------------------------------------------------
@@ -565,7 +572,7 @@ private:
     GtkWidget* window_ = nullptr;
     GThreadPool* asset_pool_ = nullptr;
     EventRegistry events_;
-    UserActions user_actions_;
+    PressCredit press_credit_;
     BoundedHold<WebKitScriptMessageReply*> unanswered_{kUnansweredLimit};
     std::string setup_error_;
 };

@@ -12,6 +12,7 @@
 
 #include "core/context.hpp"
 #include "core/deep_link.hpp"
+#include "core/press_credit.hpp"
 #include "core/url_scope.hpp"
 
 namespace orvel::gtk {
@@ -89,6 +90,8 @@ public:
     virtual void emit(std::string_view event, const nlohmann::json& payload) = 0;
     // Raises the window (after a hand-over).
     virtual void present() = 0;
+    // What the user's last press still allows the page to do outside the window.
+    virtual PressCredit& press_credit() = 0;
 };
 
 }  // namespace orvel::gtk

@@ -1,10 +1,14 @@
 #include "downloads.hpp"
 
 #include <cstdio>
+#include <optional>
 #include <string>
+
+#include <unistd.h>
 
 #include "core/downloads.hpp"
 #include "core/navigation.hpp"
+#include "core/press_credit.hpp"
 #include "page_ui.hpp"
 
 namespace orvel::gtk {
@@ -15,7 +19,7 @@ constexpr guint kNoticeSeconds = 5;
 
 struct DownloadParts {
     Notice* notice;
-    UserActions* actions;
+    PressCredit* credit;
 };
 
 std::string user_download_folder() {
@@ -26,17 +30,14 @@ std::string user_download_folder() {
 // What the shell knows of one download, kept on the download object.
 struct Saving {
     Notice* notice;
-    UserActions* actions;
-    std::string staging;  // its private folder inside the download folder; empty until made, or once gone
+    PressCredit* credit;
+    // Its private folder inside the download folder, until the download ends; whatever the outcome, even a
+    // download still running at exit, it goes with this record.
+    std::optional<StagingFolder> staging;
     std::string name;
     std::string folder;
     bool failed = false;
     bool refused = false;  // not the app's own, or not after a user's action: nothing is shown
-
-    ~Saving() {
-        // Whatever the outcome, even a download still running at exit, nothing is left behind.
-        if (!staging.empty()) remove_staging_folder(staging);
-    }
 };
 
 Saving* saving_of(WebKitDownload* download) {
@@ -65,7 +66,7 @@ gboolean on_decide_destination(WebKitDownload* download, gchar* suggested, gpoin
         refuse(download, s, "it does not come from the app's own page");
         return TRUE;
     }
-    if (!s->actions->take()) {
+    if (!s->credit->take()) {
         refuse(download, s, "no click or key of the user's asked for it");
         return TRUE;
     }
@@ -74,12 +75,12 @@ gboolean on_decide_destination(WebKitDownload* download, gchar* suggested, gpoin
     g_mkdir_with_parents(s->folder.c_str(), 0700);
     // The engine writes through any link standing at the names it uses: it gets a folder nobody else can
     // write to, and the finished file is moved from there without replacing anything.
-    if (auto staging = make_staging_folder(s->folder)) s->staging = *staging;
-    if (s->staging.empty()) {
+    s->staging = StagingFolder::make(s->folder);
+    if (!s->staging) {
         webkit_download_cancel(download);
         return TRUE;
     }
-    gchar* path = g_build_filename(s->staging.c_str(), s->name.c_str(), nullptr);
+    gchar* path = g_build_filename(s->staging->path().c_str(), s->name.c_str(), nullptr);
     gchar* uri = g_filename_to_uri(path, nullptr, nullptr);
     webkit_download_set_destination(download, uri);
     g_free(uri);
@@ -90,8 +91,7 @@ gboolean on_decide_destination(WebKitDownload* download, gchar* suggested, gpoin
 void on_failed(WebKitDownload* download, GError* error, gpointer) {
     Saving* s = saving_of(download);
     s->failed = true;
-    if (!s->staging.empty()) remove_staging_folder(s->staging);
-    s->staging.clear();
+    s->staging.reset();
     if (s->refused) return;
     std::fprintf(stderr, "download of %s failed: %s\n", s->name.c_str(), error ? error->message : "unknown error");
     tell(s, DownloadOutcome::Failed);
@@ -100,11 +100,11 @@ void on_failed(WebKitDownload* download, GError* error, gpointer) {
 void on_finished(WebKitDownload* download, gpointer) {
     Saving* s = saving_of(download);
     if (s->failed) return;
-    gchar* staged = g_build_filename(s->staging.c_str(), s->name.c_str(), nullptr);
+    if (!s->staging) return;
+    gchar* staged = g_build_filename(s->staging->path().c_str(), s->name.c_str(), nullptr);
     const Placed placed = place_download(staged, s->folder, s->name);
     g_free(staged);
-    remove_staging_folder(s->staging);
-    s->staging.clear();
+    s->staging.reset();
     if (!placed.ok) {
         std::fprintf(stderr, "download of %s failed: %s\n", s->name.c_str(), placed.error.c_str());
         tell(s, DownloadOutcome::Failed);
@@ -116,7 +116,7 @@ void on_finished(WebKitDownload* download, gpointer) {
 
 void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer data) {
     auto* parts = static_cast<DownloadParts*>(data);
-    auto* s = new Saving{parts->notice, parts->actions, {}, {}, {}};
+    auto* s = new Saving{parts->notice, parts->credit, {}, {}, {}};
     g_object_set_data_full(G_OBJECT(download), "orvel-saving", s, [](gpointer p) { delete static_cast<Saving*>(p); });
     g_signal_connect(download, "decide-destination", G_CALLBACK(on_decide_destination), nullptr);
     g_signal_connect(download, "failed", G_CALLBACK(on_failed), nullptr);
@@ -166,10 +166,16 @@ gboolean Notice::hide(gpointer data) {
     return G_SOURCE_REMOVE;
 }
 
-void handle_downloads(WebKitWebContext* context, Notice* notice, UserActions* actions) {
+void handle_downloads(WebKitWebContext* context, Notice* notice, PressCredit* credit) {
     // Kept for the life of the process, as the context is.
-    auto* parts = new DownloadParts{notice, actions};
+    auto* parts = new DownloadParts{notice, credit};
     g_signal_connect(context, "download-started", G_CALLBACK(on_download_started), parts);
+}
+
+void remove_stale_downloads() {
+    const std::string folder = user_download_folder();
+    for (const std::string& path : remove_stale_staging_folders(folder, ::getuid()))
+        std::fprintf(stderr, "removed %s, left by a save that never ended\n", path.c_str());
 }
 
 }  // namespace orvel::gtk

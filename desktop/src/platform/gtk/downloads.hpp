@@ -5,7 +5,7 @@
 #include <webkit2/webkit2.h>
 
 namespace orvel {
-class UserActions;
+class PressCredit;
 }
 
 namespace orvel::gtk {
@@ -27,8 +27,12 @@ private:
     guint timer_ = 0;
 };
 
-// Saves every download of `context` that the app's own page starts after one of the user's `actions`,
-// and reports each outcome on `notice`.
-void handle_downloads(WebKitWebContext* context, Notice* notice, UserActions* actions);
+// Saves every download of `context` that the app's own page starts on the user's press (it spends the press's
+// `credit`), and reports each outcome on `notice`.
+void handle_downloads(WebKitWebContext* context, Notice* notice, PressCredit* credit);
+
+// Removes the staging folders that saves of earlier runs, killed on the way, left in the download folder,
+// and says so on standard error.
+void remove_stale_downloads();
 
 }  // namespace orvel::gtk

@@ -2,6 +2,7 @@
 #include <gio/gio.h>
 
 #include "app.hpp"
+#include "core/navigation.hpp"
 #include "core/page_scripts.hpp"
 
 namespace orvel::gtk {
@@ -43,23 +44,23 @@ Plugin opener_plugin(bool link_click_script) {
     Plugin p;
     p.name = "opener";
     if (link_click_script) p.page_script = orvel::link_click_script();
-    p.handle = [](Runtime&, Call& call) {
+    p.handle = [](Runtime& runtime, Call& call) {
         if (call.command != "open_url") return false;
         const auto& a = call.args;
         if (!a.contains("url") || !a["url"].is_string()) {
             call.reply->error("invalid args `url` for command `open_url`: a string is required");
             return true;
         }
-        std::string url = a["url"].get<std::string>();
         std::optional<std::string> with;
         if (a.contains("with") && a["with"].is_string()) with = a["with"].get<std::string>();
-        if (auto refusal = check_open_url(call.scope, url, with)) {
-            call.reply->error(*refusal);
+        HandOver hand_over = decide_hand_over(call.scope, a["url"].get<std::string>(), with, runtime.press_credit());
+        if (hand_over.refusal) {
+            call.reply->error(*hand_over.refusal);
             return true;
         }
         // Every admitted request names no program (the scope requires it), so the default handler opens it.
         auto reply = call.reply;
-        open_with_default_handler(url, [reply](std::optional<std::string> error) {
+        open_with_default_handler(hand_over.url, [reply](std::optional<std::string> error) {
             if (error) reply->error(*error);
             else reply->ok(nullptr);
         });
