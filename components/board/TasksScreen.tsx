@@ -14,7 +14,7 @@ import { shownColumnName } from '../../lib/records';
 import { buildPages, RENAME_HINT_KEYS } from '../../lib/board/columns';
 import { useAuthStore } from '../../stores/auth';
 import { useBoard } from '../../queries/board';
-import { useApi } from '../../queries/session';
+import { useProjectChoice } from '../../queries/projectChoice';
 import { useProjectStore } from '../../stores/project';
 import ReadOnlyBanner from '../ReadOnlyBanner';
 import { BoardHeader } from './BoardHeader';
@@ -31,7 +31,6 @@ import { useColumnKeys } from './useColumnKeys';
 import { useColumnRename } from './useColumnRename';
 import { useFirstPage } from './useFirstPage';
 import { usePaging } from './usePaging';
-import { useProjectChoice } from './useProjectChoice';
 
 export default function TasksScreen() {
   const c = useColors();
@@ -54,10 +53,9 @@ export default function TasksScreen() {
   // otherwise hold the page for a long frame. Until the slices of another project's board are
   // done, the spinner shows, not the board left.
   const { board: heldBoard, loading, reload, reloadColumn, postCard, onCardUpdated, onCardDeleted, renameHeldColumn } = useBoard(currentProjectId);
-  const api = useApi();
   const drawnBoard = useDeferredValue(heldBoard);
   const board = drawnBoard && drawnBoard.projectId === currentProjectId ? drawnBoard : null;
-  useProjectChoice(api, !!serverUrl && !!token, t('tasks.preferredProjectDeleted'));
+  useProjectChoice(!!serverUrl && !!token, t('tasks.preferredProjectDeleted'));
   const { refreshing, pullRefresh } = useBoardReloads(reload, refreshKey);
   const columns = useMemo(() => board?.columns ?? [], [board]);
   const labels = useMemo(() => board?.labels ?? [], [board]);
