@@ -143,6 +143,28 @@ describe('column rename', () => {
     expect(reports.dialogs).toEqual([]);
     noEngineText(reports, await reports.toasts());
   });
+
+  it('typing on while the rename is on its way: the answer shows, the dialog keeps the newer name', async () => {
+    const { page, reports } = await openBoardWatched();
+    const next = file.w.column(PERSO, 'gtd_next').id;
+    await control.addFault(base, { method: 'PATCH', path: `/api/columns/${next}`, delayMs: 3000 });
+    await longPress(page, `[data-testid="tab-${next}"]`);
+    const name = page.getByLabel('Column name');
+    await name.fill('Ensuite');
+    await name.press('Enter');
+    await page.getByTestId('rename-busy').waitFor();
+    await name.press('End');
+    await name.pressSequentially(' bis');
+    await page.getByTestId('rename-busy').waitFor({ state: 'detached', timeout: 15000 });
+    await page.getByRole('tab', { name: /ENSUITE/ }).waitFor();
+    expect(await page.getByTestId('rename-dialog').count()).toBe(1);
+    expect(await name.inputValue()).toBe('Ensuite bis');
+    await name.press('Enter');
+    await page.getByTestId('rename-dialog').waitFor({ state: 'detached', timeout: 15000 });
+    await page.getByRole('tab', { name: /ENSUITE BIS/ }).waitFor();
+    expect((await requests({ method: 'PATCH', path: `/api/columns/${next}` })).length).toBe(2);
+    expect(await reports.toasts()).toEqual([]);
+  });
 });
 
 describe('AI task generation', () => {

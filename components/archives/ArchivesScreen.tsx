@@ -10,30 +10,25 @@ import { bandeauLectureSeule } from '../../lib/cotisation';
 import { confirmAsync, notify } from '../../lib/dialogs';
 import { codeCotisationDe } from '../../lib/refusal';
 import { useColors } from '../../session/theme';
-import { showToast } from '../../stores/toast';
 import { useBusyKeys } from '../../lib/useBusyKeys';
 import { shownErrorMessage } from '../../lib/board/errors';
 import type { Card } from '../../lib/records';
 import { archivedTime, shortDate } from '../../lib/cards/archives';
-import { useAuthStore } from '../../stores/auth';
 import { useProjectStore } from '../../stores/project';
 import ReadOnlyBanner from '../ReadOnlyBanner';
 import { PullToRefresh } from '../PullToRefresh';
-import { useArchives } from './useArchives';
+import { useArchives } from '../../queries/archives';
 
 export default function ArchivesScreen() {
   const c = useColors();
   const { t } = useTranslation(undefined, { i18n });
   const router = useRouter();
   const insets = useSafeAreaInsets();
-  const token = useAuthStore((s) => s.token) ?? '';
-  const serverUrl = useAuthStore((s) => s.serverUrl) ?? '';
-  const userId = useAuthStore((s) => s.user?.id ?? null);
   const projectId = useProjectStore((s) => s.currentProjectId);
   const projectName = useProjectStore((s) => s.currentProjectName);
   const [refreshing, setRefreshing] = useState(false);
 
-  const { data, loading, reload, restore, deleteForever } = useArchives(serverUrl, token, projectId, userId);
+  const { data, loading, reload, restore, deleteForever } = useArchives(projectId);
 
   useFocusEffect(
     useCallback(() => {
@@ -55,7 +50,6 @@ export default function ArchivesScreen() {
     if (codeCotisationDe(e)) return;
     notify(t('common.error'), shownErrorMessage(e));
   };
-  const notSaved = () => showToast(t('common.maybeNotSaved'), 'error');
 
   // One write per card at a time: a second press on its row, the question included, does nothing.
   const busy = useBusyKeys();
@@ -63,8 +57,8 @@ export default function ArchivesScreen() {
   const onRestore = (card: Card) =>
     busy.run(card.id, async () => {
       try {
-        const outcome = await restore(card, () => useProjectStore.getState().triggerRefresh());
-        if (outcome === 'notShown') notSaved();
+        // A restore that may not have been saved: the write layer has said so.
+        await restore(card, () => useProjectStore.getState().triggerRefresh());
       } catch (e) {
         failed(e);
       }
@@ -75,7 +69,7 @@ export default function ArchivesScreen() {
       const yes = await confirmAsync(t('archives.deleteForever'), t('archives.confirmDelete', { name: card.title }), { confirmLabel: t('common.delete') });
       if (!yes) return;
       try {
-        if ((await deleteForever(card)) === 'notShown') notSaved();
+        await deleteForever(card);
       } catch (e) {
         failed(e);
       }

@@ -2,21 +2,20 @@
 // a whole card (title, description, checklist, labels) in the row's column.
 import { useRef, useState } from 'react';
 import i18n from '../../i18n';
-import { completeDraftedCard, generateTaskWithAi, NotSavedError, type DraftInput, type TaskDraft } from '../../lib/ai/generateTask';
-import { useCreateWrites } from '../../lib/useCreateWrites';
+import { NotSavedError, type DraftInput, type TaskDraft } from '../../lib/ai/generateTask';
+import { useAiDrafts } from '../../queries/aiDraft';
 import { aiLanguageCode } from '../../lib/ai/prompts';
 import { useCotisation } from '../../session/cotisation';
 import type { Card, Label } from '../../lib/records';
 import type { BoardColumn } from '../../lib/board/columns';
 import type { Palette } from '../../lib/theme';
 import { showToast } from '../../stores/toast';
-import type { ApiFn, ApiOptions } from '../../lib/types';
+import type { ApiOptions } from '../../lib/types';
 import { usePrefsStore } from '../../stores/prefs';
 import { useProjectStore } from '../../stores/project';
 import WandButton from '../ai/WandButton';
 
 export interface AiTaskDraftingDeps {
-  api: ApiFn;
   columns: readonly BoardColumn[];
   /** The board's labels, sorted by name. */
   labels: readonly Label[];
@@ -40,17 +39,19 @@ export function useAiTaskDrafting(deps: AiTaskDraftingDeps) {
   const busyRef = useRef(false);
   const depsRef = useRef(deps);
   depsRef.current = deps;
-  const writes = useCreateWrites(deps.lateReadsMs);
+  const drafts = useAiDrafts(deps.lateReadsMs);
   // Drafted cards whose creation got no answer, by note: found later, they get that draft's parts.
-  const drafts = useRef(new Map<string, TaskDraft>()).current;
+  const pendingDrafts = useRef(new Map<string, TaskDraft>()).current;
 
-  const failed = (error: unknown) =>
-    showToast(i18n.t(error instanceof NotSavedError ? 'common.maybeNotSaved' : 'cardDetail.aiError'), 'error');
+  // A part that may not have been saved: the write layer has said so.
+  const failed = (error: unknown) => {
+    if (!(error instanceof NotSavedError)) showToast(i18n.t('cardDetail.aiError'), 'error');
+  };
 
   /** A card found late: its parts are added and the board shows it. */
   const completeLate = async (cardId: string, draft: TaskDraft) => {
     try {
-      await completeDraftedCard(depsRef.current.api, cardId, draft, depsRef.current.labels);
+      await drafts.complete(cardId, draft, depsRef.current.labels);
     } catch (error) {
       useProjectStore.getState().setPendingCard(cardId);
       failed(error);
@@ -69,9 +70,8 @@ export function useAiTaskDrafting(deps: AiTaskDraftingDeps) {
     setBusy(true);
     try {
       const store = useProjectStore.getState();
-      const outcome = await generateTaskWithAi(
+      const outcome = await drafts.generate(
         {
-          api: d.api,
           note,
           columnId,
           labels: d.labels,
@@ -83,12 +83,11 @@ export function useAiTaskDrafting(deps: AiTaskDraftingDeps) {
           onPhase: d.onPhase,
         },
         {
-          writes,
           list: () => depsRef.current.reloadColumn(columnId, { silent: true }),
           known: () => depsRef.current.columns.find((c) => c.id === columnId)?.cards.map((k) => k.id) ?? [],
           holds: () => depsRef.current.rowHolds(columnId, note),
           clear: () => depsRef.current.closeRow(),
-          drafts,
+          drafts: pendingDrafts,
           onLateCard: (cardId, kept) => void completeLate(cardId, kept),
         },
       );

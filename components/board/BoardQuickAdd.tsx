@@ -4,7 +4,7 @@ import { useCallback, type MutableRefObject } from 'react';
 import type { BoardColumn, Page } from '../../lib/board/columns';
 import type { Card, Label } from '../../lib/records';
 import type { Palette } from '../../lib/theme';
-import type { ApiFn, ApiOptions } from '../../lib/types';
+import type { ApiOptions } from '../../lib/types';
 import { AiTaskButton, useAiTaskDrafting } from './AiTaskButton';
 import { QuickAddRow } from './QuickAddRow';
 import { useQuickAdd } from './useQuickAdd';
@@ -12,7 +12,7 @@ import { useQuickAdd } from './useQuickAdd';
 export interface BoardQuickAddDeps {
   columns: readonly BoardColumn[];
   labels: readonly Label[];
-  api: ApiFn;
+  postCard: (columnId: string, title: string) => Promise<Card | null>;
   reload: () => Promise<void>;
   reloadColumn: (columnId: string, options?: ApiOptions) => Promise<Card[] | null>;
   pages: MutableRefObject<readonly Page[]>;
@@ -23,9 +23,9 @@ export interface BoardQuickAddDeps {
   t: (k: string) => string;
 }
 
-export function useBoardQuickAdd({ columns, labels, api, reload, reloadColumn, pages, pageIndex, width, colors, t }: BoardQuickAddDeps) {
-  const quick = useQuickAdd({ columns, api, reload, reloadColumn });
-  const ai = useAiTaskDrafting({ api, columns, labels, closeRow: quick.close, rowHolds: quick.holding, reloadColumn, loadBoard: reload });
+export function useBoardQuickAdd({ columns, labels, postCard, reload, reloadColumn, pages, pageIndex, width, colors, t }: BoardQuickAddDeps) {
+  const quick = useQuickAdd({ columns, postCard, reload, reloadColumn });
+  const ai = useAiTaskDrafting({ columns, labels, closeRow: quick.close, rowHolds: quick.holding, reloadColumn, loadBoard: reload });
 
   const { open } = quick;
   const openOnPage = useCallback(() => {

@@ -1,5 +1,6 @@
 // The column rename dialog. Enter confirms, Escape cancels, and Tab stays among its controls (the
-// modal keeps the focus inside). While the rename is sent, its button shows that it is busy.
+// modal keeps the focus inside). While the rename is sent, its button shows that it is busy and the field
+// still takes typing: the dialog then stays open with the newer name.
 import { useEffect, useState } from 'react';
 import { ActivityIndicator, Modal, Pressable, StyleSheet, Text, TextInput, View } from 'react-native';
 import type { Palette } from '../../lib/theme';
@@ -14,9 +15,11 @@ export interface RenameDialogProps {
   busy?: boolean;
   onCancel: () => void;
   onConfirm: (text: string) => void;
+  /** Each change of the field's text. */
+  onChangeText?: (text: string) => void;
 }
 
-export function RenameDialog({ visible, initial, hint, colors: c, t, busy = false, onCancel, onConfirm }: RenameDialogProps) {
+export function RenameDialog({ visible, initial, hint, colors: c, t, busy = false, onCancel, onConfirm, onChangeText }: RenameDialogProps) {
   const [text, setText] = useState(initial);
   useEffect(() => {
     if (visible) setText(initial);
@@ -41,8 +44,10 @@ export function RenameDialog({ visible, initial, hint, colors: c, t, busy = fals
             autoFocus
             selectTextOnFocus
             value={text}
-            editable={!busy}
-            onChangeText={setText}
+            onChangeText={(next) => {
+              setText(next);
+              onChangeText?.(next);
+            }}
             onSubmitEditing={confirm}
             onKeyPress={(e) => {
               // At once, also while the dialog is still fading in.

@@ -13,6 +13,8 @@ import { useReducedMotion } from '../../lib/useReducedMotion';
 import { shownColumnName } from '../../lib/records';
 import { buildPages, RENAME_HINT_KEYS } from '../../lib/board/columns';
 import { useAuthStore } from '../../stores/auth';
+import { useBoard } from '../../queries/board';
+import { useProjectChoice } from '../../queries/projectChoice';
 import { useProjectStore } from '../../stores/project';
 import ReadOnlyBanner from '../ReadOnlyBanner';
 import { BoardHeader } from './BoardHeader';
@@ -22,7 +24,6 @@ import { BoardSheet } from './BoardSheet';
 import { FilterSheet } from './FilterSheet';
 import { RenameDialog } from './RenameDialog';
 import { TabStrip } from './TabStrip';
-import { useBoard } from './useBoard';
 import { useBoardFilter } from './useBoardFilter';
 import { useBoardReloads } from './useBoardReloads';
 import { useBoardSheet } from './useBoardSheet';
@@ -30,7 +31,6 @@ import { useColumnKeys } from './useColumnKeys';
 import { useColumnRename } from './useColumnRename';
 import { useFirstPage } from './useFirstPage';
 import { usePaging } from './usePaging';
-import { useProjectChoice } from './useProjectChoice';
 
 export default function TasksScreen() {
   const c = useColors();
@@ -41,9 +41,9 @@ export default function TasksScreen() {
   const { width } = useWindowDimensions();
   const reduced = useReducedMotion();
 
+  // For the sheet and the pictures, which fetch with them.
   const token = useAuthStore((s) => s.token) ?? '';
   const serverUrl = useAuthStore((s) => s.serverUrl) ?? '';
-  const userId = useAuthStore((s) => s.user?.id ?? null);
   const currentProjectId = useProjectStore((s) => s.currentProjectId);
   const currentProjectName = useProjectStore((s) => s.currentProjectName);
   const pendingCardId = useProjectStore((s) => s.pendingCardId);
@@ -52,10 +52,10 @@ export default function TasksScreen() {
   // Data. Drawn in the background, in slices between frames: a large board's first render would
   // otherwise hold the page for a long frame. Until the slices of another project's board are
   // done, the spinner shows, not the board left.
-  const { board: heldBoard, loading, api, reload, reloadColumn, onCardUpdated, onCardDeleted, renameHeldColumn } = useBoard(serverUrl, token, userId, currentProjectId);
+  const { board: heldBoard, loading, reload, reloadColumn, postCard, onCardUpdated, onCardDeleted, renameHeldColumn } = useBoard(currentProjectId);
   const drawnBoard = useDeferredValue(heldBoard);
   const board = drawnBoard && drawnBoard.projectId === currentProjectId ? drawnBoard : null;
-  useProjectChoice(api, !!serverUrl && !!token, t('tasks.preferredProjectDeleted'));
+  useProjectChoice(!!serverUrl && !!token, t('tasks.preferredProjectDeleted'));
   const { refreshing, pullRefresh } = useBoardReloads(reload, refreshKey);
   const columns = useMemo(() => board?.columns ?? [], [board]);
   const labels = useMemo(() => board?.labels ?? [], [board]);
@@ -71,8 +71,8 @@ export default function TasksScreen() {
   const pager = useRef<ScrollView>(null);
   const strip = useRef<ScrollView>(null);
   const { pageIndex, indexRef, setPageIndex, goToPage, onPagerScroll, onUserScroll, resetPage } = usePaging(width, pager, strip);
-  const quick = useBoardQuickAdd({ columns, labels, api, reload, reloadColumn, pages: pagesRef, pageIndex: indexRef, width, colors: c, t: tr });
-  const rename = useColumnRename({ api, projectId: currentProjectId, pages: pagesRef, readOnly, renameHeldColumn, tr });
+  const quick = useBoardQuickAdd({ columns, labels, postCard, reload, reloadColumn, pages: pagesRef, pageIndex: indexRef, width, colors: c, t: tr });
+  const rename = useColumnRename({ projectId: currentProjectId, pages: pagesRef, readOnly, renameHeldColumn, tr });
   const sheet = useBoardSheet(columns, pendingCardId, reduced);
   const screen = useRef<View>(null);
   useColumnKeys(screen, pagesRef, indexRef, pageIndex, goToPage);
@@ -160,6 +160,7 @@ export default function TasksScreen() {
         busy={rename.busy}
         onCancel={rename.cancel}
         onConfirm={(text) => void rename.confirm(text)}
+        onChangeText={rename.onChangeText}
       />
       <BoardSheet
         card={sheet.card}

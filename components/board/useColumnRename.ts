@@ -1,16 +1,14 @@
-// Renaming a column from a long press on its tab. A rename whose answer never came is settled by
-// reading the project's columns back; while that shows nothing, the dialog keeps the typed name.
-import { useCallback, useEffect, useRef, useState, type MutableRefObject } from 'react';
+// Renaming a column from a long press on its tab. The dialog closes on the rename's answer only while
+// its field still holds the name sent; a rename that may not have been saved keeps the typed name.
+import { useCallback, useRef, useState, type MutableRefObject } from 'react';
 import i18n from '../../i18n';
 import { notify } from '../../lib/dialogs';
 import { codeCotisationDe } from '../../lib/refusal';
-import { asList, paths, shownColumnName, type Column, type Project } from '../../lib/records';
+import { shownColumnName } from '../../lib/records';
 import { showToast } from '../../stores/toast';
-import { useBusyKeys } from '../../lib/useBusyKeys';
-import { writeAndSettle } from '../../lib/writeOutcome';
 import { shownErrorText } from '../../lib/board/errors';
 import type { Page as BoardPage } from '../../lib/board/columns';
-import type { ApiFn } from '../../lib/types';
+import { useColumnBusy, useColumnRenameWrite } from '../../queries/columns';
 
 export interface RenameTarget {
   columnId: string;
@@ -19,7 +17,6 @@ export interface RenameTarget {
 }
 
 export interface ColumnRenameDeps {
-  api: ApiFn;
   projectId: string | null;
   pages: MutableRefObject<readonly BoardPage[]>;
   readOnly: boolean;
@@ -29,15 +26,17 @@ export interface ColumnRenameDeps {
   lateReadsMs?: readonly number[];
 }
 
-export function useColumnRename({ api, projectId, pages, readOnly, renameHeldColumn, tr, lateReadsMs }: ColumnRenameDeps) {
+export function useColumnRename({ projectId, pages, readOnly, renameHeldColumn, tr, lateReadsMs }: ColumnRenameDeps) {
   const [target, setTarget] = useState<RenameTarget | null>(null);
   const targetRef = useRef(target);
   targetRef.current = target;
   const readOnlyRef = useRef(readOnly);
   readOnlyRef.current = readOnly;
-  const busy = useBusyKeys();
-  const lateReads = useRef<AbortController | null>(null);
-  useEffect(() => () => lateReads.current?.abort(), []);
+  // What the dialog's field holds now.
+  const typed = useRef('');
+  const rename = useColumnRenameWrite(lateReadsMs);
+  const busy = useColumnBusy(target?.columnId ?? null);
+  const sending = useRef(false);
 
   const start = useCallback(
     (i: number) => {
@@ -47,57 +46,42 @@ export function useColumnRename({ api, projectId, pages, readOnly, renameHeldCol
         showToast(i18n.t('cotisation.refusProjetPartage'), 'error');
         return;
       }
-      setTarget({ columnId: page.column.id, type: page.column.type, initial: shownColumnName(page.column, tr) });
+      const initial = shownColumnName(page.column, tr);
+      typed.current = initial;
+      setTarget({ columnId: page.column.id, type: page.column.type, initial });
     },
     [pages, tr],
   );
   const cancel = useCallback(() => setTarget(null), []);
+  const onChangeText = useCallback((text: string) => {
+    typed.current = text;
+  }, []);
 
-  const confirm = (text: string) =>
-    busy.run('rename', async () => {
-      const at = targetRef.current;
-      const name = text.trim();
-      if (!at || !name) {
-        setTarget(null);
-        return;
-      }
-      if (readOnlyRef.current) {
-        showToast(i18n.t('cotisation.refusProjetPartage'), 'error');
-        setTarget(null);
-        return;
-      }
-      lateReads.current?.abort();
-      const stop = new AbortController();
-      lateReads.current = stop;
-      const check = async () => {
-        if (!projectId) return null;
-        const project = await api<Project>('GET', paths.project(projectId), undefined, { silent: true });
-        const column = asList<Column>(project?.columns).find((k) => k.id === at.columnId);
-        return column ? column.name === name : null;
-      };
-      try {
-        const result = await writeAndSettle({
-          send: () => api('PATCH', paths.column(at.columnId), { name }),
-          check,
-          signal: stop.signal,
-          lateReadsMs,
-          onLateApplied: () => {
-            renameHeldColumn(at.columnId, name);
-            if (targetRef.current?.columnId === at.columnId) setTarget(null);
-          },
-        });
-        if (result.outcome === 'notShown') {
-          // The dialog stays with the typed name, to be sent again.
-          showToast(i18n.t('common.maybeNotSaved'), 'error');
-          return;
-        }
-        stop.abort();
-        renameHeldColumn(at.columnId, name);
-      } catch (e) {
-        if (!codeCotisationDe(e)) notify('Erreur', shownErrorText(e));
-      }
+  const confirm = async (text: string) => {
+    if (sending.current) return;
+    const at = targetRef.current;
+    const name = text.trim();
+    if (!at || !name || !projectId) {
       setTarget(null);
-    });
+      return;
+    }
+    if (readOnlyRef.current) {
+      showToast(i18n.t('cotisation.refusProjetPartage'), 'error');
+      setTarget(null);
+      return;
+    }
+    const holds = () => targetRef.current?.columnId === at.columnId && typed.current.trim() === name;
+    sending.current = true;
+    try {
+      // The dialog stays open after a rename that may not have been saved: the layer has said so.
+      await rename({ projectId, columnId: at.columnId, name, show: renameHeldColumn, holds, close: () => setTarget(null) });
+    } catch (e) {
+      if (!codeCotisationDe(e)) notify('Erreur', shownErrorText(e));
+      if (holds()) setTarget(null);
+    } finally {
+      sending.current = false;
+    }
+  };
 
-  return { target, busy: busy.isBusy('rename'), start, cancel, confirm };
+  return { target, busy, start, cancel, confirm, onChangeText };
 }

@@ -3,23 +3,24 @@
 // the shared create rules, reading the column back from the server.
 import { useCallback, useRef, useState } from 'react';
 import { codeCotisationDe } from '../../lib/refusal';
-import { paths, type Card } from '../../lib/records';
+import type { Card } from '../../lib/records';
 import { useFieldText } from '../../lib/fieldText';
 import { useUnsavedText } from '../../lib/unsavedText';
-import { useCreateWrites } from '../../lib/useCreateWrites';
+import { useCreateWrites } from '../../queries/board';
 import type { BoardColumn } from '../../lib/board/columns';
-import type { ApiFn, ApiOptions } from '../../lib/types';
+import type { ApiOptions } from '../../lib/types';
 
 export interface QuickAddDeps {
   columns: readonly BoardColumn[];
-  api: ApiFn;
+  /** Sends the new card to the column. */
+  postCard: (columnId: string, title: string) => Promise<Card | null>;
   reload: () => Promise<void>;
   reloadColumn: (columnId: string, options?: ApiOptions) => Promise<Card[] | null>;
   /** For tests: the waits of the late reads. */
   lateReadsMs?: readonly number[];
 }
 
-export function useQuickAdd({ columns, api, reload, reloadColumn, lateReadsMs }: QuickAddDeps) {
+export function useQuickAdd({ columns, postCard, reload, reloadColumn, lateReadsMs }: QuickAddDeps) {
   const [columnId, setColumnId] = useState<string | null>(null);
   // The text lives in the row's field: the board renders again only when "blank" flips.
   const [blank, setBlank] = useState(true);
@@ -63,7 +64,7 @@ export function useQuickAdd({ columns, api, reload, reloadColumn, lateReadsMs }:
       const result = await writes.press<Card>({
         target: 'column:' + column.id,
         fields: { title },
-        send: () => api<Card>('POST', paths.columnCards(column.id), { title }),
+        send: () => postCard(column.id, title),
         list: () => reloadColumn(column.id, { silent: true }),
         id: (k) => k.id,
         known: () => columnsRef.current.find((k) => k.id === column.id)?.cards.map((k) => k.id) ?? [],

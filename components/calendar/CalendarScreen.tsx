@@ -19,7 +19,7 @@ import { useSheetHost } from '../cards/useSheetHost';
 import { DayList } from './DayList';
 import { MonthGrid } from './MonthGrid';
 import { OverflowDialog } from './OverflowDialog';
-import { useCalendarCards } from './useCalendarCards';
+import { useCalendarCards } from '../../queries/calendar';
 
 /** A card chosen in the day dialog opens once the dialog has gone. */
 export const OVERFLOW_OPEN_DELAY_MS = 100;
@@ -28,6 +28,7 @@ export default function CalendarScreen() {
   const c = useColors();
   const { t } = useTranslation(undefined, { i18n });
   const insets = useSafeAreaInsets();
+  // For the card sheet, which fetches with them.
   const token = useAuthStore((s) => s.token) ?? '';
   const serverUrl = useAuthStore((s) => s.serverUrl) ?? '';
   const projectId = useProjectStore((s) => s.currentProjectId);
@@ -41,7 +42,7 @@ export default function CalendarScreen() {
   const [overflow, setOverflow] = useState<Card[] | null>(null);
   const openTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
 
-  const { cards, loading, reload, onCardUpdated, onCardDeleted } = useCalendarCards(serverUrl, token, projectId);
+  const { cards, loading, reload, onCardUpdated, onCardDeleted } = useCalendarCards(projectId);
   const { sheetCard, expandAnim, openCard, closeSheet } = useSheetHost();
 
   useFocusEffect(

@@ -15,7 +15,7 @@ import { CardDetail } from '../card-detail/CardDetail';
 import { useSheetHost } from '../cards/useSheetHost';
 import { LabelChips, ProjectChips } from './SearchFilters';
 import { SearchResults } from './SearchResults';
-import { useSearchCards } from './useSearchCards';
+import { useSearchCards } from '../../queries/search';
 
 const EMPTY: SearchCard[] = [];
 const NO_PROJECTS: Project[] = [];
@@ -33,6 +33,7 @@ export default function SearchScreen() {
   const { t } = useTranslation(undefined, { i18n });
   const router = useRouter();
   const insets = useSafeAreaInsets();
+  // For the card sheet, which fetches with them.
   const token = useAuthStore((s) => s.token) ?? '';
   const serverUrl = useAuthStore((s) => s.serverUrl) ?? '';
 
@@ -42,7 +43,7 @@ export default function SearchScreen() {
   const [labelId, setLabelId] = useState<string | null>(null);
   const loaded = useRef(false);
 
-  const { data, loading, load, onCardUpdated, onCardDeleted } = useSearchCards(serverUrl, token);
+  const { data, loading, load, onCardUpdated, onCardDeleted } = useSearchCards();
   const { sheetCard, expandAnim, openCard, closeSheet } = useSheetHost<SearchCard>();
 
   useFocusEffect(

@@ -5,17 +5,15 @@ import { useRouter } from 'expo-router';
 import { useSafeAreaInsets } from 'react-native-safe-area-context';
 import { useTranslation } from 'react-i18next';
 import i18n from '../../i18n';
-import { makeApi } from '../../lib/api';
 import { cleMessageRefus, codeCotisationDe } from '../../lib/refusal';
 import { useColors } from '../../session/theme';
 import { showToast } from '../../stores/toast';
-import { asList, firstColumnOfType, paths, projectColumns, type Card, type CardSearchHit, type Comment, type Project } from '../../lib/records';
-import { useCreateWrites } from '../../lib/useCreateWrites';
+import type { CardSearchHit } from '../../lib/records';
 import { TITLE_MAX, UNNAMED_FILE, chooseShareProject, hasSharedContent, shareComment, sharedFields, type SharedFile } from '../../lib/cards/share';
 import { useAuthStore } from '../../stores/auth';
 import { useProjectStore } from '../../stores/project';
 import { useShareIntent } from '../ShareIntent';
-import { uploadSharedFile, useCardSearch, useShareProjects } from './useShareCapture';
+import { useCardSearch, useShareProjects, useShareWrites } from '../../queries/share';
 
 /** What a create whose answer was lost gives back: the user was told, the screen stays. */
 const NOT_CONFIRMED = -1;
@@ -25,8 +23,8 @@ export default function ShareCaptureScreen() {
   const { t } = useTranslation(undefined, { i18n });
   const router = useRouter();
   const insets = useSafeAreaInsets();
+  // Signed out: nothing to capture into.
   const token = useAuthStore((s) => s.token);
-  const serverUrl = useAuthStore((s) => s.serverUrl) ?? '';
   const { shareIntent, resetShareIntent } = useShareIntent();
 
   const [title, setTitle] = useState('');
@@ -38,10 +36,10 @@ export default function ShareCaptureScreen() {
   const [chosen, setChosen] = useState<CardSearchHit | null>(null);
   const [busy, setBusy] = useState(false);
 
-  const { projects, arrived, loading } = useShareProjects(serverUrl, token ?? '');
-  const { results, searching } = useCardSearch(serverUrl, token ?? '', mode === 'existing', selected, searchText);
+  const { projects, arrived, loading } = useShareProjects();
+  const { results, searching } = useCardSearch(mode === 'existing', selected, searchText);
   const chosenOnce = useRef(false);
-  const writes = useCreateWrites();
+  const writes = useShareWrites();
 
   useEffect(() => {
     if (!token) router.replace('/');
@@ -71,7 +69,7 @@ export default function ShareCaptureScreen() {
     let failed = 0;
     for (const file of files) {
       try {
-        await uploadSharedFile(serverUrl, cardId, file);
+        await writes.uploadSharedFile(cardId, file);
       } catch {
         failed++;
         showToast(t('shareCapture.attachmentError'), 'error');
@@ -80,10 +78,10 @@ export default function ShareCaptureScreen() {
     return failed;
   };
 
-  const run = async (work: (api: ReturnType<typeof makeApi>) => Promise<number>, done: string) => {
+  const run = async (work: () => Promise<number>, done: string) => {
     setBusy(true);
     try {
-      const failed = await work(makeApi(serverUrl, token ?? null));
+      const failed = await work();
       // Not confirmed: the user has been told, and the screen keeps what it holds.
       if (failed === NOT_CONFIRMED) return;
       // A success toast never hides a file that could not be attached.
@@ -102,29 +100,11 @@ export default function ShareCaptureScreen() {
   };
 
   const create = () =>
-    run(async (api) => {
+    run(async () => {
       const d = description.trim();
       const project = selected;
       if (!project) return 0;
-      const fields = { project_id: project, title: title.trim(), ...(d ? { description: d } : {}) };
-      // The card lands in the project's inbox: that is where a card whose answer was lost is looked for.
-      const listInbox = async () => {
-        const inbox = firstColumnOfType(projectColumns(await api<Project>('GET', paths.project(project), undefined, { silent: true })), 'gtd_inbox');
-        return inbox ? asList<Card>(await api<Card[]>('GET', paths.columnCards(inbox.id), undefined, { silent: true })) : null;
-      };
-      const before = ((await listInbox()) ?? []).map((k) => k.id);
-      const made = await writes.press<Card>({
-        target: 'capture:' + project,
-        fields,
-        send: async () => {
-          const card = await api<Card>('POST', paths.quickCapture(), fields);
-          return card && typeof card.id === 'string' ? card : null;
-        },
-        list: listInbox,
-        id: (k) => k.id,
-        matches: (k) => k.title === fields.title && (k.description ?? '') === (fields.description ?? ''),
-        known: () => before,
-      });
+      const made = await writes.createCard({ project_id: project, title: title.trim(), ...(d ? { description: d } : {}) });
       if (made.outcome === 'notShown' || made.outcome === 'unchecked') return NOT_CONFIRMED;
       // No card (the session ended): a failure, not a created card.
       if (!made.record) throw new Error('');
@@ -132,20 +112,10 @@ export default function ShareCaptureScreen() {
     }, t('shareCapture.created'));
 
   const addToCard = () =>
-    run(async (api) => {
+    run(async () => {
       if (!chosen) return 0;
       const cardId = chosen.id;
-      const content = shareComment(title, description, t('shareCapture.attachmentComment'));
-      const listComments = async () => asList<Comment>(await api<Comment[]>('GET', paths.cardComments(cardId), undefined, { silent: true }));
-      const before = (await listComments()).map((x) => x.id);
-      const made = await writes.press<Comment>({
-        target: 'comments:' + cardId,
-        fields: { content },
-        send: async () => (await api<Comment>('POST', paths.cardComments(cardId), { content })) || null,
-        list: listComments,
-        id: (x) => x.id,
-        known: () => before,
-      });
+      const made = await writes.addComment(cardId, shareComment(title, description, t('shareCapture.attachmentComment')));
       if (made.outcome === 'notShown' || made.outcome === 'unchecked') return NOT_CONFIRMED;
       if (!made.record) throw new Error('');
       return sendFiles(cardId);

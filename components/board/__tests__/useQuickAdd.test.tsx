@@ -43,7 +43,7 @@ function world(appliesAfter: number) {
 
 function mount(w: ReturnType<typeof world>) {
   const columns = [{ id: 'inbox', name: '', type: 'gtd_inbox', cards: [card('old', 'Ancienne')] }];
-  return renderHook(() => useQuickAdd({ columns, api: w.api as never, reload: async () => undefined, reloadColumn: w.reloadColumn }));
+  return renderHook(() => useQuickAdd({ columns, postCard: (id: string, title: string) => w.api('POST', `/api/columns/${id}/cards`, { title }) as never, reload: async () => undefined, reloadColumn: w.reloadColumn }));
 }
 
 async function type(result: { current: ReturnType<typeof useQuickAdd> }, text: string) {

@@ -1,12 +1,13 @@
 // The board's project choice, once per mount: the preferred project, else the stored current one,
 // else the personal one, else the first listed.
 import { useEffect, useRef } from 'react';
-import { paths, type Project } from '../../lib/records';
-import { chooseProject } from '../../lib/board/projectChoice';
-import { showToast } from '../../stores/toast';
-import type { ApiFn } from '../../lib/types';
-import { usePrefsStore } from '../../stores/prefs';
-import { useProjectStore } from '../../stores/project';
+import { paths, type Project } from '../lib/records';
+import { chooseProject } from '../lib/board/projectChoice';
+import { showToast } from '../stores/toast';
+import type { ApiFn } from '../lib/types';
+import { usePrefsStore } from '../stores/prefs';
+import { useProjectStore } from '../stores/project';
+import { useApi } from './session';
 
 export async function runProjectChoice(api: ApiFn, preferredDeletedText: string): Promise<void> {
   try {
@@ -31,7 +32,8 @@ export async function runProjectChoice(api: ApiFn, preferredDeletedText: string)
 }
 
 /** Runs the choice at the first mount that has a session; a session that appears later waits for the next mount. */
-export function useProjectChoice(api: ApiFn, hasSession: boolean, preferredDeletedText: string): void {
+export function useProjectChoice(hasSession: boolean, preferredDeletedText: string): void {
+  const api = useApi();
   const done = useRef(false);
   useEffect(() => {
     if (done.current) return;

@@ -1,18 +1,19 @@
-import { act, renderHook, waitFor } from '@testing-library/react';
+import { act, cleanup, renderHook, waitFor } from '@testing-library/react';
 import { QueryClientProvider } from '@tanstack/react-query';
 import { createElement, type ReactNode } from 'react';
-import { describe, expect, it, vi } from 'vitest';
+import { afterEach, describe, expect, it, vi } from 'vitest';
 
 // A call function whose answers the test releases by hand.
 type Pending = { method: string; path: string; resolve: (v: unknown) => void; reject: (e: unknown) => void };
 const pending: Pending[] = [];
-vi.mock('../../../lib/api', () => ({
+vi.mock('../../lib/api', () => ({
   makeApi: () => (method: string, path: string) =>
     new Promise((resolve, reject) => pending.push({ method, path, resolve, reject })),
 }));
 
-import { makeQueryClient } from '../../../lib/queryClient';
-import { useBoard } from '../useBoard';
+import { makeQueryClient } from '../../lib/queryClient';
+import { useAuthStore } from '../../stores/auth';
+import { useBoard } from '../board';
 
 const project = (id: string) => ({
   id,
@@ -30,10 +31,14 @@ async function answer(path: string, value: unknown) {
 }
 
 function mount(userId: string, projectId: string) {
+  useAuthStore.setState({ serverUrl: 'http://s', token: 't', user: { id: userId } as never });
   const client = makeQueryClient();
   const wrapper = ({ children }: { children: ReactNode }) => createElement(QueryClientProvider, { client }, children);
-  return renderHook(({ pid }: { pid: string }) => useBoard('http://s', 't', userId, pid), { wrapper, initialProps: { pid: projectId } });
+  return renderHook(({ pid }: { pid: string }) => useBoard(pid), { wrapper, initialProps: { pid: projectId } });
 }
+
+// A board left mounted would load again under the next test's session.
+afterEach(cleanup);
 
 describe('useBoard', () => {
   it('loads once at mount, and drops a load that answers after its project stopped being current', async () => {

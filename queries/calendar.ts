@@ -1,15 +1,16 @@
-// The current project's dated cards, loaded per project: an answer for a project that is no
-// longer current lands under that project's key and is never shown.
-import { useCallback, useMemo, useRef } from 'react';
+// The current project's dated cards, loaded per project: an answer for a project that is no longer
+// current (or for another session) lands under its own key and is never shown.
+import { useCallback, useMemo } from 'react';
 import { useQuery, useQueryClient } from '@tanstack/react-query';
-import { makeApi } from '../../lib/api';
-import { asList, paths, type Card, type Column, type Project } from '../../lib/records';
-import { isDated } from '../../lib/cards/calendar';
-import { mergeInto, removeFrom } from '../cards/useSheetHost';
+import { asList, paths, type Card, type Column, type Project } from '../lib/records';
+import { isDated } from '../lib/cards/calendar';
+import { mergeInto, removeFrom } from '../lib/cards/lists';
+import type { ApiFn } from '../lib/types';
+import { dataKey, useApi, useSessionKey, type SessionKey } from './session';
 
-export const calendarKey = (projectId: string | null) => ['calendar', projectId ?? ''] as const;
+export const calendarKey = (session: SessionKey, projectId: string | null) => dataKey(session, 'calendar', projectId ?? '');
 
-export async function loadDatedCards(api: ReturnType<typeof makeApi>, projectId: string): Promise<Card[]> {
+export async function loadDatedCards(api: ApiFn, projectId: string): Promise<Card[]> {
   const project = await api<Project>('GET', paths.project(projectId));
   if (project === null) return []; // the sign-in expired
   const dated: Card[] = [];
@@ -24,17 +25,16 @@ export async function loadDatedCards(api: ReturnType<typeof makeApi>, projectId:
   return dated;
 }
 
-export function useCalendarCards(serverUrl: string, token: string, projectId: string | null) {
+export function useCalendarCards(projectId: string | null) {
   const client = useQueryClient();
-  const api = useMemo(() => makeApi(serverUrl, token || null), [serverUrl, token]);
-  const apiRef = useRef(api);
-  apiRef.current = api;
-  const key = calendarKey(projectId);
+  const api = useApi();
+  const session = useSessionKey();
+  const key = useMemo(() => calendarKey(session, projectId), [session, projectId]);
   const query = useQuery({
     queryKey: key,
     // Loads only where the screen says: focus, a project change while focused, pull-to-refresh.
     enabled: false,
-    queryFn: () => loadDatedCards(apiRef.current, projectId as string),
+    queryFn: () => loadDatedCards(api, projectId as string),
   });
   const { refetch } = query;
   const reload = useCallback(async () => {
@@ -43,13 +43,11 @@ export function useCalendarCards(serverUrl: string, token: string, projectId: st
   }, [projectId, refetch]);
   const onCardUpdated = useCallback(
     (partial: Partial<Card> & { id: string }) => client.setQueryData<Card[]>(key, (old) => mergeInto(old, partial)),
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-    [client, projectId],
+    [client, key],
   );
   const onCardDeleted = useCallback(
     (id: string) => client.setQueryData<Card[]>(key, (old) => removeFrom(old, id)),
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-    [client, projectId],
+    [client, key],
   );
   return { cards: query.data ?? EMPTY, loading: query.isFetching, reload, onCardUpdated, onCardDeleted };
 }

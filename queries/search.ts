@@ -1,20 +1,21 @@
-// Every card of every project, loaded once per visit of the search screen. Each card keeps the id
-// of the project it was loaded from, so the sheet gets that project even when two share a name.
-import { useCallback, useMemo, useRef } from 'react';
+// Every card of every project, loaded once per visit of the search screen. Each card keeps the id of the
+// project it was loaded from, so the sheet gets that project even when two share a name.
+import { useCallback, useMemo } from 'react';
 import { useQuery, useQueryClient } from '@tanstack/react-query';
-import { makeApi } from '../../lib/api';
-import { asList, paths, type Card, type Column, type Project } from '../../lib/records';
-import type { SearchCard } from '../../lib/cards/search';
-import { mergeInto, removeFrom } from '../cards/useSheetHost';
+import { asList, paths, type Card, type Column, type Project } from '../lib/records';
+import type { SearchCard } from '../lib/cards/search';
+import { mergeInto, removeFrom } from '../lib/cards/lists';
+import type { ApiFn } from '../lib/types';
+import { dataKey, useApi, useSessionKey, type SessionKey } from './session';
 
 export interface SearchData {
   projects: Project[];
   cards: SearchCard[];
 }
 
-export const searchKey = ['search', 'all-cards'] as const;
+export const searchKey = (session: SessionKey) => dataKey(session, 'search', 'all-cards');
 
-export async function loadAllCards(api: ReturnType<typeof makeApi>): Promise<SearchData> {
+export async function loadAllCards(api: ApiFn): Promise<SearchData> {
   const projects = asList<Project>(await api<Project[]>('GET', paths.projects()));
   const cards: SearchCard[] = [];
   await Promise.all(
@@ -31,12 +32,12 @@ export async function loadAllCards(api: ReturnType<typeof makeApi>): Promise<Sea
   return { projects, cards };
 }
 
-export function useSearchCards(serverUrl: string, token: string) {
+export function useSearchCards() {
   const client = useQueryClient();
-  const api = useMemo(() => makeApi(serverUrl, token || null), [serverUrl, token]);
-  const apiRef = useRef(api);
-  apiRef.current = api;
-  const query = useQuery({ queryKey: searchKey, enabled: false, queryFn: () => loadAllCards(apiRef.current) });
+  const api = useApi();
+  const session = useSessionKey();
+  const key = useMemo(() => searchKey(session), [session]);
+  const query = useQuery({ queryKey: key, enabled: false, queryFn: () => loadAllCards(api) });
   const { refetch } = query;
   /** Loads all cards; true when the load completed. */
   const load = useCallback(async () => {
@@ -45,8 +46,8 @@ export function useSearchCards(serverUrl: string, token: string) {
   }, [refetch]);
   const change = useCallback(
     (fn: (cards: SearchCard[] | undefined) => SearchCard[] | undefined) =>
-      client.setQueryData<SearchData>(searchKey, (old) => (old ? { ...old, cards: fn(old.cards) ?? [] } : old)),
-    [client],
+      client.setQueryData<SearchData>(key, (old) => (old ? { ...old, cards: fn(old.cards) ?? [] } : old)),
+    [client, key],
   );
   const onCardUpdated = useCallback((partial: Partial<Card> & { id: string }) => change((l) => mergeInto(l, partial)), [change]);
   const onCardDeleted = useCallback((id: string) => change((l) => removeFrom(l, id)), [change]);
