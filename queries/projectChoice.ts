@@ -5,9 +5,10 @@ import { paths, type Project } from '../lib/records';
 import { chooseProject } from '../lib/board/projectChoice';
 import { showToast } from '../stores/toast';
 import type { ApiFn } from '../lib/types';
-import { usePrefsStore } from '../stores/prefs';
 import { useProjectStore } from '../stores/project';
-import { useApi } from './session';
+import { queryClient } from '../lib/queryClient';
+import { savePrefs } from './prefs';
+import { sessionKeyNow, useApi } from './session';
 
 export async function runProjectChoice(api: ApiFn, preferredDeletedText: string): Promise<void> {
   try {
@@ -19,8 +20,7 @@ export async function runProjectChoice(api: ApiFn, preferredDeletedText: string)
     const store = useProjectStore.getState();
     const { chosen, preferredMissing } = chooseProject(projects, (prefs as Record<string, unknown> | null)?.preferredProjectId, store.currentProjectId);
     if (preferredMissing) {
-      api('PATCH', paths.myPrefs(), { preferredProjectId: '' }, { silent: true }).catch(() => undefined);
-      usePrefsStore.getState().setLocal({ preferredProjectId: '' });
+      void savePrefs(queryClient, sessionKeyNow(), { preferredProjectId: '' });
       showToast(preferredDeletedText, 'error');
     }
     if (chosen && chosen.id !== store.currentProjectId) {
