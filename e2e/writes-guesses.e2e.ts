@@ -5,7 +5,7 @@
 import { beforeEach, describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
 import * as control from '../testing/standin/control';
-import { ALICE, BOB, openApp, sessionFor } from './support/browser';
+import { ALICE, BOB, DEMO_PASSWORD, openApp, sessionFor, waitForPath } from './support/browser';
 import { asAlice, base, boardFile, clearRequests, freshWorld, openBoard, openCardTile, requests, type World } from './board-helpers';
 import { byTestId, freshDemo, openAs } from './projects-helpers';
 import { MAYBE_NOT_SAVED, NETWORK_ERROR, until, watchReports, type Reports } from './write-reports';
@@ -103,6 +103,56 @@ describe('the board', () => {
     await until('the second item', async () => (await items()) === 2, 15000);
     await until('the field emptied again', async () => (await itemField().inputValue()) === '');
     expect((await requests({ method: 'POST', path: '/api/checklists/*/items' })).length).toBe(3);
+  });
+});
+
+describe('quick add after a sign-out and a new sign-in', () => {
+  it.each([
+    { name: 'the same user', who: ALICE },
+    { name: 'the other user', who: BOB },
+  ])('$name: an answer held past the limit after the server made the card is found by the first read-back', async ({ who }) => {
+    const w = await freshWorld();
+    file.app = await openBoard(file.b.browser, w, PERSO);
+    const page = file.app.page;
+    const reports = await watchReports(page);
+    const field = () => page.getByLabel('New task title');
+    const add = async (title: string) => {
+      await page.getByRole('button', { name: 'Add a task' }).click();
+      await field().fill(title);
+      await field().press('Enter');
+      await page.getByTestId('quick-add').waitFor({ state: 'detached', timeout: 15000 });
+    };
+    await add('Avant la sortie');
+    await page.getByRole('tab', { name: 'Profile' }).click();
+    await waitForPath(page, '/settings');
+    await page.getByRole('button', { name: 'Log out' }).click();
+    await waitForPath(page, '/login');
+    if (await page.getByTestId('password-switch').count()) await page.getByTestId('password-switch').click();
+    await page.getByLabel('Server URL').fill(base);
+    await page.getByLabel('Email address').fill(who);
+    await page.getByLabel('Password').fill(DEMO_PASSWORD);
+    await page.getByTestId('password-login').click();
+    await waitForPath(page, '/tasks', 20000);
+    await page.waitForSelector('[data-testid="board-pages"]', { timeout: 15000 });
+    // The inbox of the project the board chose for this account.
+    const chosen = await page.evaluate(() => JSON.parse(localStorage.getItem('orvel-project') ?? '{}').state?.currentProjectId as string);
+    const project = (await control.state(base)).projects.find((p) => p.id === chosen)!;
+    const inbox = project.columns.find((c) => c.type === 'gtd_inbox')!.id;
+    await add('Après la connexion');
+    await add('Encore une');
+    await reports.reset();
+    await clearRequests();
+    await control.addFault(base, { method: 'POST', path: `/api/columns/${inbox}/cards`, delayMs: 8600, after: true });
+    await page.getByRole('button', { name: 'Add a task' }).click();
+    await field().fill('Tenu en route');
+    await field().press('Enter');
+    await page.getByTestId('quick-add').waitFor({ state: 'detached', timeout: 30000 });
+    await page.getByRole('button', { name: 'Tenu en route', exact: true }).waitFor();
+    expect(await reports.toasts()).toEqual([]);
+    expect(await posts(`/api/columns/${inbox}/cards`)).toBe(1);
+    const signedIn = await sessionFor(who);
+    const listed = await (await fetch(`${base}/api/columns/${inbox}/cards`, { headers: { Authorization: 'Bearer ' + signedIn.token } })).json();
+    expect(listed.filter((c: { title: string }) => c.title === 'Tenu en route')).toHaveLength(1);
   });
 });
 

@@ -3,6 +3,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 vi.mock('../../i18n', () => ({ default: { t: (key: string) => key } }));
 
 import { markOutcomeUnknown as markUnknown } from '../api';
+import { provideSession } from '../session';
 import { createWrites, settleUnknownWrite, writeAndSettle } from '../writeOutcome';
 
 
@@ -211,6 +212,34 @@ describe('createWrites', () => {
       expect(w.field.text).toBe(typedOn ? 'Buy bread and milk' : '');
       // Settled: a press of the same text now is a new write.
       expect(w.writes.isPending('column:1', fields)).toBe(false);
+    }
+  });
+
+  it('own records are one session\'s: after a sign-out and a new sign-in, only the new session\'s are never taken', async () => {
+    let session = 1;
+    provideSession({ current: () => ({ id: session, token: 't', refreshToken: 'r', serverUrl: 'http://s' }), renew: () => false });
+    try {
+      const own = new Map<string, Set<string>>();
+      const server: Array<{ id: string; title: string }> = [];
+      const lost = (id: string, title: string) => async () => {
+        server.push({ id, title });
+        throw markUnknown(new Error('lost'));
+      };
+      const press = (writes: ReturnType<typeof createWrites>, send: () => Promise<{ id: string; title: string }>, title: string) =>
+        writes.press({ target: 'column:1', fields: { title }, send, list: async () => [...server], id: (r) => r.id, known: () => [] });
+      const first = createWrites({ ownRecords: own, notice: () => {}, lateReadsMs: [] });
+      await expect(press(first, async () => ({ id: 'r1', title: 'Avant' }), 'Avant')).resolves.toMatchObject({ outcome: 'created' });
+      // Another session (an account or a server whose ids the page has seen under the first): r1 is new to it.
+      session = 2;
+      const second = createWrites({ ownRecords: own, notice: () => {}, lateReadsMs: [] });
+      await expect(press(second, lost('r1', 'Après'), 'Après')).resolves.toMatchObject({ outcome: 'found', record: { id: 'r1' } });
+      // Within it, its own record is never taken for another write of the same text.
+      const lostBefore = async (): Promise<{ id: string; title: string }> => {
+        throw markUnknown(new Error('lost'));
+      };
+      await expect(press(second, lostBefore, 'Après')).resolves.toEqual({ outcome: 'notShown' });
+    } finally {
+      provideSession({ current: () => ({ id: 0, token: null, refreshToken: null, serverUrl: '' }), renew: () => false });
     }
   });
 
