@@ -88,7 +88,10 @@ export function useBoard(projectId: string | null) {
       const at = keyRef.current;
       if (!at) return null;
       try {
-        const cards = asList<Card>(await api<Card[]>('GET', paths.columnCards(columnId), undefined, options));
+        const answer = await api<Card[]>('GET', paths.columnCards(columnId), undefined, options);
+        // No answer (the session ended on the way) is no list: never read as an empty column.
+        if (!Array.isArray(answer)) return null;
+        const cards = asList<Card>(answer);
         editBoard(client, at, (b) => ({ ...b, columns: b.columns.map((c) => (c.id === columnId ? { ...c, cards } : c)) }));
         return cards;
       } catch {

@@ -102,4 +102,22 @@ describe('useBoard', () => {
     expect(result.current.board!.columns[0].cards[0]).toBe(k1);
     expect(result.current.board!.columns[0].cards[1]).not.toBe(k2);
   });
+
+  it("reads a column back as unreadable, not empty, when no list came (the session ended on the way)", async () => {
+    const { result } = mount('u3', 'D');
+    await answer('/api/projects/D', project('D'));
+    await answer('/api/projects/D/labels', []);
+    await answer('/api/columns/D-inbox/cards', [{ id: 'd1', title: 'd', column_id: 'D-inbox' }]);
+    await waitFor(() => expect(result.current.board?.columns[0].cards).toHaveLength(1));
+    for (const [reply, expected] of [[null, null], [[], []]] as const) {
+      let read!: Promise<unknown>;
+      act(() => {
+        read = result.current.reloadColumn('D-inbox');
+      });
+      await answer('/api/columns/D-inbox/cards', reply);
+      expect(await read).toEqual(expected);
+    }
+    // Only the real list emptied the column.
+    await waitFor(() => expect(result.current.board?.columns[0].cards).toEqual([]));
+  });
 });
