@@ -21,12 +21,13 @@ export function useSessionKey(): SessionKey {
 
 /**
  * The call function of one session: each call takes the token stored at that moment (a refresh changes
- * nothing for the screens), and a call made once another session took over sends nothing.
+ * nothing for the screens), and a call made once another server or user took over sends nothing.
  */
 export function sessionApi([serverUrl, userId]: SessionKey): ApiFn {
   return (async (method, path, body, options) => {
     const now = useAuthStore.getState();
-    if (now.serverUrl !== serverUrl || (now.user?.id ?? null) !== userId) return null;
+    // Built before the user's record landed (it follows the token at sign-in), it belongs to whoever signed in.
+    if (now.serverUrl !== serverUrl || (userId !== null && (now.user?.id ?? null) !== userId)) return null;
     return makeApi(serverUrl, now.token)(method, path, body, options);
   }) as ApiFn;
 }
