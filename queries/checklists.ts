@@ -2,7 +2,8 @@
 // checklist or an item runs in that record's scope, read back through the card.
 import { checklistOps } from '../lib/board/checklists';
 import { cardEndpoints, type CardDetailRecord, type Checklist, type ChecklistItem } from '../lib/records';
-import type { CreateRoad } from '../lib/writeOutcome';
+import { isOutcomeUnknown } from '../lib/api';
+import { sayMaybeNotSaved, type CreateRoad } from '../lib/writeOutcome';
 import type { ApiFn } from '../lib/types';
 import type { CardRoad, CardWrites } from './cardDetail';
 import { recordScope } from './write';
@@ -80,8 +81,15 @@ export function checklistRoads(api: ApiFn, w: Pick<CardWrites, 'changed'>, reloa
   };
 }
 
-/** Adds items to a checklist all at once; each settles on its own (the AI checklist). */
-export function addItemsAtOnce(api: ApiFn, checklistId: string, texts: readonly string[]) {
+/**
+ * Adds items to a checklist all at once (the AI checklist); each settles on its own. `lost`: some answer never said
+ * what happened, and the user has been told the items may not have been saved.
+ */
+export async function addItemsAtOnce(api: ApiFn, checklistId: string, texts: readonly string[]): Promise<{ created: ChecklistItem[]; lost: boolean }> {
   const ep = cardEndpoints(api);
-  return Promise.allSettled(texts.map((text) => ep.addItem(checklistId, text)));
+  const settled = await Promise.allSettled(texts.map((text) => ep.addItem(checklistId, text)));
+  const created = settled.flatMap((s) => (s.status === 'fulfilled' && s.value ? [s.value as ChecklistItem] : []));
+  const lost = settled.some((s) => s.status === 'rejected' && isOutcomeUnknown(s.reason));
+  if (lost) sayMaybeNotSaved();
+  return { created, lost };
 }

@@ -17,9 +17,7 @@ import {
   textMember,
 } from '../../lib/ai/prompts';
 import { useCotisation } from '../../session/cotisation';
-import { isOutcomeUnknown } from '../../lib/api';
-import { NotSavedError } from '../../lib/ai/generateTask';
-import type { CardDetailRecord, Checklist, ChecklistItem } from '../../lib/records';
+import type { CardDetailRecord, Checklist } from '../../lib/records';
 import { projectRecord } from '../../queries/cardDetail';
 import { addItemsAtOnce, checklistRoads } from '../../queries/checklists';
 import { showToast } from '../../stores/toast';
@@ -76,7 +74,7 @@ function useAction(ctx: SheetCtx) {
     try {
       await body(detail, stillShown);
     } catch (error) {
-      if (stillShown()) showToast(i18n.t(error instanceof NotSavedError ? 'common.maybeNotSaved' : 'cardDetail.aiError'), 'error');
+      if (stillShown()) showToast(i18n.t('cardDetail.aiError'), 'error');
     } finally {
       busyRef.current = false;
       if (mounted.current) setBusy(false);
@@ -156,9 +154,7 @@ export function ChecklistAiButton({ ctx }: { ctx: SheetCtx }) {
       if (made.outcome === 'notShown' || made.outcome === 'unchecked') return;
       const checklist = made.record;
       if (!checklist || typeof checklist.id !== 'string') throw new Error('No checklist in the answer');
-      const settled = await addItemsAtOnce(ctx.api, checklist.id, items);
-      const created = settled.flatMap((s) => (s.status === 'fulfilled' && s.value ? [s.value as ChecklistItem] : []));
-      const lost = settled.some((s) => s.status === 'rejected' && isOutcomeUnknown(s.reason));
+      const { created, lost } = await addItemsAtOnce(ctx.api, checklist.id, items);
       // What was created stays on screen, so pressing again does not make a second checklist; items whose answer
       // was lost are read back with the card.
       if (stillShown()) {
@@ -172,7 +168,8 @@ export function ChecklistAiButton({ ctx }: { ctx: SheetCtx }) {
           );
         }
       }
-      if (created.length < items.length) throw lost ? new NotSavedError() : new Error('Some items were not created');
+      // Lost answers: the user has been told already.
+      if (created.length < items.length && !lost) throw new Error('Some items were not created');
     });
   return (
     <WandButton size={36} busy={busy} disabled={false} onPress={press} label={ctx.t('cardDetail.generateAI')} colors={ctx.colors} testID="ai-checklist" style={{ marginTop: 10 }} />
