@@ -1,4 +1,5 @@
 // The card sheet's writes on a bad network: the other state roads.
-import { stateRoads } from './writes-sheet.suite';
+import { oneRecordInOrder, stateRoads } from './writes-sheet.suite';
 
 stateRoads(4, 99);
+oneRecordInOrder();

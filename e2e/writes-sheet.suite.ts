@@ -6,7 +6,7 @@
 import { describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
 import * as control from '../testing/standin/control';
-import { asAlice, base, boardFile, clearRequests, openBoard, openCardTile, writes } from './board-helpers';
+import { asAlice, base, boardFile, clearRequests, openBoard, openCardTile, waitForRequest, writes } from './board-helpers';
 import { MAYBE_NOT_SAVED, NETWORK_ERROR, until } from './write-reports';
 
 const file = boardFile();
@@ -594,5 +594,111 @@ export const escapeOverText = () =>
     await page.keyboard.press('Escape');
     await until('closed after the question', async () => (await sheetOpen(page)) === 'closed', 5000);
     expect(seen.dialogs).toEqual([QUESTION]);
+  }, 60000);
+});
+
+// ---------------------------------------------------------------------------------------------------------------
+// Writes to one card in order: a repeat never overtakes a later write, an answer never closes an editor over newer
+// typing, and a read-back's record is applied as an answer would be.
+
+export const oneRecordInOrder = () =>
+  describe('writes to one card, in order', () => {
+  it('a held Mark done keeps the header busy, and its repeat never lands after a later move', async () => {
+    const { page, seen, card } = await openSheet('Appeler le plombier');
+    const done = file.w.column(PERSO, 'gtd_done').id;
+    const trash = file.w.column(PERSO, 'gtd_trash').id;
+    await clearRequests();
+    // The server moves the card at once; its answer is held past the page's time-out.
+    await control.addFault(base, { method: 'PATCH', path: `/api/cards/${card.id}`, after: true, delayMs: 7000, times: 1 });
+    await page.getByRole('button', { name: 'Mark done', exact: true }).click();
+    await until('moved on the server', async () => (await detailOf(card.id)).column_id === done);
+    await page.waitForTimeout(1000);
+    const archive = page.getByRole('button', { name: 'Archive', exact: true });
+    const busyNow = {
+      archive: await archive.getAttribute('aria-busy'),
+      move: await page.getByTestId('card-move').getAttribute('aria-busy'),
+    };
+    // Pressed as a user would while the first write is pending; a busy control takes no press.
+    await archive.click({ force: true });
+    // Settled once the sheet closed and the held answer went out (by then any repeat of it was sent).
+    const patches = async () => (await writes()).filter((r) => r.method === 'PATCH');
+    await until('settled', async () => (await sheetOpen(page)) === 'closed' && (await patches()).every((r) => r.status !== undefined), 30000);
+    const moves = (await patches()).map((r) => (r.json as any)?.column_id);
+    const archivedAt = moves.indexOf(trash);
+    // Whatever was sent last is where the card stays.
+    expect((await detailOf(card.id)).column_id).toBe(moves.at(-1));
+    if (archivedAt >= 0) expect(moves.slice(archivedAt + 1)).not.toContain(done);
+    expect(busyNow).toEqual({ archive: 'true', move: 'true' });
+    expect((await seen.toasts()).filter((t) => t !== MAYBE_NOT_SAVED)).toEqual([]);
+  }, 60000);
+
+  interface Editor {
+    name: string;
+    open: (page: Page) => Promise<ReturnType<Page['getByTestId']>>;
+    save: (page: Page) => Promise<void>;
+    path: string;
+    server: (card: any) => Promise<string>;
+  }
+  const EDITORS: Editor[] = [
+    {
+      name: 'title',
+      open: async (p) => (await p.getByTestId('card-title').click(), p.getByTestId('title-field')),
+      save: (p) => p.getByRole('button', { name: 'Save', exact: true }).click(),
+      path: '/api/cards/*',
+      server: async (c) => (await detailOf(c.id)).title,
+    },
+    {
+      name: 'description',
+      open: async (p) => (await p.getByTestId('description-box').click(), p.getByTestId('description-field')),
+      save: (p) => p.getByRole('button', { name: 'Save', exact: true }).click(),
+      path: '/api/cards/*',
+      server: async (c) => (await detailOf(c.id)).description,
+    },
+    {
+      name: 'checklist item',
+      open: async (p) => (await p.getByTestId('card-checklists').getByText('Envoyer les invitations').click(), p.getByTestId('item-edit-field')),
+      save: (p) => p.getByTestId('card-checklists').getByRole('button', { name: 'Save', exact: true }).click(),
+      path: '/api/items/*',
+      server: async (c) => (await itemsOf(c.id))[1].text,
+    },
+    {
+      name: 'comment',
+      open: async (p) => (await p.getByRole('button', { name: 'Edit comment' }).first().click(), p.getByTestId('comment-edit-field')),
+      save: (p) => p.getByTestId('comment-save').click(),
+      path: '/api/comments/*',
+      server: async (c) => (await asAlice(file.w, 'GET', `/api/cards/${c.id}/comments`))[0].content,
+    },
+  ];
+
+  it.each(EDITORS.map((e) => [e.name, e] as const))('an answer leaves the %s editor open over newer typing', async (_n, ed) => {
+    const { page, card } = await openSheet(MEETING);
+    const field = await ed.open(page);
+    await field.fill('Réunion lundi');
+    // The server waits before it acts, while the user types on in the open field.
+    await control.addFault(base, { method: 'PATCH', path: ed.path, delayMs: 3000, times: 1 });
+    await clearRequests();
+    await ed.save(page);
+    await waitForRequest('PATCH', ed.path);
+    await field.press('End');
+    await page.keyboard.type(' 9h');
+    await until('saved on the server', async () => (await ed.server(card)) === 'Réunion lundi');
+    await page.waitForTimeout(1000);
+    expect(await valueOf(field)).toBe('Réunion lundi 9h');
+    await ed.save(page);
+    await until('the newer text saved', async () => (await ed.server(card)) === 'Réunion lundi 9h');
+    await until('closed', async () => (await valueOf(field)) === null);
+  }, 60000);
+
+  it('a stopwatch start read back after a 502 ticks, and its tile shows it', async () => {
+    const { page, seen, card } = await openSheet('Appeler le plombier');
+    await control.addFault(base, { method: 'POST', path: `/api/cards/${card.id}/stopwatch/start`, after: true, status: 502, times: 1 });
+    await page.getByTestId('sheet-stopwatch').click();
+    await until('running', async () => (await page.getByRole('button', { name: /stop stopwatch/ }).count()) > 0);
+    await until('ticking', async () => (await page.getByTestId('sheet-stopwatch-time').innerText()) !== '00:00', 5000);
+    await page.getByTestId('card-close').click();
+    await until('closed', async () => (await sheetOpen(page)) === 'closed');
+    const tile = page.getByRole('button', { name: 'Appeler le plombier', exact: true }).first();
+    expect(await tile.getByTestId('stopwatch-badge').count()).toBe(1);
+    expect(await seen.toasts()).toEqual([]);
   }, 60000);
 });

@@ -17,24 +17,21 @@ import {
   textMember,
 } from '../../lib/ai/prompts';
 import { useCotisation } from '../../session/cotisation';
-import { isOutcomeUnknown } from '../../lib/api';
-import { NotSavedError } from '../../lib/ai/generateTask';
-import { cardEndpoints, type CardDetailRecord, type Checklist, type ChecklistItem, type Project } from '../../lib/records';
+import type { CardDetailRecord, Checklist } from '../../lib/records';
+import { projectRecord } from '../../queries/cardDetail';
+import { addItemsAtOnce, checklistRoads } from '../../queries/checklists';
 import { showToast } from '../../stores/toast';
 import { usePrefsStore } from '../../stores/prefs';
 import WandButton from '../ai/WandButton';
 import { reportChecklistCounts } from './ChecklistsSection';
 import { labelOps } from './LabelsSection';
-import { sheetKeys, sheetLoaders } from './sheetQueries';
 import type { SheetCtx } from './sheetContext';
 
 /** The card's own project and its owner, from the record the sheet loaded (asked again when it has none). */
-export async function cardProjectOwner(client: QueryClient, ctx: Pick<SheetCtx, 'api' | 'projectId'>, detail: Pick<CardDetailRecord, 'project_id'>) {
+export async function cardProjectOwner(client: QueryClient, ctx: Pick<SheetCtx, 'api' | 'projectId' | 'cardWrites'>, detail: Pick<CardDetailRecord, 'project_id'>) {
   const id = detail.project_id || ctx.projectId;
   if (!id) return { id: '', ownerType: null, ownerId: null };
-  const project =
-    client.getQueryData<Project | null>(sheetKeys.project(id)) ??
-    (await client.fetchQuery({ queryKey: sheetKeys.project(id), queryFn: () => sheetLoaders.project(ctx.api, id) }));
+  const project = await projectRecord(client, ctx.cardWrites.session, ctx.api, id);
   // Without its owner the organisation level is unknown, and the card could go to another provider.
   if (!project) throw new Error('Project unavailable');
   return { id, ownerType: project.owner_type ?? null, ownerId: project.owner_id ?? null };
@@ -77,7 +74,7 @@ function useAction(ctx: SheetCtx) {
     try {
       await body(detail, stillShown);
     } catch (error) {
-      if (stillShown()) showToast(i18n.t(error instanceof NotSavedError ? 'common.maybeNotSaved' : 'cardDetail.aiError'), 'error');
+      if (stillShown()) showToast(i18n.t('cardDetail.aiError'), 'error');
     } finally {
       busyRef.current = false;
       if (mounted.current) setBusy(false);
@@ -148,23 +145,16 @@ export function ChecklistAiButton({ ctx }: { ctx: SheetCtx }) {
         if (stillShown()) showToast(i18n.t('cardDetail.aiNoItems'), 'error');
         return;
       }
-      const ep = cardEndpoints(ctx.api);
       const title = textMember(answer.title) || detail.title;
-      const made = await ctx.writes.press<Checklist>({
-        target: 'checklists:' + detail.id,
-        fields: { title },
-        send: () => ep.createChecklist(detail.id, title),
-        list: async () => (await ctxRef.current.reloadCard())?.checklists ?? null,
-        id: (c) => c.id,
-        known: () => ctxRef.current.detail?.checklists.map((c) => c.id) ?? detail.checklists.map((c) => c.id),
-      });
+      const roads = checklistRoads(ctx.api, ctxRef.current.cardWrites, () => ctxRef.current.reloadCard());
+      const made = await ctx.writes.press<Checklist>(
+        roads.createChecklist(detail.id, title, () => ctxRef.current.detail?.checklists.map((c) => c.id) ?? detail.checklists.map((c) => c.id)),
+      );
       // Not confirmed: the user has been told, and a late read shows it.
       if (made.outcome === 'notShown' || made.outcome === 'unchecked') return;
       const checklist = made.record;
       if (!checklist || typeof checklist.id !== 'string') throw new Error('No checklist in the answer');
-      const settled = await Promise.allSettled(items.map((text) => ep.addItem(checklist.id, text)));
-      const created = settled.flatMap((s) => (s.status === 'fulfilled' && s.value ? [s.value as ChecklistItem] : []));
-      const lost = settled.some((s) => s.status === 'rejected' && isOutcomeUnknown(s.reason));
+      const { created, lost } = await addItemsAtOnce(ctx.api, checklist.id, items);
       // What was created stays on screen, so pressing again does not make a second checklist; items whose answer
       // was lost are read back with the card.
       if (stillShown()) {
@@ -178,7 +168,8 @@ export function ChecklistAiButton({ ctx }: { ctx: SheetCtx }) {
           );
         }
       }
-      if (created.length < items.length) throw lost ? new NotSavedError() : new Error('Some items were not created');
+      // Lost answers: the user has been told already.
+      if (created.length < items.length && !lost) throw new Error('Some items were not created');
     });
   return (
     <WandButton size={36} busy={busy} disabled={false} onPress={press} label={ctx.t('cardDetail.generateAI')} colors={ctx.colors} testID="ai-checklist" style={{ marginTop: 10 }} />

@@ -5,7 +5,8 @@ import { Ionicons } from '@expo/vector-icons';
 import { Pressable, StyleSheet, Text, TextInput, View } from 'react-native';
 import { confirmAsync } from '../../lib/dialogs';
 import { showToast } from '../../stores/toast';
-import { cardEndpoints, type CardDetailRecord, type Checklist, type ChecklistItem } from '../../lib/records';
+import type { CardDetailRecord, Checklist, ChecklistItem } from '../../lib/records';
+import { checklistRoads } from '../../queries/checklists';
 import { checklistCounts, checklistOps, progressPercent } from '../../lib/board/checklists';
 import { sectionLabel, type SheetCtx } from './sheetContext';
 import { useKeyboardLayer } from '../../lib/keyboardLayers';
@@ -26,7 +27,7 @@ export function reportChecklistCounts(ctx: Pick<SheetCtx, 'onCardUpdated'>, next
 /** The checklists' form state and operations; each operation needs a loaded detail. */
 export function useChecklists(ctx: SheetCtx) {
   const { t } = ctx;
-  const ep = cardEndpoints(ctx.api);
+  const roads = checklistRoads(ctx.api, ctx.cardWrites, ctx.reloadCard);
   const busy = useBusy();
   const [formOpen, setFormOpen] = useState(false);
   const [addRowFor, setAddRowFor] = useState<string | null>(null);
@@ -73,33 +74,26 @@ export function useChecklists(ctx: SheetCtx) {
       };
       const cardId = ctx.detail.id;
       try {
-        await ctx.writes.press<Checklist>({
-          target: 'checklists:' + cardId,
-          fields: { title: trimmed },
-          send: () => ep.createChecklist(cardId, trimmed),
-          list: async () => (await ctx.reloadCard())?.checklists ?? null,
-          id: (c) => c.id,
-          known: () => ctx.detail?.checklists.map((c) => c.id) ?? [],
-          show: (created) => {
-            if (created) ctx.updateDetail((d) => (d.checklists.some((c) => c.id === created.id) ? d : checklistOps.addChecklist(d, created)));
-          },
-          holds: () => titleRef.current.trim() === trimmed,
-          clear: made,
-        });
+        await ctx.writes.press<Checklist>(
+          roads.createChecklist(cardId, trimmed, () => ctx.detail?.checklists.map((c) => c.id) ?? [], {
+            show: (created) => {
+              if (created) ctx.updateDetail((d) => (d.checklists.some((c) => c.id === created.id) ? d : checklistOps.addChecklist(d, created)));
+            },
+            holds: () => titleRef.current.trim() === trimmed,
+            clear: made,
+          }),
+        );
       } catch {
         // The form keeps its title; the call function has shown its toast.
       }
     });
-
-  const gone = (pred: (d: CardDetailRecord) => boolean) => ctx.cardShows((d) => !pred(d));
 
   const deleteChecklist = (cl: Checklist) =>
     busy.run('deleteList:' + cl.id, async () => {
       if (!ctx.detail) return;
       if (!(await confirmAsync(t('common.delete'), t('cardDetail.confirmDeleteChecklistMsg'), { confirmLabel: t('common.delete') }))) return;
       try {
-        const r = await ctx.write(() => ep.deleteChecklist(cl.id), gone((d) => d.checklists.some((c) => c.id === cl.id)));
-        if (r.outcome === 'done') reportChecklistCounts(ctx, ctx.updateDetail((d) => checklistOps.removeChecklist(d, cl.id)));
+        await ctx.cardWrites.writeCard(roads.deleteChecklist(cl.id));
       } catch {
         // Nothing changes.
       }
@@ -115,27 +109,20 @@ export function useChecklists(ctx: SheetCtx) {
     // The same text is not sent twice while it is on its way; another text may follow at once.
     await busy.run(`add:${checklistId}:${trimmed}`, async () => {
       try {
-        const r = await ctx.writes.press<ChecklistItem>({
-          target: 'items:' + checklistId,
-          fields: { text: trimmed },
-          send: () => ep.addItem(checklistId, trimmed),
-          list: async () => {
-            const d = await ctx.reloadCard();
-            return d ? (d.checklists.find((c) => c.id === checklistId)?.items ?? null) : null;
-          },
-          id: (i) => i.id,
-          known: () => ctx.detail?.checklists.find((c) => c.id === checklistId)?.items.map((i) => i.id) ?? [],
-          show: (item) => {
-            if (!item) return;
-            const next = ctx.updateDetail((d) =>
-              d.checklists.find((c) => c.id === checklistId)?.items.some((i) => i.id === item.id) ? d : checklistOps.addItem(d, checklistId, item),
-            );
-            reportChecklistCounts(ctx, next);
-          },
-          // Items typed while this one was on its way stay in the field.
-          holds: () => itemField.read().trim() === trimmed,
-          clear: () => itemField.write(''),
-        });
+        const r = await ctx.writes.press<ChecklistItem>(
+          roads.addItem(checklistId, trimmed, () => ctx.detail?.checklists.find((c) => c.id === checklistId)?.items.map((i) => i.id) ?? [], {
+            show: (item) => {
+              if (!item) return;
+              const next = ctx.updateDetail((d) =>
+                d.checklists.find((c) => c.id === checklistId)?.items.some((i) => i.id === item.id) ? d : checklistOps.addItem(d, checklistId, item),
+              );
+              reportChecklistCounts(ctx, next);
+            },
+            // Items typed while this one was on its way stay in the field.
+            holds: () => itemField.read().trim() === trimmed,
+            clear: () => itemField.write(''),
+          }),
+        );
         if (r.outcome === 'created' || r.outcome === 'found') requestAnimationFrame(() => addField.current?.focus());
       } catch {
         // The text stays for another try.
@@ -145,18 +132,12 @@ export function useChecklists(ctx: SheetCtx) {
     });
   };
 
-  const itemIn = (d: CardDetailRecord, id: string) => d.checklists.flatMap((c) => c.items).find((i) => i.id === id);
-
   const toggleItem = (item: ChecklistItem) =>
     busy.run('toggle:' + item.id, async () => {
       if (!ctx.detail) return;
       const want = item.is_done ? 0 : 1;
       try {
-        const r = await ctx.write(() => ep.setItemDone(item.id, want), ctx.cardShows((d) => (itemIn(d, item.id)?.is_done ? 1 : 0) === want));
-        if (r.outcome !== 'done') return;
-        const answer = r.value;
-        const isDone = answer && typeof answer.is_done === 'number' ? answer.is_done : want;
-        reportChecklistCounts(ctx, ctx.updateDetail((d) => checklistOps.patchItem(d, item.id, { is_done: isDone })));
+        await ctx.cardWrites.writeCard(roads.setItemDone(item.id, want));
       } catch {
         // Nothing changes.
       }
@@ -167,21 +148,14 @@ export function useChecklists(ctx: SheetCtx) {
     const { id } = editing;
     const trimmed = editing.text.trim();
     if (!trimmed) return;
-    const close = () => {
+    // The answer closes the editor only while it still holds what was sent.
+    const holds = () => {
       const cur = editingRef.current;
-      if (cur && cur.id === id && cur.text.trim() === trimmed) setEditing(null);
+      return !!cur && cur.id === id && cur.text.trim() === trimmed;
     };
     await busy.run('edit:' + id, async () => {
       try {
-        const r = await ctx.write(() => ep.setItemText(id, trimmed), ctx.cardShows((d) => itemIn(d, id)?.text === trimmed), close);
-        // Not shown: the editor stays open with the text, and the user has been told.
-        if (r.outcome === 'notShown') return;
-        if (r.outcome === 'done') {
-          const answer = r.value;
-          const text = answer && typeof answer.text === 'string' ? answer.text : trimmed;
-          ctx.updateDetail((d) => checklistOps.patchItem(d, id, { text }));
-        }
-        setEditing(null);
+        await ctx.cardWrites.writeCard(roads.setItemText(id, trimmed, { holds, close: () => setEditing(null) }));
       } catch {
         showToast(t('cardDetail.saveFailed'));
       }
@@ -193,8 +167,7 @@ export function useChecklists(ctx: SheetCtx) {
       if (!ctx.detail) return;
       if (!(await confirmAsync(t('common.delete'), t('cardDetail.confirmDeleteItemMsg'), { confirmLabel: t('common.delete') }))) return;
       try {
-        const r = await ctx.write(() => ep.deleteItem(item.id), gone((d) => !!itemIn(d, item.id)));
-        if (r.outcome === 'done') reportChecklistCounts(ctx, ctx.updateDetail((d) => checklistOps.removeItem(d, item.id)));
+        await ctx.cardWrites.writeCard(roads.deleteItem(item.id));
       } catch {
         // Nothing changes.
       }

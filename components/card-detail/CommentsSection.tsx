@@ -1,24 +1,23 @@
 // The card's comments: add, edit and delete. Changes are not reported to the host.
-import { useCallback, useRef, useState } from 'react';
-import { useQueryClient } from '@tanstack/react-query';
+import { useRef, useState } from 'react';
 import { Ionicons } from '@expo/vector-icons';
 import { ActivityIndicator, Pressable, StyleSheet, Text, TextInput, View } from 'react-native';
 import { confirmAsync } from '../../lib/dialogs';
 import { showToast } from '../../stores/toast';
-import { asList, paths, shownUserName, type Comment } from '../../lib/records';
-import { formatStamp, isRecord } from '../../lib/cards/comments';
+import { shownUserName, type Comment } from '../../lib/records';
+import { formatStamp } from '../../lib/cards/comments';
+import { useCommentWrites } from '../../queries/comments';
 import { useFieldText } from '../../lib/fieldText';
 import { controlEnterSubmits } from '../../lib/formKeys';
 import { useUnsentText } from './unsentText';
 import { useBusy } from './useBusy';
-import { sheetKeys } from './sheetQueries';
 import { sectionLabel, type SheetCtx } from './sheetContext';
 
 export function useComments(ctx: SheetCtx) {
-  const { api, t, comments } = ctx;
+  const { t, comments } = ctx;
   const cardId = ctx.detail?.id ?? null;
-  const client = useQueryClient();
   const busy = useBusy();
+  const roads = useCommentWrites(ctx.api, cardId, ctx.reloadComments);
   // The draft lives in its field; the section renders again only when "blank" flips.
   const [blank, setBlank] = useState(true);
   const draft = useFieldText((text) => setBlank(text.trim() === ''));
@@ -27,45 +26,18 @@ export function useComments(ctx: SheetCtx) {
   editingRef.current = editing;
   const edited = editing ? comments.find((x) => x.id === editing.id) : undefined;
   useUnsentText(ctx, !blank || (editing !== null && editing.text.trim() !== (edited?.content ?? '').trim()));
-  // The sheet reads its comments from the card's comments query: changes go there.
-  const setComments = useCallback(
-    (change: (list: Comment[]) => Comment[]) => {
-      if (cardId) client.setQueryData<Comment[]>(sheetKeys.comments(cardId), (old) => change(asList<Comment>(old)));
-    },
-    [client, cardId],
-  );
-  /** A read-back on the comments: reloads them (the sheet shows them) and tests them. */
-  const commentsShow = (shows: (list: Comment[]) => boolean) => async () => {
-    const list = await ctx.reloadComments();
-    return list ? shows(list) : null;
-  };
 
   const send = () =>
     busy.run('send', async () => {
       // The last keys typed before the press are read too.
       const content = (await draft.settled()).trim();
-      if (!content || !cardId) return;
-      const mine = (x: Comment) => !x.user_name || !ctx.userName || x.user_name === ctx.userName;
+      const road = content ? roads.create(content, ctx.userName, () => comments.map((x) => x.id), {
+        holds: () => draft.read().trim() === content,
+        clear: () => draft.write(''),
+      }) : null;
+      if (!road) return;
       try {
-        await ctx.writes.press<Comment>({
-          target: 'comments:' + cardId,
-          fields: { content },
-          send: async () => {
-            const made = await api<Comment>('POST', paths.cardComments(cardId), { content });
-            // No record (the session ended): nothing to show, and the draft stays.
-            if (!isRecord(made)) throw new Error('no record');
-            return made;
-          },
-          list: ctx.reloadComments,
-          id: (x) => x.id,
-          matches: (x) => x.content === content && mine(x),
-          known: () => comments.map((x) => x.id),
-          show: (made) => {
-            if (made) setComments((list) => (list.some((x) => x.id === made.id) ? list : [...list, made]));
-          },
-          holds: () => draft.read().trim() === content,
-          clear: () => draft.write(''),
-        });
+        await ctx.writes.press<Comment>(road);
       } catch {
         // The draft stays; the call function has shown its toast.
       }
@@ -77,24 +49,16 @@ export function useComments(ctx: SheetCtx) {
       const { id } = editing;
       const content = editing.text.trim();
       if (!content) return;
-      const close = () => {
+      // The answer closes the editor only while it still holds what was sent.
+      const holds = () => {
         const cur = editingRef.current;
-        if (cur && cur.id === id && cur.text.trim() === content) setEditing(null);
+        return !!cur && cur.id === id && cur.text.trim() === content;
       };
       try {
-        const r = await ctx.write(
-          () => api('PATCH', paths.comment(id), { content }),
-          commentsShow((list) => list.some((x) => x.id === id && x.content === content)),
-          close,
-        );
-        // Not shown: the editor stays open with the text, and the user has been told.
-        if (r.outcome === 'notShown') return;
+        await ctx.cardWrites.write(roads.edit(id, content, { holds, close: () => setEditing(null) }));
       } catch {
         showToast(t('cardDetail.saveFailed'), 'error');
-        return;
       }
-      setComments((list) => list.map((x) => (x.id === id ? { ...x, content } : x)));
-      close();
     });
 
   const remove = (comment: Comment) =>
@@ -102,12 +66,10 @@ export function useComments(ctx: SheetCtx) {
       const yes = await confirmAsync(t('common.delete'), t('cardDetail.confirmDeleteCommentMsg'), { confirmLabel: t('common.delete') });
       if (!yes) return;
       try {
-        const r = await ctx.write(() => api('DELETE', paths.comment(comment.id)), commentsShow((list) => !list.some((x) => x.id === comment.id)));
-        if (r.outcome !== 'done') return;
+        await ctx.cardWrites.write(roads.remove(comment.id));
       } catch {
-        return;
+        // Nothing changes.
       }
-      setComments((list) => list.filter((x) => x.id !== comment.id));
     });
 
   return {

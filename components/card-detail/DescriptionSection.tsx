@@ -47,10 +47,8 @@ export function useDescriptionEditor(ctx: SheetCtx) {
   const save = () =>
     busy.run('save', async () => {
       const sent = (await field.settled()).trim();
-      const late = () => {
-        if (field.read().trim() === sent) setEditing(false);
-      };
-      if (await ctx.saveCardFields({ description: sent }, late)) setEditing(false);
+      // Closed only while the field still holds what was sent.
+      await ctx.saveCardFields({ description: sent }, { holds: () => field.read().trim() === sent, close: () => setEditing(false) });
     });
   const toolbarPress = (index: number) => {
     const edit = applyToolbar(TOOLBAR_BUTTONS[index], field.read(), lastSelection.current);

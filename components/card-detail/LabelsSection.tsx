@@ -1,7 +1,8 @@
 // Labels of the card: the chips row, and the project's labels sheet with the new-label form.
 import { useRef, useState, type ReactNode } from 'react';
 import { Pressable, StyleSheet, Text, TextInput, View } from 'react-native';
-import { cardEndpoints, sortLabels, type CardDetailRecord, type Label } from '../../lib/records';
+import { cardEndpoints, sortLabels, type Label } from '../../lib/records';
+import { cardLabelRoad } from '../../queries/cardDetail';
 import { useKeyboardLayer } from '../../lib/keyboardLayers';
 import { textOnTint } from '../../lib/theme';
 import { escapeAsks, useUnsentText } from './unsentText';
@@ -19,38 +20,22 @@ export const DEFAULT_LABEL_COLOR = '#6366f1';
 
 /** Label operations over the sheet's state; each needs a loaded detail. */
 export function labelOps(ctx: SheetCtx) {
-  const ep = cardEndpoints(ctx.api);
-  const carries = (labelId: string) => (d: CardDetailRecord) => d.labels.some((l) => l.id === labelId);
   /** Puts a label on the card; a refusal or a failure is passed on; an answer lost on the way is read back. */
   const addCardLabel = async (label: Label) => {
     const d = ctx.detail;
     if (!d) return;
-    if (!d.labels.some((l) => l.id === label.id)) {
-      const r = await ctx.write(() => ep.addCardLabel(d.id, label.id), ctx.cardShows(carries(label.id)));
-      // Read back: the reload has put the card's labels on screen and told the host.
-      if (r.outcome !== 'done') return;
-    }
-    const next = ctx.updateDetail((x) => (x.labels.some((l) => l.id === label.id) ? x : { ...x, labels: [...x.labels, label] }));
-    if (next) ctx.onCardUpdated({ id: next.id, labels: next.labels });
+    if (d.labels.some((l) => l.id === label.id)) return;
+    await ctx.cardWrites.writeCard(cardLabelRoad(ctx.cardWrites, d.id, label, true));
   };
   const toggleCardLabel = async (label: Label) => {
     const d = ctx.detail;
     if (!d) return;
     const has = d.labels.some((l) => l.id === label.id);
     try {
-      const r = await ctx.write(
-        () => (has ? ep.removeCardLabel(d.id, label.id) : ep.addCardLabel(d.id, label.id)),
-        ctx.cardShows((x) => carries(label.id)(x) !== has),
-      );
-      if (r.outcome !== 'done') return;
+      await ctx.cardWrites.writeCard(cardLabelRoad(ctx.cardWrites, d.id, label, !has));
     } catch {
-      return;
+      // Nothing changes.
     }
-    const next = ctx.updateDetail((x) => ({
-      ...x,
-      labels: has ? x.labels.filter((l) => l.id !== label.id) : x.labels.some((l) => l.id === label.id) ? x.labels : [...x.labels, label],
-    }));
-    if (next) ctx.onCardUpdated({ id: next.id, labels: next.labels });
   };
   return { addCardLabel, toggleCardLabel };
 }

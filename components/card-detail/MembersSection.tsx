@@ -2,7 +2,8 @@
 import { useState } from 'react';
 import { Pressable, StyleSheet, Text, View } from 'react-native';
 import Avatar from '../Avatar';
-import { cardEndpoints, type ProjectMember } from '../../lib/records';
+import type { ProjectMember } from '../../lib/records';
+import { cardMemberRoad } from '../../queries/cardDetail';
 import { BottomSheet, SheetRow, rowText } from './BottomSheet';
 import { sectionLabel, type SheetCtx } from './sheetContext';
 import { SheetButton } from './SheetButton';
@@ -13,21 +14,11 @@ export function memberOps(ctx: SheetCtx) {
     const d = ctx.detail;
     if (!d) return;
     const has = d.members.some((x) => x.id === m.id);
-    const ep = cardEndpoints(ctx.api);
     try {
-      const r = await ctx.write(
-        () => (has ? ep.removeCardMember(d.id, m.id) : ep.addCardMember(d.id, m.id)),
-        ctx.cardShows((x) => x.members.some((y) => y.id === m.id) !== has),
-      );
-      // Read back: the reload shows the card's members.
-      if (r.outcome !== 'done') return;
+      await ctx.cardWrites.writeCard(cardMemberRoad(ctx.cardWrites, d.id, m, !has));
     } catch {
-      return;
+      // Nothing changes.
     }
-    ctx.updateDetail((x) => ({
-      ...x,
-      members: has ? x.members.filter((y) => y.id !== m.id) : x.members.some((y) => y.id === m.id) ? x.members : [...x.members, m],
-    }));
   };
   return { toggleCardMember };
 }

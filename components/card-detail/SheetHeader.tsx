@@ -7,8 +7,10 @@ import { confirmAsync, notify } from '../../lib/dialogs';
 import { proposerCopie } from '../../lib/links';
 import { PUBLIC_WEB } from '../../lib/settings';
 import { showToast } from '../../stores/toast';
-import { cardEndpoints, firstColumnOfType, shownColumnName, type CardDetailRecord } from '../../lib/records';
+import { firstColumnOfType, shownColumnName } from '../../lib/records';
 import { moveTargets } from '../../lib/board/columns';
+import { cardScope, deleteCardRoad, moveRoad } from '../../queries/cardDetail';
+import { useRecordBusy } from '../../queries/write';
 import { BottomSheet, SheetRow, rowText } from './BottomSheet';
 import type { SheetCtx } from './sheetContext';
 import { SheetButton } from './SheetButton';
@@ -29,22 +31,16 @@ export function useHeaderActions(ctx: SheetCtx) {
   const canMarkDone = !ctx.readOnly && !inArchive && !!doneCol && card.column_id !== doneCol.id;
 
   const busy = useBusy();
+  // A write to the card under way or waiting keeps every control of the header busy: a second move would
+  // otherwise leave while the first is still pending.
+  const cardBusy = useRecordBusy(cardScope(card.id));
 
-  /**
-   * Sends a move; one whose answer was lost counts as made when the card, read back, is in that column.
-   * `late`: what a late read that finds the move does.
-   */
-  const sendMove = async (columnId: string, late: () => void): Promise<boolean> => {
+  /** Sends a move on the card's scope; `done` runs once it is known made (the answer, a read-back, a late read). */
+  const sendMove = async (columnId: string, done: () => void): Promise<void> => {
     try {
-      const r = await ctx.write(
-        () => cardEndpoints(ctx.api).updateCard(card.id, { column_id: columnId }),
-        ctx.cardShows((d: CardDetailRecord) => d.column_id === columnId),
-        late,
-      );
-      return r.outcome !== 'notShown';
+      await ctx.cardWrites.writeCard(moveRoad(ctx.cardWrites, card.id, columnId, done));
     } catch (e) {
       notify(t('common.error'), errorText(e));
-      return false;
     }
   };
 
@@ -57,21 +53,7 @@ export function useHeaderActions(ctx: SheetCtx) {
     ctx.onClose();
   };
 
-  const moveTo = (columnId: string, key = 'move') =>
-    busy.run(key, async () => {
-      if (await sendMove(columnId, moved)) moved();
-    });
-
-  /** A read-back of a deletion: the card is no longer in the column it was in. */
-  const gone = async (): Promise<boolean | null> => {
-    const columnId = ctx.detail?.column_id ?? card.column_id;
-    try {
-      const cards = await cardEndpoints(ctx.api).columnCards(columnId);
-      return !cards.some((c) => c.id === card.id);
-    } catch {
-      return null;
-    }
-  };
+  const moveTo = (columnId: string, key = 'move') => busy.run(key, () => sendMove(columnId, moved));
 
   // The question is part of the press: a second press while it is asked or while the write runs does nothing.
   const deleteForever = () =>
@@ -80,14 +62,13 @@ export function useHeaderActions(ctx: SheetCtx) {
         confirmLabel: t('cardDetail.deleteForeverConfirmBtn'),
       });
       if (!yes) return;
+      // Read back, the card is no longer in the column it was in.
+      const columnId = ctx.detail?.column_id ?? card.column_id;
       try {
-        const r = await ctx.write(() => cardEndpoints(ctx.api).deleteCard(card.id), gone, removed);
-        if (r.outcome === 'notShown') return;
+        await ctx.cardWrites.write(deleteCardRoad(ctx.silentApi, card.id, columnId, removed));
       } catch (e) {
         notify(t('common.error'), errorText(e));
-        return;
       }
-      removed();
     });
 
   const archive = () => {
@@ -98,7 +79,7 @@ export function useHeaderActions(ctx: SheetCtx) {
         confirmLabel: t('cardDetail.archiveButton'),
       });
       if (!yes) return;
-      if (await sendMove(archiveCol.id, removed)) removed();
+      await sendMove(archiveCol.id, removed);
     });
   };
 
@@ -121,7 +102,7 @@ export function useHeaderActions(ctx: SheetCtx) {
     if (doneCol) void moveTo(doneCol.id, 'done');
   };
 
-  return { moveSheet, setMoveSheet, inArchive, canMarkDone, moveTo, markDone, archive, deleteForever, share, isBusy: busy.isBusy };
+  return { moveSheet, setMoveSheet, inArchive, canMarkDone, moveTo, markDone, archive, deleteForever, share, isBusy: (key: string) => cardBusy || busy.isBusy(key) };
 }
 
 export function SheetHeader({ ctx, topInset }: { ctx: SheetCtx; topInset: number }) {

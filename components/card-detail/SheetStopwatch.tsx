@@ -2,7 +2,8 @@
 // only while the sheet shows a running stopwatch.
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { Pressable, StyleSheet, Text } from 'react-native';
-import { cardEndpoints } from '../../lib/records';
+import type { CardDetailRecord } from '../../lib/records';
+import { stopwatchRoad } from '../../queries/cardDetail';
 import { formatSheetTime, runningSeconds } from '../../lib/board/stopwatch';
 import type { SheetCtx } from './sheetContext';
 import { useBusy } from './useBusy';
@@ -30,21 +31,24 @@ export function useStopwatchTicker() {
   return { seconds, setSeconds, startStopwatchTicker, stopTicker, continueFrom };
 }
 
-/** The stopwatch's display and actions; it sets itself up from every load of the detail. */
+/** The stopwatch's display and actions; it sets itself up from every load of the detail and every record a write applied. */
 export function useSheetStopwatch(ctx: SheetCtx) {
   const sw = useStopwatchTicker();
   const detailRef = useRef(ctx.detail);
   detailRef.current = ctx.detail;
-  useEffect(() => {
-    const d = detailRef.current;
-    if (!ctx.detailLoadedAt || !d) return;
+  const setUp = (d: CardDetailRecord) => {
     if (d.stopwatch_started_at) sw.startStopwatchTicker(d.stopwatch_total ?? 0, d.stopwatch_started_at);
     else {
       sw.stopTicker();
       sw.setSeconds(d.stopwatch_total ?? 0);
     }
-    // Only a load sets the display up again, not the sheet's own changes.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
+  };
+  const setUpRef = useRef(setUp);
+  setUpRef.current = setUp;
+  useEffect(() => {
+    const d = detailRef.current;
+    if (ctx.detailLoadedAt && d) setUpRef.current(d);
+    // A load sets the display up again, even when it brings what was shown.
   }, [ctx.detailLoadedAt]);
 
   const running = !!ctx.detail?.stopwatch_started_at;
@@ -53,32 +57,20 @@ export function useSheetStopwatch(ctx: SheetCtx) {
   const send = async () => {
     const d = ctx.detail;
     if (!d) return;
-    const ep = cardEndpoints(ctx.api);
-    // An answer lost on the way: the card, read back, shows whether it runs (and sets the display up).
-    if (!running) {
-      try {
-        const r = await ctx.write(() => ep.stopwatchStart(d.id), ctx.cardShows((x) => !!x.stopwatch_started_at));
-        if (r.outcome !== 'done') return;
-      } catch {
-        return;
-      }
-      const now = Date.now();
-      sw.continueFrom();
-      ctx.updateDetail((x) => ({ ...x, stopwatch_started_at: now }));
-    } else {
-      sw.stopTicker();
-      try {
-        const r = await ctx.write(() => ep.stopwatchStop(d.id), ctx.cardShows((x) => !x.stopwatch_started_at));
-        if (r.outcome !== 'done') return;
-        const answer = r.value;
-        const total = answer && typeof answer.total === 'number' ? answer.total : sw.seconds;
-        sw.setSeconds(total);
-        ctx.updateDetail((x) => ({ ...x, stopwatch_started_at: null, stopwatch_total: total }));
-      } catch {
-        // The display stays frozen and still shows running; another press sends the stop again.
-      }
+    // The display stays frozen while a stop is on its way; another press sends it again.
+    if (running) sw.stopTicker();
+    try {
+      await ctx.cardWrites.writeCard(stopwatchRoad(ctx.cardWrites, d.id, !running, sw.seconds));
+    } catch {
+      // Nothing changes.
     }
   };
+  // Whatever record the card takes (a write's answer or its read-back alike), the display follows it.
+  const shown = ctx.detail ? `${ctx.detail.stopwatch_started_at ?? ''}/${ctx.detail.stopwatch_total ?? ''}` : null;
+  useEffect(() => {
+    const d = detailRef.current;
+    if (shown !== null && d) setUpRef.current(d);
+  }, [shown]);
   return { seconds: sw.seconds, running, press, busy: busy.isBusy('press') };
 }
 

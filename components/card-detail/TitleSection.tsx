@@ -28,13 +28,9 @@ export function useTitleEditor(ctx: SheetCtx) {
   const save = async (value: string) => {
     const trimmed = value.trim();
     if (!trimmed) return;
-    // A failed save keeps the editor open with what was typed; a late read that finds it closes it.
-    const late = () => {
-      if (field.read().trim() === trimmed) setEditing(false);
-    };
-    await busy.run('save', async () => {
-      if (await ctx.saveCardFields({ title: trimmed }, late)) setEditing(false);
-    });
+    // The answer closes the editor only while it still holds what was sent: text typed meanwhile stays for the next Save.
+    const editor = { holds: () => field.read().trim() === trimmed, close: () => setEditing(false) };
+    await busy.run('save', () => ctx.saveCardFields({ title: trimmed }, editor));
   };
   const change = (value: string) => {
     if (/[\r\n]/.test(value)) {

@@ -1,7 +1,8 @@
 // What the card sheet hands to its sections: the latest detail, how to change it, the call
 // function (refusing writes locally in a read-only project) and the project context.
 import type { ApiFn } from '../../lib/types';
-import type { CreateWrites, ReadBack, WriteResult } from '../../lib/writeOutcome';
+import type { CreateWrites } from '../../lib/writeOutcome';
+import type { CardWrites } from '../../queries/cardDetail';
 import type { Palette } from '../../lib/theme';
 import type { Activity, Card, CardDetailRecord, CardUpdate, Column, Comment, Label, ProjectMember } from '../../lib/records';
 
@@ -16,21 +17,15 @@ export interface SheetCtx {
   /** Applies a change to the latest detail at once and returns the new detail (null when none is held). */
   updateDetail: (change: (d: CardDetailRecord) => CardDetailRecord) => CardDetailRecord | null;
   /**
-   * Saves card fields (PATCH), merges the answer and reports it; true when the server took them (an answer
-   * lost on the way counts once the card, read back, holds them). `onLateApplied`: a late read found them.
+   * Saves card fields (PATCH) on the card's scope; true when the server took them (an answer lost on the way counts
+   * once the card, read back, holds them). `editor`: closed on the answer only while it still holds what was sent.
    * Never throws.
    */
-  saveCardFields: (fields: CardUpdate, onLateApplied?: () => void) => Promise<boolean>;
+  saveCardFields: (fields: CardUpdate, editor?: { holds: () => boolean; close: () => void }) => Promise<boolean>;
   /** Loads the card's detail again and hands its fields back to the host; null when the load failed. */
   reloadCard: () => Promise<CardDetailRecord | null>;
-  /**
-   * Sends a write. When its outcome is unknown, reads back with `check`: 'applied' when the write shows,
-   * else 'notShown', after telling the user it may not have been saved (late reads follow, calling
-   * `onLateApplied` if one finds it). Any other failure is thrown.
-   */
-  write: <T>(send: () => Promise<T>, check: ReadBack, onLateApplied?: () => void) => Promise<WriteResult<T>>;
-  /** A read-back on the card: reloads it (the sheet and the host take what the server holds) and tests it. */
-  cardShows: (shows: (d: CardDetailRecord) => boolean) => ReadBack;
+  /** The card's writes (`writeCard`), its record put on screen (`applyDetail`), the raw layer (`write`). */
+  cardWrites: CardWrites;
   /** The creates of this opening (comments, checklists, items, labels, attachments), under the shared rules. */
   writes: CreateWrites;
   /** How many of the sheet's fields hold typed text not yet sent. */
@@ -44,6 +39,8 @@ export interface SheetCtx {
   comments: Comment[];
   activities: Activity[];
   api: ApiFn;
+  /** The same, without toasts: for read-backs. */
+  silentApi: ApiFn;
   readOnly: boolean;
   owner: boolean;
   projectId: string;

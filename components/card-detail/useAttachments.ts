@@ -4,6 +4,7 @@ import { uploadFile } from '../../lib/api';
 import { confirmAsync, notify } from '../../lib/dialogs';
 import { showToast } from '../../stores/toast';
 import { paths, type Attachment } from '../../lib/records';
+import { deleteAttachmentRoad } from '../../queries/cardDetail';
 import { DEFAULT_MEDIA_TYPE } from '../../lib/cards/attachments';
 import { downloadAttachment, fetchAttachmentUrl } from './attachmentFiles';
 import type { SheetCtx } from './sheetContext';
@@ -72,22 +73,11 @@ export function useAttachments(ctx: SheetCtx) {
       const yes = await confirmAsync(t('common.delete'), t('cardDetail.confirmDeleteAttachmentMsg'), { confirmLabel: t('common.delete') });
       if (!yes || !cardId) return;
       try {
-        const r = await ctx.write(
-          () => api('DELETE', paths.attachment(a.id)),
-          ctx.cardShows((d) => !(d.attachments ?? []).some((x) => x.id === a.id)),
-        );
-        // Read back: the reload shows the attachments and the cover, and tells the host.
-        if (r.outcome !== 'done') return;
+        // The answer and a read-back alike put the attachments and the cover on screen and tell the host.
+        await ctx.cardWrites.writeCard(deleteAttachmentRoad(ctx.cardWrites, cardId, a.id));
       } catch {
-        return;
+        // Nothing changes.
       }
-      let wasCover = false;
-      updateDetail((d) => {
-        wasCover = d.cover_attachment_id === a.id;
-        return { ...d, attachments: (d.attachments ?? []).filter((x) => x.id !== a.id), ...(wasCover ? { cover_attachment_id: null } : {}) };
-      });
-      // The server cleared the cover with it: so do the sheet and the host's tile.
-      if (wasCover) onCardUpdated({ id: cardId, cover_attachment_id: null });
     });
 
   const download = useCallback(

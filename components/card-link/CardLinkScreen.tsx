@@ -6,21 +6,22 @@ import { useLocalSearchParams, useRouter } from 'expo-router';
 import { cardLinkId } from '../../lib/cards/links';
 import { useAuthStore } from '../../stores/auth';
 import { useProjectStore } from '../../stores/project';
-import { openLinkedCard } from './openLinkedCard';
+import { openLinkedCard } from '../../queries/cardDetail';
+import { useApi } from '../../queries/session';
 
 export default function CardLinkScreen() {
   const router = useRouter();
   const params = useLocalSearchParams<{ id: string | string[] }>();
   const id = cardLinkId(params.id);
-  const token = useAuthStore((s) => s.token);
-  const serverUrl = useAuthStore((s) => s.serverUrl);
+  const signedIn = useAuthStore((s) => !!s.token && !!s.serverUrl);
+  const api = useApi();
 
   useEffect(() => {
     let alive = true;
     if (!id) {
       router.replace('/(app)/(tabs)/tasks');
-    } else if (token && serverUrl) {
-      void openLinkedCard(serverUrl, token, id).then(() => {
+    } else if (signedIn) {
+      void openLinkedCard(api, id).then(() => {
         if (alive) router.replace('/(app)/(tabs)/tasks');
       });
     } else {
@@ -30,7 +31,7 @@ export default function CardLinkScreen() {
     return () => {
       alive = false;
     };
-  }, [id, token, serverUrl, router]);
+  }, [id, signedIn, api, router]);
 
   return (
     <View style={{ flex: 1, backgroundColor: '#A00000', alignItems: 'center', justifyContent: 'center' }} testID="card-link">

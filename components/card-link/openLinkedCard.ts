@@ -1,21 +1,11 @@
 // Opening a linked card: shared by the card-link route and the deep-link handler.
-import { makeApi } from '../../lib/api';
-import { cardEndpoints, paths, type Project } from '../../lib/records';
-import { useProjectStore, type OwnerType } from '../../stores/project';
+import { openLinkedCard as openThrough } from '../../queries/cardDetail';
+import { sessionApi, sessionKeyNow } from '../../queries/session';
 
-/** Opens the linked card's project and marks the card pending; any failure leaves both as they were. */
-export async function openLinkedCard(serverUrl: string, token: string, cardId: string): Promise<boolean> {
-  const api = makeApi(serverUrl, token);
-  try {
-    const card = await cardEndpoints(api).card(cardId, { silent: true });
-    if (!card || typeof card.project_id !== 'string') return false;
-    const project = await api<Project>('GET', paths.project(card.project_id), undefined, { silent: true });
-    if (!project || typeof project.id !== 'string') return false;
-    const store = useProjectStore.getState();
-    store.setCurrentProject(project.id, project.name, project.owner_type as OwnerType, project.owner_id);
-    store.setPendingCard(cardId);
-    return true;
-  } catch {
-    return false;
-  }
+/**
+ * Opens the linked card's project and marks the card pending; any failure leaves both as they were. The call goes
+ * through the signed-in session's call function: the address and token handed in are the ones it holds.
+ */
+export function openLinkedCard(_serverUrl: string, _token: string, cardId: string): Promise<boolean> {
+  return openThrough(sessionApi(sessionKeyNow()), cardId);
 }

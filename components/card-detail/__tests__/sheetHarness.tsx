@@ -5,6 +5,7 @@ import { Animated } from 'react-native';
 import { QueryClientProvider } from '@tanstack/react-query';
 import { vi } from 'vitest';
 import { makeQueryClient } from '../../../lib/queryClient';
+import { useAuthStore } from '../../../stores/auth';
 import type { Card } from '../../../lib/records';
 import { CardDetail, type CardDetailProps } from '../CardDetail';
 
@@ -85,6 +86,8 @@ export function serveCard(server: FakeServer, id: string, extra: Record<string, 
 }
 
 export function mountSheet(first: Card | null, over: Partial<CardDetailProps> = {}) {
+  // The sheet calls the server through the signed-in session.
+  useAuthStore.setState({ serverUrl: SERVER, token: 'tok', user: { id: 'u1', name: 'Alice' } as any });
   const client = makeQueryClient();
   const updates: Array<Record<string, unknown>> = [];
   const props = (card: Card | null): CardDetailProps => ({

@@ -67,3 +67,41 @@ describe('a create whose outcome is unknown', () => {
     expect(s.updates.at(-1)).toMatchObject({ id: 'a', checklist_total: 1, checklist_done: 0 });
   }, 15000);
 });
+
+describe('a write to the card itself', () => {
+  it('sets the stopwatch up from the card read back after a 502, as from an answer, and tells the host', async () => {
+    serveCard(server, 'a', { stopwatch_total: 0 });
+    server.on('POST', '/api/cards/a/stopwatch/start', () => {
+      // The server starts it, and its answer is a 502.
+      server.on('GET', '/api/cards/a', { json: detailOf('a', { stopwatch_started_at: Date.now() - 60_000, stopwatch_total: 0 }) });
+      return { status: 502, text: 'bad gateway' };
+    });
+    const s = mountSheet(summary('a'));
+    await waitFor(() => expect(screen.getByTestId('card-title').textContent).toBe('Detail a'));
+    fireEvent.click(screen.getByTestId('sheet-stopwatch'));
+    await waitFor(() => expect(screen.getByTestId('sheet-stopwatch').getAttribute('aria-label')).toMatch(/^01:0\d, stop stopwatch$/));
+    expect(count('POST', '/api/cards/a/stopwatch/start')).toBe(1);
+    expect(s.updates.at(-1)).toMatchObject({ id: 'a', stopwatch_started_at: expect.any(Number) });
+  });
+
+  it('keeps the title editor open with what was typed while the save was on its way, and sends that next', async () => {
+    serveCard(server, 'a');
+    server.on('PATCH', '/api/cards/a', (body) => ({ json: detailOf('a', body), delayMs: -1 }));
+    mountSheet(summary('a'));
+    await waitFor(() => expect(screen.getByTestId('card-title').textContent).toBe('Detail a'));
+    fireEvent.click(screen.getByTestId('card-title'));
+    const field = screen.getByTestId('title-field') as HTMLTextAreaElement;
+    type(field, 'Réunion lundi');
+    fireEvent.click(screen.getByRole('button', { name: 'Save' }));
+    await waitFor(() => expect(count('PATCH', '/api/cards/a')).toBe(1));
+    type(field, 'Réunion lundi 9h');
+    server.release();
+    await waitFor(() => expect(screen.getByRole('button', { name: 'Save' }).getAttribute('aria-busy')).toBeNull());
+    expect((screen.getByTestId('title-field') as HTMLTextAreaElement).value).toBe('Réunion lundi 9h');
+    server.on('PATCH', '/api/cards/a', (body) => ({ json: detailOf('a', body) }));
+    fireEvent.click(screen.getByRole('button', { name: 'Save' }));
+    await waitFor(() => expect(screen.queryByTestId('title-field')).toBeNull());
+    expect(server.writes().map((w) => (w.body as any).title)).toEqual(['Réunion lundi', 'Réunion lundi 9h']);
+    expect(screen.getByTestId('card-title').textContent).toBe('Réunion lundi 9h');
+  });
+});
