@@ -6,7 +6,7 @@ import { useEffect } from 'react';
 import { useRouter } from 'expo-router';
 import { create } from 'zustand';
 import { hasSharedContent, type SharedContent } from '../lib/cards/share';
-import { useAuthStore } from '../stores/auth';
+import { useSignedIn } from '../queries/session';
 
 export type { SharedContent, SharedFile } from '../lib/cards/share';
 
@@ -42,10 +42,10 @@ export function useShareIntent(): { hasShareIntent: boolean; shareIntent: Shared
 
 export function ShareIntentRedirect() {
   const router = useRouter();
-  const token = useAuthStore((s) => s.token);
+  const signedIn = useSignedIn();
   const { hasShareIntent } = useShareIntent();
   useEffect(() => {
-    if (hasShareIntent && token) router.replace('/share-capture');
-  }, [hasShareIntent, token, router]);
+    if (hasShareIntent && signedIn) router.replace('/share-capture');
+  }, [hasShareIntent, signedIn, router]);
   return null;
 }

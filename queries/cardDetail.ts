@@ -22,15 +22,17 @@ import type { ApiFn } from '../lib/types';
 import { showToast } from '../stores/toast';
 import { useProjectStore, type OwnerType } from '../stores/project';
 import { commentsQuery } from './comments';
+import { labelsKey } from './labels';
+import { projectKey } from './projects';
 import { dataKey, useApi, useSessionKey, type SessionKey } from './session';
 import { recordScope, useRecordWrites, type RecordWrite, type WriteOutcome } from './write';
 
-// The project and its labels belong with the projects' own module once there is one; the sheet reads them here.
+// The project and its labels are the projects' and labels' own keys: the sheet reads the same records.
 export const cardDetailKeys = {
   card: (s: SessionKey, cardId: string) => dataKey(s, 'card', cardId),
   activities: (s: SessionKey, cardId: string) => dataKey(s, 'card', cardId, 'activities'),
-  project: (s: SessionKey, projectId: string) => dataKey(s, 'project', projectId),
-  projectLabels: (s: SessionKey, projectId: string) => dataKey(s, 'project', projectId, 'labels'),
+  project: projectKey,
+  projectLabels: labelsKey,
 };
 
 /** The detail with its lists made safe to read: anything not an array is an empty list. */

@@ -42,3 +42,15 @@ export function useApi(): ApiFn {
 export function dataKey<const P extends readonly unknown[]>(session: SessionKey, ...parts: P) {
   return [...session, ...parts] as const;
 }
+
+/** Whether a session is signed in (a server and a token), without handing the token out. */
+export function useSignedIn(): boolean {
+  return useAuthStore((s) => !!s.serverUrl && !!s.token);
+}
+
+/** What an image the server guards needs to be fetched: the server and the token of the moment. */
+export function usePictureAccess(): { serverUrl: string; token: string } {
+  const serverUrl = useAuthStore((s) => s.serverUrl) ?? '';
+  const token = useAuthStore((s) => s.token) ?? '';
+  return { serverUrl, token };
+}

@@ -4,16 +4,9 @@ import { useMemo } from 'react';
 import { useQuery, useQueryClient } from '@tanstack/react-query';
 import { asList, paths } from '../lib/records';
 import type { ApiFn, User } from '../lib/types';
-import { useAuthStore } from '../stores/auth';
 import { dataKey, useApi, useSessionKey, type SessionKey } from './session';
+export { usePictureAccess } from './session';
 import { recordScope, useRecordWrites, type WriteOutcome } from './write';
-
-/** What an avatar needs to fetch a picture the server guards: the server and the token of the moment. */
-export function usePictureAccess(): { serverUrl: string; token: string } {
-  const serverUrl = useAuthStore((s) => s.serverUrl) ?? '';
-  const token = useAuthStore((s) => s.token) ?? '';
-  return { serverUrl, token };
-}
 
 export const usersKey = (session: SessionKey) => dataKey(session, 'users');
 

@@ -12,7 +12,6 @@ import { useColors } from '../../session/theme';
 import { useReducedMotion } from '../../lib/useReducedMotion';
 import { shownColumnName } from '../../lib/records';
 import { buildPages, RENAME_HINT_KEYS } from '../../lib/board/columns';
-import { useAuthStore } from '../../stores/auth';
 import { useBoard } from '../../queries/board';
 import { useProjectChoice } from '../../queries/projectChoice';
 import { useProjectStore } from '../../stores/project';
@@ -31,6 +30,7 @@ import { useColumnKeys } from './useColumnKeys';
 import { useColumnRename } from './useColumnRename';
 import { useFirstPage } from './useFirstPage';
 import { usePaging } from './usePaging';
+import { usePictureAccess } from '../../queries/session';
 
 export default function TasksScreen() {
   const c = useColors();
@@ -42,8 +42,7 @@ export default function TasksScreen() {
   const reduced = useReducedMotion();
 
   // For the sheet and the pictures, which fetch with them.
-  const token = useAuthStore((s) => s.token) ?? '';
-  const serverUrl = useAuthStore((s) => s.serverUrl) ?? '';
+  const { serverUrl, token } = usePictureAccess();
   const currentProjectId = useProjectStore((s) => s.currentProjectId);
   const currentProjectName = useProjectStore((s) => s.currentProjectName);
   const pendingCardId = useProjectStore((s) => s.pendingCardId);

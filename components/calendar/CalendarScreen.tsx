@@ -11,7 +11,6 @@ import { useColors } from '../../session/theme';
 import type { Card } from '../../lib/records';
 import { shiftMonth } from '../../lib/board/calendar';
 import { cardsByDay, dayKey, monthGroups } from '../../lib/cards/calendar';
-import { useAuthStore } from '../../stores/auth';
 import { useProjectStore } from '../../stores/project';
 import { PullToRefresh } from '../PullToRefresh';
 import { CardDetail } from '../card-detail/CardDetail';
@@ -20,6 +19,7 @@ import { DayList } from './DayList';
 import { MonthGrid } from './MonthGrid';
 import { OverflowDialog } from './OverflowDialog';
 import { useCalendarCards } from '../../queries/calendar';
+import { usePictureAccess } from '../../queries/session';
 
 /** A card chosen in the day dialog opens once the dialog has gone. */
 export const OVERFLOW_OPEN_DELAY_MS = 100;
@@ -29,8 +29,7 @@ export default function CalendarScreen() {
   const { t } = useTranslation(undefined, { i18n });
   const insets = useSafeAreaInsets();
   // For the card sheet, which fetches with them.
-  const token = useAuthStore((s) => s.token) ?? '';
-  const serverUrl = useAuthStore((s) => s.serverUrl) ?? '';
+  const { serverUrl, token } = usePictureAccess();
   const projectId = useProjectStore((s) => s.currentProjectId);
 
   const [shown, setShown] = useState(() => {

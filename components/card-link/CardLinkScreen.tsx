@@ -4,16 +4,16 @@ import { useEffect } from 'react';
 import { ActivityIndicator, View } from 'react-native';
 import { useLocalSearchParams, useRouter } from 'expo-router';
 import { cardLinkId } from '../../lib/cards/links';
-import { useAuthStore } from '../../stores/auth';
 import { useProjectStore } from '../../stores/project';
 import { openLinkedCard } from '../../queries/cardDetail';
 import { useApi } from '../../queries/session';
+import { useSignedIn } from '../../queries/session';
 
 export default function CardLinkScreen() {
   const router = useRouter();
   const params = useLocalSearchParams<{ id: string | string[] }>();
   const id = cardLinkId(params.id);
-  const signedIn = useAuthStore((s) => !!s.token && !!s.serverUrl);
+  const signedIn = useSignedIn();
   const api = useApi();
 
   useEffect(() => {

@@ -10,12 +10,12 @@ import i18n from '../../i18n';
 import { useColors } from '../../session/theme';
 import { HISTORY_KEY, labelChoices, parseHistory, prepareSearch, pushHistory, type SearchCard } from '../../lib/cards/search';
 import type { Project } from '../../lib/records';
-import { useAuthStore } from '../../stores/auth';
 import { CardDetail } from '../card-detail/CardDetail';
 import { useSheetHost } from '../cards/useSheetHost';
 import { LabelChips, ProjectChips } from './SearchFilters';
 import { SearchResults } from './SearchResults';
 import { useSearchCards } from '../../queries/search';
+import { usePictureAccess } from '../../queries/session';
 
 const EMPTY: SearchCard[] = [];
 const NO_PROJECTS: Project[] = [];
@@ -34,8 +34,7 @@ export default function SearchScreen() {
   const router = useRouter();
   const insets = useSafeAreaInsets();
   // For the card sheet, which fetches with them.
-  const token = useAuthStore((s) => s.token) ?? '';
-  const serverUrl = useAuthStore((s) => s.serverUrl) ?? '';
+  const { serverUrl, token } = usePictureAccess();
 
   const [query, setQuery] = useState('');
   const [history, setHistory] = useState<string[]>([]);

@@ -10,10 +10,10 @@ import { useColors } from '../../session/theme';
 import { showToast } from '../../stores/toast';
 import type { CardSearchHit } from '../../lib/records';
 import { TITLE_MAX, UNNAMED_FILE, chooseShareProject, hasSharedContent, shareComment, sharedFields, type SharedFile } from '../../lib/cards/share';
-import { useAuthStore } from '../../stores/auth';
 import { useProjectStore } from '../../stores/project';
 import { useShareIntent } from '../ShareIntent';
 import { useCardSearch, useShareProjects, useShareWrites } from '../../queries/share';
+import { useSignedIn } from '../../queries/session';
 
 /** What a create whose answer was lost gives back: the user was told, the screen stays. */
 const NOT_CONFIRMED = -1;
@@ -24,7 +24,7 @@ export default function ShareCaptureScreen() {
   const router = useRouter();
   const insets = useSafeAreaInsets();
   // Signed out: nothing to capture into.
-  const token = useAuthStore((s) => s.token);
+  const signedIn = useSignedIn();
   const { shareIntent, resetShareIntent } = useShareIntent();
 
   const [title, setTitle] = useState('');
@@ -42,8 +42,8 @@ export default function ShareCaptureScreen() {
   const writes = useShareWrites();
 
   useEffect(() => {
-    if (!token) router.replace('/');
-  }, [token, router]);
+    if (!signedIn) router.replace('/');
+  }, [signedIn, router]);
 
   useEffect(() => {
     if (!hasSharedContent(shareIntent)) return;

@@ -25,6 +25,7 @@ import { useColors, useThemeMode } from '../../../session/theme';
 import { useCotisationAuFocus } from '../../../session/useCotisationAuFocus';
 import { useAuthStore } from '../../../stores/auth';
 import { useProfileWrites } from '../../../queries/profile';
+import { usePictureAccess } from '../../../queries/session';
 
 export default function SettingsScreen() {
   const { t, i18n } = useTranslation();
@@ -34,7 +35,7 @@ export default function SettingsScreen() {
   const themeMode = useThemeMode();
   const serverUrl = useAuthStore((s) => s.serverUrl);
   // Only for the picture's own request; server data goes through the profile's writes.
-  const token = useAuthStore((s) => s.token);
+  const { token } = usePictureAccess();
   const user = useAuthStore((s) => s.user);
   useCotisationAuFocus();
 
