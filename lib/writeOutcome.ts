@@ -1,6 +1,6 @@
-// Writes whose answer never said what happened (a 5xx or a dropped connection after the server may have
-// acted, a time-out, a success status with a page that is not JSON). The call function throws them as
-// outcome-unknown without a toast; the screen reads back what it wrote to and decides from the record.
+// Creates whose answer never said what happened (a 5xx or a dropped connection after the server may have
+// acted, a time-out, a success status with a page that is not JSON), and the one notice of a write that may
+// not have been saved. Writes to a record that exists are settled by the query layer's record writes.
 import i18n from '../i18n';
 import { isOutcomeUnknown } from './api';
 import { reportApiNotice } from './notices';
@@ -9,36 +9,12 @@ import { currentSession } from './session';
 /** Late reads after a read-back that showed nothing: a request held in transit may still land. */
 export const LATE_READS_MS = [5000, 15000] as const;
 
-/** Reads back the write's target: true when the write shows, false when it does not, null when unreadable. */
-export type ReadBack = () => Promise<boolean | null>;
-
-export interface SettleOptions {
-  /** Reads back what the write went to. */
-  check: ReadBack;
-  /** The write shows in a late read: the screen takes the new state (and may drop the kept text). */
-  onLateApplied?: () => void;
-  /** Ends the late reads, for a screen that went away or a user who wrote again. */
-  signal?: AbortSignal;
-  /** For tests: the waits of the late reads. */
-  lateReadsMs?: readonly number[];
-}
-
-export type Settled = 'applied' | 'notShown';
-
 /** Texts of the notices, through the dictionaries. */
 export const CREATE_NOTICES = { notShown: 'common.maybeNotSaved', unchecked: 'common.couldNotCheck' } as const;
 
 /** The one notice of a write whose answer was lost and which does not show on the server (yet). */
 export function sayMaybeNotSaved(): void {
   reportApiNotice({ message: i18n.t(CREATE_NOTICES.notShown), type: 'error' });
-}
-
-async function safeCheck(check: ReadBack): Promise<boolean | null> {
-  try {
-    return await check();
-  } catch {
-    return null;
-  }
 }
 
 function wait(ms: number, signal?: AbortSignal): Promise<boolean> {
@@ -54,52 +30,6 @@ function wait(ms: number, signal?: AbortSignal): Promise<boolean> {
     };
     signal?.addEventListener('abort', stop, { once: true });
   });
-}
-
-/**
- * Reads back once now. 'applied' when the write shows; otherwise 'notShown' at once, and the late reads go
- * on in the background, calling `onLateApplied` if one of them finds the write.
- */
-export async function settleUnknownWrite({
-  check,
-  onLateApplied,
-  signal,
-  lateReadsMs = LATE_READS_MS,
-}: SettleOptions): Promise<Settled> {
-  if ((await safeCheck(check)) === true) return 'applied';
-  void (async () => {
-    for (const ms of lateReadsMs) {
-      if (!(await wait(ms, signal))) return;
-      if ((await safeCheck(check)) === true) {
-        if (!signal?.aborted) onLateApplied?.();
-        return;
-      }
-    }
-  })();
-  return 'notShown';
-}
-
-export interface WriteOnceOptions<T> extends SettleOptions {
-  /** Sends the write through the call function. */
-  send: () => Promise<T>;
-}
-
-export type WriteResult<T> =
-  | { outcome: 'done'; value: T | undefined }
-  | { outcome: 'applied' }
-  | { outcome: 'notShown' };
-
-/**
- * Sends a write; on an outcome-unknown failure, reads back instead of reporting a failure. Any other error
- * (a refusal, a 4xx the server answered) is thrown to the caller as before.
- */
-export async function writeAndSettle<T>({ send, ...settle }: WriteOnceOptions<T>): Promise<WriteResult<T>> {
-  try {
-    return { outcome: 'done', value: await send() };
-  } catch (err) {
-    if (!isOutcomeUnknown(err)) throw err;
-    return { outcome: await settleUnknownWrite(settle) };
-  }
 }
 
 // ---------------------------------------------------------------------------
@@ -276,7 +206,8 @@ export function createWrites({ lateReadsMs = LATE_READS_MS, notice, ownRecords =
           return { outcome: 'found', record: seen };
         }
         lateReads(key, entry);
-        tell(CREATE_NOTICES.notShown);
+        if (notice) tell(CREATE_NOTICES.notShown);
+        else sayMaybeNotSaved();
         return { outcome: 'notShown' };
       }
       // No record in the answer (the session ended on the way): nothing to show, and the field keeps its text.

@@ -3,7 +3,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 vi.mock('../../i18n', () => ({ default: { t: (key: string) => `t(${key})` } }));
 
 import { QueryClient } from '@tanstack/react-query';
-import { makeApi } from '../../lib/api';
+import { makeApi, markOutcomeUnknown } from '../../lib/api';
 import { onApiNotice } from '../../lib/notices';
 import { recordScope, writeRecord, type RecordWrite, type WriteOutcome } from '../write';
 
@@ -246,5 +246,52 @@ describe('a read-back', () => {
     expect(server.wire).toEqual(['POST /api/cards/1/stopwatch/start {}', 'GET /api/cards/1', 'GET /api/cards/1']);
     expect(field.open).toBe(false);
     expect(shown.value?.stopwatch_started_at).toBe(1000);
+  });
+});
+
+describe('settling a write whose answer was lost', () => {
+  const lost = async (): Promise<CardRecord | null> => {
+    throw Object.assign(markOutcomeUnknown(new Error('502')));
+  };
+  const record = (shows: boolean) => ({ id: '1', title: shows ? 'new' : 'old', column_id: 'inbox', stopwatch_started_at: null });
+
+  it.each([
+    { name: 'shown at once', reads: [true], outcome: 'applied', late: 0, calls: 1 },
+    { name: 'shown at the first late read', reads: [false, true], outcome: 'notShown', late: 1, calls: 2 },
+    { name: 'shown at the second late read, after an unreadable one', reads: [false, null, true], outcome: 'notShown', late: 1, calls: 3 },
+    { name: 'never shown', reads: [false, false, false], outcome: 'notShown', late: 0, calls: 3 },
+    { name: 'a read that throws counts as unreadable', reads: ['throw', false, true], outcome: 'notShown', late: 1, calls: 3 },
+  ] as const)('$name', async ({ reads, outcome, late, calls }) => {
+    let i = 0;
+    const readBack = vi.fn(async () => {
+      const r = reads[i++];
+      if (r === 'throw') throw new Error('read failed');
+      return r === null ? null : record(r);
+    });
+    const close = vi.fn();
+    const result = await writeRecord(client, api, { scope, send: lost, readBack, shows: (c) => c.title === 'new', lateReads: true, close });
+    expect(result.outcome).toBe(outcome);
+    await vi.advanceTimersByTimeAsync(4999);
+    expect(readBack).toHaveBeenCalledTimes(1);
+    await vi.advanceTimersByTimeAsync(20000);
+    expect(readBack).toHaveBeenCalledTimes(calls);
+    // Closed once the write shows: at once, or by the late read that finds it.
+    expect(close).toHaveBeenCalledTimes(outcome === 'applied' ? 1 : late);
+  });
+
+  it('stops its late reads when the screen goes', async () => {
+    const readBack = vi.fn(async () => record(false));
+    const stop = new AbortController();
+    await writeRecord(client, api, { scope, send: lost, readBack, lateReads: true, shows: () => false }, { signal: stop.signal });
+    stop.abort();
+    await vi.advanceTimersByTimeAsync(30000);
+    expect(readBack).toHaveBeenCalledTimes(1);
+  });
+
+  it('passes a refusal through and reads back nothing', async () => {
+    const readBack = vi.fn(async () => record(true));
+    await expect(writeRecord(client, api, { scope, send: async () => Promise.reject(new Error('refused')), readBack })).rejects.toThrow('refused');
+    expect(readBack).not.toHaveBeenCalled();
+    expect(notices).toEqual([]);
   });
 });
