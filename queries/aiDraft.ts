@@ -8,7 +8,6 @@ import { cardEndpoints, type Card, type CardDetailRecord, type Label } from '../
 import type { CreateWrites } from '../lib/writeOutcome';
 import type { ApiFn } from '../lib/types';
 import { recordScope, useRecordWrites, type RecordWrite, type WriteOutcome } from './write';
-
 import { useCreateWrites } from '../lib/useCreateWrites';
 import { useApi } from './session';
 

@@ -1,11 +1,11 @@
 // A project's labels: the list (the card sheet reads the same key), a label's edit and its deletion.
 import { useMemo } from 'react';
-import { useQuery, useQueryClient } from '@tanstack/react-query';
+import { useQuery } from '@tanstack/react-query';
 import { asList, paths, type Label } from '../lib/records';
 import type { ApiFn } from '../lib/types';
 import type { Editor, RoadContext } from './projects';
 import { dataKey, useApi, useSessionKey, type SessionKey } from './session';
-import { recordScope, useRecordWrites, type RecordWrite, type WriteOutcome } from './write';
+import { recordScope, useResourceWrites, type RecordWrite, type WriteOutcome } from './write';
 
 export const labelsKey = (session: SessionKey, projectId: string) => dataKey(session, 'project', projectId, 'labels');
 
@@ -45,10 +45,7 @@ export function labelEditRoad(
 }
 
 export function useLabelWrites(projectId: string | null) {
-  const api = useApi();
-  const session = useSessionKey();
-  const client = useQueryClient();
-  const write = useRecordWrites(api);
+  const { api, session, client, write } = useResourceWrites();
   return useMemo(() => {
     const ctx = { client, api, session };
     return {

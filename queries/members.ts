@@ -1,14 +1,12 @@
 // Members of a project and of an organisation: they live in the group's detail, so a write's read-back is
 // the detail read again, and what it finds replaces the detail shown.
 import { useMemo } from 'react';
-import { useQueryClient } from '@tanstack/react-query';
 import { asList, paths, type Organisation, type OrganisationMember, type Project, type ProjectMember } from '../lib/records';
 import type { ApiFn } from '../lib/types';
 import { organisationKey, readOrganisation } from './organisations';
 import { projectKey, readProject } from './projects';
-import { useApi, useSessionKey } from './session';
 import { findUserId } from './users';
-import { recordScope, useRecordWrites, type WriteOutcome } from './write';
+import { recordScope, useResourceWrites, type WriteOutcome } from './write';
 
 /** The project's members for a read-back, silent: null when they cannot be read. */
 export async function readProjectMembers(api: ApiFn, projectId: string): Promise<ProjectMember[] | null> {
@@ -29,10 +27,7 @@ export function addProjectMemberRoad(api: ApiFn, projectId: string, userId: stri
 }
 
 export function useProjectMemberWrites(projectId: string | null) {
-  const api = useApi();
-  const session = useSessionKey();
-  const client = useQueryClient();
-  const write = useRecordWrites(api);
+  const { api, session, client, write } = useResourceWrites();
   return useMemo(() => {
     const road = (userId: string, fields: string[], send: (call: ApiFn) => Promise<unknown>, shows: (members: ProjectMember[]) => boolean) =>
       write<Project>({
@@ -69,10 +64,7 @@ export function useProjectMemberWrites(projectId: string | null) {
 }
 
 export function useOrganisationMemberWrites(orgId: string) {
-  const api = useApi();
-  const session = useSessionKey();
-  const client = useQueryClient();
-  const write = useRecordWrites(api);
+  const { api, session, client, write } = useResourceWrites();
   return useMemo(() => {
     const road = (userId: string, fields: string[], send: (call: ApiFn) => Promise<unknown>, shows: (members: OrganisationMember[]) => boolean) =>
       write<Organisation>({

@@ -1,7 +1,7 @@
 // Notifications: the active list and the archive, their writes (mark read, archive, one or all), the unread
 // counter of the tab bar (its state stays in the notification store) and the load of that count at a sign-in.
 import { useCallback, useMemo } from 'react';
-import { useQuery, useQueryClient } from '@tanstack/react-query';
+import { useQuery } from '@tanstack/react-query';
 import { unreadIn, type NotificationLists } from '../lib/notifications';
 import { asList, firstColumnOfType, paths, projectColumns, type Card, type Notification, type Project } from '../lib/records';
 import type { CreateWrites } from '../lib/writeOutcome';
@@ -9,7 +9,7 @@ import type { ApiFn } from '../lib/types';
 import { useAuthStore } from '../stores/auth';
 import { useNotifStore } from '../stores/notif';
 import { dataKey, sessionApi, sessionKeyNow, useApi, useSessionKey, type SessionKey } from './session';
-import { recordScope, useRecordWrites, type WriteOutcome } from './write';
+import { recordScope, useResourceWrites, type WriteOutcome } from './write';
 
 export const notificationsKey = (session: SessionKey) => dataKey(session, 'notifications');
 
@@ -75,10 +75,7 @@ export function useNotificationsQuery() {
  * and the counter follows them.
  */
 export function useNotificationWrites() {
-  const api = useApi();
-  const session = useSessionKey();
-  const client = useQueryClient();
-  const write = useRecordWrites(api);
+  const { api, session, client, write } = useResourceWrites();
   const key = useMemo(() => notificationsKey(session), [session]);
   const current = useCallback(() => client.getQueryData<NotificationLists>(key) ?? EMPTY, [client, key]);
   const update = useCallback(

@@ -1,13 +1,13 @@
 // Organisations: the list (the project list groups by it too), one organisation's detail (project settings
 // read its members under the same key), its creation, its deletion and its invitations.
 import { useMemo } from 'react';
-import { useQuery, useQueryClient } from '@tanstack/react-query';
+import { useQuery } from '@tanstack/react-query';
 import { asList, paths, type Organisation } from '../lib/records';
 import type { ApiFn } from '../lib/types';
 import { useOrgStore } from '../stores/org';
 import { followRemoval } from './projects';
 import { dataKey, useApi, useSessionKey, type SessionKey } from './session';
-import { recordScope, useRecordWrites, type WriteOutcome } from './write';
+import { recordScope, useResourceWrites, type WriteOutcome } from './write';
 
 export const organisationsKey = (session: SessionKey) => dataKey(session, 'organisations');
 export const organisationKey = (session: SessionKey, id: string) => dataKey(session, 'organisation', id);
@@ -50,10 +50,7 @@ export async function readOrganisation(api: ApiFn, id: string): Promise<Organisa
 }
 
 export function useOrganisationWrites() {
-  const api = useApi();
-  const session = useSessionKey();
-  const client = useQueryClient();
-  const write = useRecordWrites(api);
+  const { api, session, client, write } = useResourceWrites();
   return useMemo(
     () => ({
       /** The create's send and list, for `createWrites`. */

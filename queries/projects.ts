@@ -1,7 +1,7 @@
 // Projects: the list, one project's detail (the card sheet and project settings read the same key), the
 // rename and the deletion, and what follows a removal for the board and the preferred project.
 import { useMemo } from 'react';
-import { useQuery, useQueryClient, type QueryClient } from '@tanstack/react-query';
+import { useQuery, type QueryClient } from '@tanstack/react-query';
 import { projectAfterRemoval } from '../lib/projects/rules';
 import { asList, paths, type Project } from '../lib/records';
 import type { ApiFn } from '../lib/types';
@@ -11,7 +11,7 @@ import { useProjectStore, type OwnerType } from '../stores/project';
 import { queryClient } from '../lib/queryClient';
 import { savePrefs } from './prefs';
 import { dataKey, sessionKeyNow, useApi, useSessionKey, type SessionKey } from './session';
-import { recordScope, useRecordWrites, type RecordWrite, type WriteOutcome } from './write';
+import { recordScope, useResourceWrites, type RecordWrite, type WriteOutcome } from './write';
 
 export const projectsKey = (session: SessionKey) => dataKey(session, 'projects');
 export const projectKey = (session: SessionKey, id: string) => dataKey(session, 'project', id);
@@ -139,10 +139,7 @@ export function removeRoad({ client, api, session }: RoadContext, id: string): R
 }
 
 export function useProjectWrites() {
-  const api = useApi();
-  const session = useSessionKey();
-  const client = useQueryClient();
-  const write = useRecordWrites(api);
+  const { api, session, client, write } = useResourceWrites();
   return useMemo(() => {
     const ctx = { client, api, session };
     return {

@@ -1,12 +1,12 @@
 // Accounts: the server administrator's list and changes (server role, active state), and the lookup of a
 // user by e-mail address.
 import { useMemo } from 'react';
-import { useQuery, useQueryClient } from '@tanstack/react-query';
+import { useQuery } from '@tanstack/react-query';
 import { asList, paths } from '../lib/records';
 import type { ApiFn, User } from '../lib/types';
 import { dataKey, useApi, useSessionKey, type SessionKey } from './session';
 export { usePictureAccess } from './session';
-import { recordScope, useRecordWrites, type WriteOutcome } from './write';
+import { recordScope, useResourceWrites, type WriteOutcome } from './write';
 
 export const usersKey = (session: SessionKey) => dataKey(session, 'users');
 
@@ -29,10 +29,7 @@ export async function findUserId(api: ApiFn, email: string): Promise<string | nu
 export type UserChange = { is_active?: boolean; role?: string };
 
 export function useUserWrites() {
-  const api = useApi();
-  const session = useSessionKey();
-  const client = useQueryClient();
-  const write = useRecordWrites(api);
+  const { api, session, client, write } = useResourceWrites();
   return useMemo(
     () => ({
       change: (id: string, body: UserChange): Promise<WriteOutcome<User>> =>

@@ -7,6 +7,7 @@ import { useIsMutating, useQueryClient, type Mutation, type QueryClient } from '
 import { isOutcomeUnknown, isSuperseded } from '../lib/api';
 import { LATE_READS_MS, sayMaybeNotSaved } from '../lib/writeOutcome';
 import type { ApiFn, ApiOptions } from '../lib/types';
+import { useApi, useSessionKey } from './session';
 
 /** The records that take writes one at a time. */
 export type RecordKind =
@@ -200,6 +201,15 @@ export function useRecordWrites(api: ApiFn, lateReadsMs?: readonly number[]) {
 }
 
 export type WriteFn = ReturnType<typeof useRecordWrites>;
+
+/** What a resource's writes need: the session's call function and key, the query client and the writer. */
+export function useResourceWrites() {
+  const api = useApi();
+  const session = useSessionKey();
+  const client = useQueryClient();
+  const write = useRecordWrites(api);
+  return { api, session, client, write };
+}
 
 /** Whether a write to the record is under way or waiting: its controls show it. */
 export function useRecordBusy(scope: string | null): boolean {
