@@ -1,17 +1,15 @@
 // The attachments' actions: upload, delete (clearing the cover it was), downloads and viewers.
 import { useCallback, useEffect, useRef, useState } from 'react';
-import { uploadFile } from '../../lib/api';
 import { confirmAsync, notify } from '../../lib/dialogs';
 import { showToast } from '../../stores/toast';
-import { paths, type Attachment } from '../../lib/records';
+import type { Attachment } from '../../lib/records';
 import { deleteAttachmentRoad } from '../../queries/cardDetail';
-import { DEFAULT_MEDIA_TYPE } from '../../lib/cards/attachments';
-import { downloadAttachment, fetchAttachmentUrl } from './attachmentFiles';
+import { downloadAttachment, fetchAttachmentUrl, uploadRoad } from '../../queries/attachments';
 import type { SheetCtx } from './sheetContext';
 import { useBusy } from './useBusy';
 
 export function useAttachments(ctx: SheetCtx) {
-  const { detail, updateDetail, api, readOnly, serverUrl, token, t, onCardUpdated } = ctx;
+  const { detail, updateDetail, readOnly, t } = ctx;
   const [uploading, setUploading] = useState(false);
   const [loadingId, setLoadingId] = useState<string | null>(null);
   const [imageShown, setImageShown] = useState<Attachment | null>(null);
@@ -42,18 +40,8 @@ export function useAttachments(ctx: SheetCtx) {
       setUploading(true);
       try {
         await ctx.writes.press<Attachment>({
-          target: 'attachments:' + cardId,
-          fields: { filename: name, size: content.size },
-          send: async () => {
-            const form = new FormData();
-            form.append('file', new Blob([content], { type: type || DEFAULT_MEDIA_TYPE }), name);
-            const made = await uploadFile<Attachment>(serverUrl, paths.cardAttachments(cardId), form);
-            return made && typeof made === 'object' ? made : null;
-          },
+          ...uploadRoad(cardId, content, name, type),
           list: async () => (await ctx.reloadCard())?.attachments ?? null,
-          id: (x) => x.id,
-          // A file of that name and size that was not on the card is this one (a size the server leaves out matches).
-          matches: (x) => x.filename === name && (typeof x.size !== 'number' || x.size === content.size),
           known: () => (ctx.detail?.attachments ?? []).map((x) => x.id),
           show: (made) => updateDetail((d) => (d.id !== cardId || (d.attachments ?? []).some((x) => x.id === made.id) ? d : { ...d, attachments: [...(d.attachments ?? []), made] })),
         });
@@ -64,7 +52,7 @@ export function useAttachments(ctx: SheetCtx) {
         setUploading(false);
       }
     },
-    [cardId, ctx, readOnly, serverUrl, t, updateDetail],
+    [cardId, ctx, readOnly, t, updateDetail],
   );
 
   const busy = useBusy();
@@ -83,12 +71,12 @@ export function useAttachments(ctx: SheetCtx) {
   const download = useCallback(
     async (a: Attachment) => {
       try {
-        await downloadAttachment(serverUrl, token, a);
+        await downloadAttachment(a);
       } catch {
         notify(t('common.error'), t('cardDetail.downloadFailed'));
       }
     },
-    [serverUrl, t, token],
+    [t],
   );
 
   const latestVideo = useRef(0);
@@ -97,7 +85,7 @@ export function useAttachments(ctx: SheetCtx) {
       const n = ++latestVideo.current;
       setLoadingId(a.id);
       try {
-        const url = await fetchAttachmentUrl(serverUrl, token, a);
+        const url = await fetchAttachmentUrl(a);
         if (n === latestVideo.current) setVideo({ attachment: a, url });
         else URL.revokeObjectURL(url);
       } catch {
@@ -106,7 +94,7 @@ export function useAttachments(ctx: SheetCtx) {
         setLoadingId((id) => (id === a.id ? null : id));
       }
     },
-    [serverUrl, t, token],
+    [t],
   );
 
   return {
