@@ -1,8 +1,9 @@
 // A project's labels: the list (the card sheet reads the same key), a label's edit and its deletion.
 import { useMemo } from 'react';
 import { useQuery } from '@tanstack/react-query';
-import { asList, paths, type Label } from '../lib/records';
+import { asList, cardEndpoints, paths, type Label } from '../lib/records';
 import type { ApiFn } from '../lib/types';
+import type { CreateRoad } from '../lib/writeOutcome';
 import type { Editor, RoadContext } from './projects';
 import { dataKey, useApi, useSessionKey, type SessionKey } from './session';
 import { recordScope, useResourceWrites, type RecordWrite, type WriteOutcome } from './write';
@@ -66,4 +67,16 @@ export function useLabelWrites(projectId: string | null) {
         }),
     };
   }, [api, session, client, write, projectId]);
+}
+
+/** A new label of the project, as a create: what it sends, and what tells it among the project's labels. */
+export function createLabelRoad(api: ApiFn, projectId: string, name: string, color: string): Pick<CreateRoad<Label>, 'target' | 'fields' | 'send' | 'id' | 'matches'> {
+  return {
+    target: 'labels:' + projectId,
+    // The colour is part of what is sent: the same name in another colour is another label.
+    fields: { name, color },
+    send: () => cardEndpoints(api).createLabel(projectId, name, color),
+    id: (l) => l.id,
+    matches: (l) => l.name === name && String(l.color).toLowerCase() === color.toLowerCase(),
+  };
 }

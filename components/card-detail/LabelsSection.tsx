@@ -1,7 +1,8 @@
 // Labels of the card: the chips row, and the project's labels sheet with the new-label form.
 import { useRef, useState, type ReactNode } from 'react';
 import { Pressable, StyleSheet, Text, TextInput, View } from 'react-native';
-import { cardEndpoints, sortLabels, type Label } from '../../lib/records';
+import { sortLabels, type Label } from '../../lib/records';
+import { createLabelRoad } from '../../queries/labels';
 import { cardLabelRoad } from '../../queries/cardDetail';
 import { useKeyboardLayer } from '../../lib/keyboardLayers';
 import { textOnTint } from '../../lib/theme';
@@ -113,13 +114,8 @@ export function useNewLabelForm(ctx: SheetCtx, addCardLabel: (label: Label) => P
       const sentColor = color;
       try {
         await ctx.writes.press<Label>({
-          target: 'labels:' + ctx.projectId,
-          // The colour is part of what is sent: the same name in another colour is another label.
-          fields: { name: trimmed, color: sentColor },
-          send: () => cardEndpoints(ctx.api).createLabel(ctx.projectId, trimmed, sentColor),
+          ...createLabelRoad(ctx.api, ctx.projectId, trimmed, sentColor),
           list: ctx.reloadProjectLabels,
-          id: (l) => l.id,
-          matches: (l) => l.name === trimmed && String(l.color).toLowerCase() === sentColor.toLowerCase(),
           known: () => ctx.projectLabels.map((l) => l.id),
           show: (label) => {
             ctx.setProjectLabels((labels) => (labels.some((l) => l.id === label.id) ? labels : [...labels, label]));
