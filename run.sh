@@ -79,7 +79,7 @@ web_build_needed() {
   [ -f dist/index.html ] && [ -f "$STAMP" ] || return 0
   [ "$(cat "$STAMP")" == "$(printf "%s" "$SETTINGS")" ] || return 0
   local newer
-  newer=$(find app components lib stores i18n assets public scripts/build-web.mjs package.json package-lock.json \
+  newer=$(find app components queries session lib stores i18n assets public scripts/build-web.mjs package.json package-lock.json \
     app.json tsconfig.json -type f -newer "$STAMP" ! -path '*/__tests__/*' ! -name '*.test.ts' ! -name '*.test.tsx' \
     -print -quit 2>/dev/null)
   [ -n "$newer" ]
