@@ -82,14 +82,25 @@ export function checklistRoads(api: ApiFn, w: Pick<CardWrites, 'changed'>, reloa
 }
 
 /**
- * Adds items to a checklist all at once (the AI checklist); each settles on its own. `lost`: some answer never said
- * what happened, and the user has been told the items may not have been saved.
+ * Adds items to a checklist all at once (the AI checklist); each settles on its own. An item whose answer never
+ * said what happened is looked for in the card read back (`readBack`); `lost`: some item does not show there (or
+ * the card could not be read), and the user has been told the items may not have been saved.
  */
-export async function addItemsAtOnce(api: ApiFn, checklistId: string, texts: readonly string[]): Promise<{ created: ChecklistItem[]; lost: boolean }> {
+export async function addItemsAtOnce(
+  api: ApiFn,
+  checklistId: string,
+  texts: readonly string[],
+  readBack: () => Promise<CardDetailRecord | null>,
+): Promise<{ created: ChecklistItem[]; lost: boolean }> {
   const ep = cardEndpoints(api);
   const settled = await Promise.allSettled(texts.map((text) => ep.addItem(checklistId, text)));
   const created = settled.flatMap((s) => (s.status === 'fulfilled' && s.value ? [s.value as ChecklistItem] : []));
-  const lost = settled.some((s) => s.status === 'rejected' && isOutcomeUnknown(s.reason));
+  const unknown = texts.filter((_, i) => settled[i].status === 'rejected' && isOutcomeUnknown((settled[i] as PromiseRejectedResult).reason));
+  if (unknown.length === 0) return { created, lost: false };
+  const card = await readBack().catch(() => null);
+  const items = card?.checklists.find((c) => c.id === checklistId)?.items ?? null;
+  const shown = (text: string) => !!items && items.some((it) => it.text.trim() === text.trim());
+  const lost = !unknown.every(shown);
   if (lost) sayMaybeNotSaved();
   return { created, lost };
 }

@@ -154,12 +154,12 @@ export function ChecklistAiButton({ ctx }: { ctx: SheetCtx }) {
       if (made.outcome === 'notShown' || made.outcome === 'unchecked') return;
       const checklist = made.record;
       if (!checklist || typeof checklist.id !== 'string') throw new Error('No checklist in the answer');
-      const { created, lost } = await addItemsAtOnce(ctx.api, checklist.id, items);
+      let readBack: CardDetailRecord | null = null;
+      const { created, lost } = await addItemsAtOnce(ctx.api, checklist.id, items, async () => (readBack = await ctxRef.current.reloadCard()));
       // What was created stays on screen, so pressing again does not make a second checklist; items whose answer
-      // was lost are read back with the card.
+      // was lost were read back with the card, which the sheet then shows.
       if (stillShown()) {
-        const fresh = lost ? await ctxRef.current.reloadCard() : null;
-        if (!fresh) {
+        if (!readBack) {
           reportChecklistCounts(
             ctxRef.current,
             ctxRef.current.updateDetail((d) =>
