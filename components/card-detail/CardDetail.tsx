@@ -5,7 +5,7 @@ import { useTranslation } from 'react-i18next';
 import i18n from '../../i18n';
 import { ActivityIndicator, Animated, ScrollView, StyleSheet, View } from 'react-native';
 import { useKeyboardLayer } from '../../lib/keyboardLayers';
-import { useSheetFocus } from '../../lib/modalView';
+import { useModalFocus } from '../../lib/modalView';
 import { bandeauLectureSeule } from '../../lib/cotisation';
 import type { Card } from '../../lib/records';
 import ReadOnlyBanner from '../ReadOnlyBanner';
@@ -61,8 +61,8 @@ function CardSheet(props: CardDetailProps & { card: Card; unsent: { current: num
   // While open, the sheet is the page's top surface: Escape closes it (the sheet's way out, which asks
   // before dropping typed text), Tab stays among its controls.
   useKeyboardLayer(true, ctx.onClose, () => root.current as unknown as HTMLElement | null);
-  // A dialog named by the card's title; the board beside it is hidden while it is open.
-  useSheetFocus(useOpening(expandAnim), () => root.current as unknown as HTMLElement | null, true);
+  // A dialog named by the card's title; the page behind it is out of reach while it is open.
+  useModalFocus(useOpening(expandAnim), () => root.current as unknown as HTMLElement | null);
 
   return (
     <Animated.View
