@@ -59,7 +59,7 @@ export function AnnouncementModal({
           }}
         >
           {announcement.icon ? (
-            <Text importantForAccessibility="no" aria-hidden style={{ fontSize: 44, marginBottom: 8 }}>
+            <Text importantForAccessibility="no" aria-hidden style={{ fontSize: 44, marginBottom: 8, color: colors.text }}>
               {announcement.icon}
             </Text>
           ) : null}
