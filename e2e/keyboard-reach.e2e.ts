@@ -105,6 +105,8 @@ describe('focus back to the opener', () => {
     // The bottom bar is behind the sheet too.
     expect(await page.locator(BOTTOM_BAR).evaluate((bar) => !!bar.closest('[inert]'))).toBe(true);
     await close(page);
+    // At once, in the same turn as the key or the press: the board is given back before the sheet has faded.
+    expect(await focusNow(page)).toMatchObject({ where: 'tasks-screen', mark: 'opener', hidden: false });
     await page.getByTestId('card-detail').waitFor({ state: 'detached' });
     await waitForMarkFocused(page);
     await page.keyboard.press('Tab');
