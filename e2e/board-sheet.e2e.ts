@@ -239,8 +239,10 @@ describe('sections', () => {
     const created = await waitForRequest('POST', `/api/projects/${file.w.project(PERSO).id}/labels`);
     expect(created.json).toEqual({ name: 'Jardin', color: '#22c55e' });
     await waitForRequest('POST', `/api/cards/${card.id}/labels`);
-    await page.getByRole('button', { name: 'Jardin, remove label' }).waitFor();
+    // On the card behind the open labels sheet (out of the accessibility tree meanwhile), then reachable once it closes.
+    await page.getByTestId('card-labels').locator('[aria-label="Jardin, remove label"]').waitFor();
     await page.getByTestId('labels-sheet-backdrop').click();
+    await page.getByRole('button', { name: 'Jardin, remove label' }).waitFor();
     await page.getByTestId('card-close').click();
     await page.waitForSelector('[data-testid="card-detail"]', { state: 'detached' });
     const chips = await page.getByTestId('tile-' + card.id).innerText();
@@ -439,9 +441,10 @@ describe('keyboard and mouse', () => {
     await page.getByPlaceholder('Label name...').fill('Clavier');
     await page.getByPlaceholder('Label name...').press('Enter');
     expect((await waitForRequest('POST', `/api/projects/${file.w.project(PERSO).id}/labels`)).json).toEqual({ name: 'Clavier', color: '#6366f1' });
-    await page.getByRole('button', { name: 'Clavier, remove label' }).waitFor();
+    await page.getByTestId('card-labels').locator('[aria-label="Clavier, remove label"]').waitFor();
     await page.keyboard.press('Escape');
     await page.getByTestId('labels-sheet').waitFor({ state: 'detached' });
+    await page.getByRole('button', { name: 'Clavier, remove label' }).waitFor();
     expect(await page.getByTestId('card-detail').count()).toBe(1);
     await page.keyboard.press('Escape');
     await page.waitForSelector('[data-testid="card-detail"]', { state: 'detached' });
