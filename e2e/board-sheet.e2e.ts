@@ -347,10 +347,10 @@ describe('drawn as written, in the palette', () => {
   });
 
   it.each([
-    { scheme: 'dark', title: 'Appeler le plombier', glyph: '▶' },
-    { scheme: 'dark', title: "Préparer la réunion d'équipe", glyph: '⏹' },
-    { scheme: 'light', title: 'Appeler le plombier', glyph: '▶' },
-    { scheme: 'light', title: "Préparer la réunion d'équipe", glyph: '⏹' },
+    { scheme: 'dark', title: 'Appeler le plombier', glyph: '▶\uFE0E' },
+    { scheme: 'dark', title: "Préparer la réunion d'équipe", glyph: '■' },
+    { scheme: 'light', title: 'Appeler le plombier', glyph: '▶\uFE0E' },
+    { scheme: 'light', title: "Préparer la réunion d'équipe", glyph: '■' },
   ] as const)("the stopwatch's $glyph in the $scheme theme: the time's colour, at 3:1 at least on its pill", async ({ scheme, title, glyph }) => {
     file.app = await openApp(file.b.browser, {
       signedIn: file.w.session,

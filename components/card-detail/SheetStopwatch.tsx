@@ -96,7 +96,8 @@ export function SheetStopwatchBadge({ ctx }: { ctx: SheetCtx }) {
       testID="sheet-stopwatch"
     >
       <Text aria-hidden style={{ fontSize: 14, color: s.running ? c.brandText : c.textSecondary }} testID="sheet-stopwatch-glyph">
-        {s.running ? '⏹' : '▶'}
+        {/* Marks the text fonts have, drawn in the colour given (the stop sign exists only as a colour emoji). */}
+        {s.running ? '■' : '▶\uFE0E'}
       </Text>
       <Text style={{ fontSize: 13, fontWeight: '600', color: s.running ? c.brandText : c.textSecondary }} testID="sheet-stopwatch-time">
         {formatSheetTime(s.seconds)}
