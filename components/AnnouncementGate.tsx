@@ -1,5 +1,5 @@
 // The announcements overlay: at each start, the first announcement this device has not seen, in a bottom sheet.
-import { useEffect, useState } from 'react';
+import { useEffect, useRef, useState } from 'react';
 import { Modal, Pressable, Text, View } from 'react-native';
 import { useSafeAreaInsets } from 'react-native-safe-area-context';
 import {
@@ -9,6 +9,7 @@ import {
   nextUnseenAnnouncement,
 } from '../lib/announcements';
 import { ouvrirLien } from '../lib/links';
+import { useModalFocus } from '../lib/modalView';
 import type { Announcement } from '../lib/types';
 
 export interface AnnouncementGateColors {
@@ -29,6 +30,8 @@ export function AnnouncementModal({
   onClose: () => void;
 }) {
   const insets = useSafeAreaInsets();
+  const dialog = useRef<View>(null);
+  useModalFocus(true, () => dialog.current as unknown as HTMLElement | null);
   const url = announcement.cta_url;
   const main = () => {
     onClose();
@@ -39,6 +42,7 @@ export function AnnouncementModal({
       {/* A press on the backdrop does nothing: the sheet closes only through its buttons. */}
       <View testID="announcement-backdrop" style={{ flex: 1, backgroundColor: 'rgba(0,0,0,0.6)', justifyContent: 'flex-end' }}>
         <View
+          ref={dialog}
           testID="announcement"
           accessibilityViewIsModal
           role="dialog"
@@ -55,7 +59,7 @@ export function AnnouncementModal({
           }}
         >
           {announcement.icon ? (
-            <Text importantForAccessibility="no" aria-hidden style={{ fontSize: 44, marginBottom: 8 }}>
+            <Text importantForAccessibility="no" aria-hidden style={{ fontSize: 44, marginBottom: 8, color: colors.text }}>
               {announcement.icon}
             </Text>
           ) : null}

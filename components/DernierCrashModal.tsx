@@ -1,8 +1,9 @@
 // Shows the last crash at start until the user closes it.
-import { useEffect, useState } from 'react';
+import { useEffect, useRef, useState } from 'react';
 import { Modal, Pressable, Text, View } from 'react-native';
 import { detailDialogue, effacerDernierCrash, lireDernierCrash, signalerBug, type DernierCrash } from '../lib/crash';
 import { copyText } from '../lib/clipboard';
+import { useModalFocus } from '../lib/modalView';
 import { BoiteDetail, BoutonContour, CRASH } from './ErrorBoundary';
 
 export function dateCrash(iso: string): string {
@@ -23,6 +24,8 @@ export default function DernierCrashModal() {
       alive = false;
     };
   }, []);
+  const box = useRef<View>(null);
+  useModalFocus(!!crash, () => box.current as unknown as HTMLElement | null);
 
   if (!crash) return null;
   const detail = detailDialogue(crash);
@@ -32,6 +35,7 @@ export default function DernierCrashModal() {
         style={{ flex: 1, backgroundColor: 'rgba(0,0,0,0.6)', padding: 24, alignItems: 'center', justifyContent: 'center' }}
       >
         <View
+          ref={box}
           testID="last-crash"
           style={{ width: '100%', maxWidth: 420, backgroundColor: CRASH.bg, borderRadius: 16, padding: 20, gap: 12 }}
         >

@@ -1,11 +1,12 @@
 import { useEffect, useRef } from 'react';
-import { Animated, StyleSheet, Text } from 'react-native';
+import { Animated, StyleSheet, Text, View } from 'react-native';
 import { useSafeAreaInsets } from 'react-native-safe-area-context';
+import { BESIDE_MODALS_PROPS } from '../lib/outOfReach';
 import { TOAST_COLORS, TOAST_FADE_MS, TOAST_SHOWN_MS } from '../lib/toast';
 import { useReducedMotion } from '../lib/useReducedMotion';
 import { useToastStore } from '../stores/toast';
 
-/** Draws the one toast, above every other view; mounted once by the root layout. */
+/** Draws the one toast, above every other view, in a live region; mounted once by the root layout. */
 export default function ToastBanner() {
   const message = useToastStore((s) => s.message);
   const type = useToastStore((s) => s.type);
@@ -46,37 +47,43 @@ export default function ToastBanner() {
     };
   }, [message, hide, visibility]);
 
-  if (message === null) return null;
   const colors = TOAST_COLORS[type] ?? TOAST_COLORS.error;
+  const assertive = colors === TOAST_COLORS.error;
+  const banner =
+    message === null ? null : (
+      <Animated.View
+        testID="toast-banner"
+        style={[
+          styles.banner,
+          {
+            backgroundColor: colors.background,
+            opacity: visibility,
+            transform: [{ translateY: visibility.interpolate({ inputRange: [0, 1], outputRange: [-24, 0] }) }],
+          },
+        ]}
+      >
+        <Text style={[styles.text, { color: colors.text }]}>{message}</Text>
+      </Animated.View>
+    );
+  // Both live regions are there before any toast, so that a screen reader is listening when one comes;
+  // they stay heard while a modal hides the rest of the page.
   return (
-    <Animated.View
-      testID="toast-banner"
-      accessibilityRole="alert"
-      accessibilityLiveRegion="polite"
-      aria-live="polite"
-      style={[
-        styles.banner,
-        {
-          top: insets.top + 8,
-          backgroundColor: colors.background,
-          opacity: visibility,
-          transform: [{ translateY: visibility.interpolate({ inputRange: [0, 1], outputRange: [-24, 0] }) }],
-        },
-      ]}
-    >
-      <Text style={[styles.text, { color: colors.text }]}>{message}</Text>
-    </Animated.View>
+    <View pointerEvents="box-none" style={[styles.layer, { top: insets.top + 8 }]} {...BESIDE_MODALS_PROPS} testID="toast-regions">
+      <View role="status" aria-live="polite" aria-atomic testID="toast-status">
+        {assertive ? null : banner}
+      </View>
+      <View role="alert" aria-live="assertive" aria-atomic testID="toast-alert">
+        {assertive ? banner : null}
+      </View>
+    </View>
   );
 }
 
 export { ToastBanner };
 
 const styles = StyleSheet.create({
+  layer: { position: 'absolute', left: 16, right: 16, zIndex: 9999 },
   banner: {
-    position: 'absolute',
-    left: 16,
-    right: 16,
-    zIndex: 9999,
     borderRadius: 12,
     paddingHorizontal: 16,
     paddingVertical: 10,

@@ -2,8 +2,9 @@
 // and with the password section open), the board, an open card sheet, the filter sheet and the
 // onboarding slides in both themes carry no violation of impact "serious" or "critical"; every screen
 // and sheet, in both schemes and in French, passes the WCAG 2.1 A and AA rules on contrast, states,
-// nesting and names; a screen reader hears the sheets as named dialogs and the chosen chips as pressed; and
-// the accessible names follow the interface language.
+// nesting and names, and draws nothing in the view library's default colour; a screen reader hears the
+// sheets as named dialogs, the chosen chips as pressed and the toasts through live regions there before
+// them; and the accessible names follow the interface language.
 import { readFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import type { Page } from 'playwright-core';
@@ -193,7 +194,25 @@ async function sweep(page: Page, screen: string): Promise<string[]> {
   }, SWEPT_RULES)) as { rule: string; html: string; why: string }[];
   return found
     .filter((f) => !SWEEP_EXCEPTIONS.some((e) => e.rule === f.rule && e.match.test(f.html)))
-    .map((f) => `${screen}: ${f.rule}: ${f.html.slice(0, 140)} ${f.why.slice(0, 140)}`);
+    .map((f) => `${screen}: ${f.rule}: ${f.html.slice(0, 140)} ${f.why.slice(0, 140)}`)
+    .concat((await defaultColoured(page)).map((t) => `${screen}: drawn in the library's default colour: ${t}`));
+}
+
+/**
+ * Text and glyphs drawn in the view library's default black rather than a colour of the palette, hidden
+ * ones included (axe leaves out what assistive technology does not hear, not what the eye sees).
+ */
+function defaultColoured(page: Page): Promise<string[]> {
+  return page.evaluate(() =>
+    Array.from(document.querySelectorAll<HTMLElement>('body *')).flatMap((el) => {
+      const own = Array.from(el.childNodes)
+        .filter((n) => n.nodeType === Node.TEXT_NODE)
+        .map((n) => (n.textContent ?? '').replace(/[\s\u200b]/g, ''))
+        .join('');
+      if (!own || el.getClientRects().length === 0 || getComputedStyle(el).color !== 'rgb(0, 0, 0)') return [];
+      return [`"${own.slice(0, 30)}" in ${el.closest('[data-testid]')?.getAttribute('data-testid') ?? el.tagName}`];
+    }),
+  );
 }
 
 const VARIANTS = [
@@ -317,6 +336,45 @@ describe("a screen reader's view", () => {
     const all = page.getByTestId('project-chip-all');
     await all.waitFor();
     expect(await all.getAttribute('aria-pressed')).toBe('true');
+    await app.close();
+  });
+
+  it('a toast arrives in a live region already there: an error in the assertive one, the polite one left alone', async () => {
+    await control.setAnnouncements(base, []);
+    const app = await openBoard(file.b.browser, file.w, 'Personnel');
+    const { page } = app;
+    const regions = () =>
+      page.evaluate(() =>
+        Array.from(document.querySelectorAll('[aria-live]')).map((r) => ({
+          role: r.getAttribute('role'),
+          live: r.getAttribute('aria-live'),
+          before: r.hasAttribute('data-e2e-before'),
+          heard: !r.closest('[inert], [aria-hidden="true"]'),
+          text: (r as HTMLElement).innerText.trim(),
+        })),
+      );
+    // Marked before any toast: the same nodes must carry it.
+    await page.evaluate(() => document.querySelectorAll('[aria-live]').forEach((r) => r.setAttribute('data-e2e-before', '')));
+    const empty = [
+      { role: 'status', live: 'polite', before: true, heard: true, text: '' },
+      { role: 'alert', live: 'assertive', before: true, heard: true, text: '' },
+    ];
+    expect(await regions()).toEqual(empty);
+    // A sheet hides the page behind it, not the regions.
+    await page.getByRole('button', { name: 'Filter' }).click();
+    await page.getByTestId('filter-sheet').waitFor();
+    await page.waitForFunction(() => !!document.querySelector('[data-testid="board-pages"]')?.closest('[inert]'));
+    expect(await regions()).toEqual(empty);
+    await page.getByRole('button', { name: 'Close' }).click();
+    await page.getByTestId('filter-sheet').waitFor({ state: 'detached' });
+    const inbox = file.w.column('Personnel', 'gtd_inbox').id;
+    await control.addFault(base, { method: 'POST', path: `/api/columns/${inbox}/cards`, status: 500 });
+    await page.getByRole('button', { name: 'Add a task' }).click();
+    await page.getByLabel('New task title').fill('Changer la roue');
+    await page.getByLabel('New task title').press('Enter');
+    await page.getByTestId('toast-banner').waitFor();
+    const shown = await page.getByTestId('toast-banner').innerText();
+    expect(await regions()).toEqual([empty[0], { ...empty[1], text: shown }]);
     await app.close();
   });
 });

@@ -2,7 +2,9 @@
 import { describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
 import * as control from '../testing/standin/control';
-import { asAlice, base, boardFile, clearRequests, openBoard, openCardTile, requests, waitForRequest, writes } from './board-helpers';
+import { openApp } from './support/browser';
+import { asAlice, base, boardFile, clearRequests, openBoard, openCardTile, projectRecord, requests, waitForRequest, writes } from './board-helpers';
+import { contrastRatio } from '../lib/theme';
 
 const file = boardFile();
 
@@ -239,8 +241,10 @@ describe('sections', () => {
     const created = await waitForRequest('POST', `/api/projects/${file.w.project(PERSO).id}/labels`);
     expect(created.json).toEqual({ name: 'Jardin', color: '#22c55e' });
     await waitForRequest('POST', `/api/cards/${card.id}/labels`);
-    await page.getByRole('button', { name: 'Jardin, remove label' }).waitFor();
+    // On the card behind the open labels sheet (out of the accessibility tree meanwhile), then reachable once it closes.
+    await page.getByTestId('card-labels').locator('[aria-label="Jardin, remove label"]').waitFor();
     await page.getByTestId('labels-sheet-backdrop').click();
+    await page.getByRole('button', { name: 'Jardin, remove label' }).waitFor();
     await page.getByTestId('card-close').click();
     await page.waitForSelector('[data-testid="card-detail"]', { state: 'detached' });
     const chips = await page.getByTestId('tile-' + card.id).innerText();
@@ -317,6 +321,55 @@ describe('sections', () => {
     await page.getByRole('button', { name: /, start stopwatch$/ }).click();
     await waitForRequest('POST', `/api/cards/${card.id}/stopwatch/start`);
     await page.getByRole('button', { name: /, stop stopwatch$/ }).waitFor();
+  });
+});
+
+describe('drawn as written, in the palette', () => {
+  it('a description without a link, in a box that is a button, is drawn from the start of each line', async () => {
+    file.app = await openBoard(file.b.browser, file.w, PERSO);
+    await openCardTile(file.app.page, "Préparer la réunion d'équipe");
+    const lines = await file.app.page.getByTestId('markdown').evaluate((md) => {
+      return {
+        inButton: !!md.closest('button'),
+        lines: Array.from(md.querySelectorAll('h2, p, li')).map((el) => {
+          const range = document.createRange();
+          range.selectNodeContents(el);
+          // How far the drawn text starts from the start of its own box.
+          const indent = range.getBoundingClientRect().left - el.getBoundingClientRect().left;
+          return { tag: el.tagName, align: getComputedStyle(el).textAlign, indent: Math.round(indent) };
+        }),
+      };
+    });
+    expect(lines).toEqual({
+      inButton: true,
+      lines: ['H2', 'P', 'LI', 'LI'].map((tag) => ({ tag, align: 'start', indent: 0 })),
+    });
+  });
+
+  it.each([
+    { scheme: 'dark', title: 'Appeler le plombier', glyph: '▶\uFE0E' },
+    { scheme: 'dark', title: "Préparer la réunion d'équipe", glyph: '■' },
+    { scheme: 'light', title: 'Appeler le plombier', glyph: '▶\uFE0E' },
+    { scheme: 'light', title: "Préparer la réunion d'équipe", glyph: '■' },
+  ] as const)("the stopwatch's $glyph in the $scheme theme: the time's colour, at 3:1 at least on its pill", async ({ scheme, title, glyph }) => {
+    file.app = await openApp(file.b.browser, {
+      signedIn: file.w.session,
+      path: '/tasks',
+      shell: true,
+      colorScheme: scheme,
+      storage: { 'orvel-project': projectRecord(file.w.project(PERSO)) },
+    });
+    await file.app.page.waitForSelector('[data-testid="board-pages"]');
+    await openCardTile(file.app.page, title);
+    const drawn = await file.app.page.getByTestId('sheet-stopwatch').evaluate((pill) => {
+      const hex = (css: string) => '#' + (css.match(/\d+/g) ?? []).slice(0, 3).map((v) => Number(v).toString(16).padStart(2, '0')).join('');
+      const glyphEl = pill.querySelector('[data-testid="sheet-stopwatch-glyph"]')!;
+      const time = pill.querySelector('[data-testid="sheet-stopwatch-time"]')!;
+      return { glyph: glyphEl.textContent, colour: hex(getComputedStyle(glyphEl).color), time: hex(getComputedStyle(time).color), pill: hex(getComputedStyle(pill).backgroundColor) };
+    });
+    expect(drawn.glyph).toBe(glyph);
+    expect(drawn.colour).toBe(drawn.time);
+    expect(contrastRatio(drawn.colour, drawn.pill)).toBeGreaterThanOrEqual(3);
   });
 });
 
@@ -439,9 +492,10 @@ describe('keyboard and mouse', () => {
     await page.getByPlaceholder('Label name...').fill('Clavier');
     await page.getByPlaceholder('Label name...').press('Enter');
     expect((await waitForRequest('POST', `/api/projects/${file.w.project(PERSO).id}/labels`)).json).toEqual({ name: 'Clavier', color: '#6366f1' });
-    await page.getByRole('button', { name: 'Clavier, remove label' }).waitFor();
+    await page.getByTestId('card-labels').locator('[aria-label="Clavier, remove label"]').waitFor();
     await page.keyboard.press('Escape');
     await page.getByTestId('labels-sheet').waitFor({ state: 'detached' });
+    await page.getByRole('button', { name: 'Clavier, remove label' }).waitFor();
     expect(await page.getByTestId('card-detail').count()).toBe(1);
     await page.keyboard.press('Escape');
     await page.waitForSelector('[data-testid="card-detail"]', { state: 'detached' });

@@ -212,6 +212,8 @@ describe('search', () => {
 
 describe('archives', () => {
   it('lists the archive, restores into the first inbox and raises the board reload, and deletes after confirming', async () => {
+    // The board is read again after a reload, where an announcement would put the page behind it out of reach.
+    await control.setAnnouncements(base, []);
     const project = file.w.project(PERSO);
     const trash = file.w.column(PERSO, 'gtd_trash');
     const inbox = file.w.column(PERSO, 'gtd_inbox');

@@ -86,7 +86,8 @@ describe('a failure while drawing', () => {
     const dialog = await app.page.getByTestId('last-crash').innerText();
     expect(dialog).toContain(' - voici le détail, pratique à transmettre.');
     expect(dialog).toContain('Error: e2e crash');
-    expect(await tabLabels(app.page)).toContain('TASKS');
+    // The interface is drawn again behind the dialog, which keeps it out of the accessibility tree meanwhile.
+    expect((await app.page.locator('[role="tab"]').allInnerTexts()).join('\n')).toContain('TASKS');
 
     await app.page.evaluate(() => ((window as any).__e2eOpened = []));
     await app.page.getByTestId('last-crash').getByText('Signaler par mail').click();

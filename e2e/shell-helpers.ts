@@ -1,7 +1,9 @@
-// Driving the real shell window under a private X server: profiles, starts, screenshots, pixels, clicks, and the
-// CPU time of the window's web process.
+// Driving the real shell window under a private X server: profiles, starts, screenshots, pixels, clicks, the
+// CPU time of the window's web process, and the page read through the engine's remote inspector.
 import { spawn, spawnSync, type ChildProcess } from 'node:child_process';
 import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
+import { createRequire } from 'node:module';
+import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 
@@ -260,5 +262,93 @@ export async function quiet(pid: number, rate = 0.05, timeout = 30000): Promise<
     await sleep(500);
     if (cpuSeconds(pid) - a < rate * 0.5) return Date.now();
     if (Date.now() > end) throw new Error('the web process did not come to rest');
+  }
+}
+
+/** A loopback port free now, for a server the shell starts. */
+export function freePort(): Promise<number> {
+  return new Promise((ok, fail) => {
+    const server = createServer();
+    server.once('error', fail);
+    server.listen(0, '127.0.0.1', () => {
+      const { port } = server.address() as { port: number };
+      server.close(() => ok(port));
+    });
+  });
+}
+
+/** The environment that has the shell serve its page to the remote inspector on `port`. */
+export const inspectorEnv = (env: NodeJS.ProcessEnv, port: number): NodeJS.ProcessEnv => ({ ...env, WEBKIT_INSPECTOR_HTTP_SERVER: `127.0.0.1:${port}` });
+
+interface Socket {
+  on(event: 'message', listener: (data: Buffer) => void): void;
+  on(event: 'open' | 'close', listener: () => void): void;
+  on(event: 'error', listener: (e: Error) => void): void;
+  send(data: string): void;
+  close(): void;
+}
+
+// Node 20 has no WebSocket of its own: the one bundled with the browser driver the suites already use.
+const WebSocketClient = createRequire(import.meta.url)('playwright-core/lib/utilsBundle').ws as new (url: string) => Socket;
+
+/**
+ * The window's page through WebKit's remote inspector (served when the shell starts with `inspectorEnv`):
+ * script evaluated in the page, to read what the keyboard reached. The keys themselves come from XTEST.
+ */
+export class PageInspector {
+  private next = 1;
+  private target: string | null = null;
+  private waiting = new Map<number, (reply: { result?: { result?: { value?: unknown }; wasThrown?: boolean }; error?: { message: string } }) => void>();
+
+  private constructor(private socket: Socket) {
+    socket.on('message', (data) => {
+      const msg = JSON.parse(data.toString());
+      // The page is a target of the inspected web view; a navigation to another process gives it a new one.
+      if (msg.method === 'Target.targetCreated' && msg.params.targetInfo.type === 'page') this.target ??= msg.params.targetInfo.targetId;
+      if (msg.method === 'Target.didCommitProvisionalTarget') this.target = msg.params.newTargetId;
+      // The wrapper's own answer: only a refusal (no such target) says anything.
+      if (msg.id !== undefined && msg.error) {
+        this.waiting.get(msg.id)?.({ error: msg.error });
+        this.waiting.delete(msg.id);
+      }
+      if (msg.method === 'Target.dispatchMessageFromTarget') {
+        const reply = JSON.parse(msg.params.message);
+        this.waiting.get(reply.id)?.(reply);
+        this.waiting.delete(reply.id);
+      }
+    });
+  }
+
+  static async connect(port: number): Promise<PageInspector> {
+    // The target list is a page whose buttons name each target's socket.
+    const path = await until('the inspector serving the page', async () => {
+      const page = await fetch(`http://127.0.0.1:${port}/`).then((r) => r.text(), () => '');
+      return /'(\/socket\/\d+\/\d+\/WebPage)'/.exec(page)?.[1] ?? null;
+    });
+    const socket = new WebSocketClient(`ws://127.0.0.1:${port}${path}`);
+    await new Promise<void>((ok, fail) => {
+      socket.on('open', ok);
+      socket.on('error', fail);
+    });
+    const inspector = new PageInspector(socket);
+    await until('the page target', () => inspector.target, 30000);
+    return inspector;
+  }
+
+  /** The value of `expression` (a JSON value) evaluated in the page. */
+  evaluate<T>(expression: string): Promise<T> {
+    const id = this.next++;
+    const message = JSON.stringify({ id, method: 'Runtime.evaluate', params: { expression, returnByValue: true } });
+    return new Promise<T>((ok, fail) => {
+      this.waiting.set(id, (reply) => {
+        if (reply.error || reply.result?.wasThrown) fail(new Error(`${expression}: ${reply.error?.message ?? JSON.stringify(reply.result?.result)}`));
+        else ok(reply.result?.result?.value as T);
+      });
+      this.socket.send(JSON.stringify({ id, method: 'Target.sendMessageToTarget', params: { targetId: this.target, message } }));
+    });
+  }
+
+  close(): void {
+    this.socket.close();
   }
 }

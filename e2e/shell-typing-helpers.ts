@@ -28,9 +28,12 @@ export function askedSince(seq: number, path: string | RegExp): Promise<boolean>
   return sinceEach(seq, [path], false);
 }
 
-/** A window signed in as `email` through the single sign-on return, showing the signed-in tabs. */
-export async function signedInWindow(profile: Profile, env: NodeJS.ProcessEnv, shots: string, email: string): Promise<ChildProcess> {
-  const shell = startShell(env);
+/**
+ * A window signed in as `email` through the single sign-on return, showing the signed-in tabs; `windowEnv`
+ * is the window's own (the later starts only hand their link over).
+ */
+export async function signedInWindow(profile: Profile, env: NodeJS.ProcessEnv, shots: string, email: string, windowEnv = env): Promise<ChildProcess> {
+  const shell = startShell(windowEnv);
   await windowId(env);
   const shot = await until(
     'the sign-in screen',

@@ -313,7 +313,8 @@ const STATE_ROADS: StateRoad[] = [
       await p.getByTestId('labels-sheet').getByRole('button', { name: 'Maison' }).click();
     },
     server: async (c) => String((await detailOf(c.id)).labels.some((l: any) => l.name === 'Maison')),
-    screen: async (p) => String((await p.getByRole('button', { name: 'Maison, remove label' }).count()) > 0),
+    // Drawn on the card behind the open labels sheet (which keeps the card out of the accessibility tree).
+    screen: async (p) => String((await p.getByTestId('card-labels').locator('[aria-label="Maison, remove label"]').count()) > 0),
     from: 'false',
     to: 'true',
   },

@@ -116,20 +116,26 @@ describe('toast banner timing', () => {
   });
 
   it.each([
-    ['error', /^rgba?\(26, 26, 26(, 1(\.0+)?)?\)$/],
-    ['info', /^rgba?\(26, 26, 26(, 1(\.0+)?)?\)$/],
-    ['success', /^rgba?\(22, 101, 52(, 1(\.0+)?)?\)$/],
-  ] as const)('type %s is drawn on %s', async (type, background) => {
+    ['error', /^rgba?\(26, 26, 26(, 1(\.0+)?)?\)$/, 'alert', 'assertive'],
+    ['info', /^rgba?\(26, 26, 26(, 1(\.0+)?)?\)$/, 'status', 'polite'],
+    ['success', /^rgba?\(22, 101, 52(, 1(\.0+)?)?\)$/, 'status', 'polite'],
+  ] as const)('type %s is drawn on %s inside the %s region, there before it', async (type, background, role, live) => {
     setReducedMotion(true);
     const view = render(
       <SafeAreaProvider initialMetrics={metrics}>
         <ToastBanner />
       </SafeAreaProvider>,
     );
+    const region = view.container.querySelector(`[role="${role}"]`);
+    expect(region?.getAttribute('aria-live')).toBe(live);
+    expect(region?.textContent).toBe('');
     act(() => showToast('Hello', type));
     const banner = view.getByTestId('toast-banner');
     expect(getComputedStyle(banner).backgroundColor).toMatch(background);
-    expect(banner.getAttribute('role')).toBe('alert');
+    // The text arrives in a region already there: the same node, now holding the toast and nothing else.
+    expect(banner.parentElement).toBe(region);
+    expect(view.container.querySelectorAll('[aria-live]')).toHaveLength(2);
+    expect(Array.from(view.container.querySelectorAll('[aria-live]')).map((r) => r.textContent)).toEqual(role === 'status' ? ['Hello', ''] : ['', 'Hello']);
     view.unmount();
   });
 

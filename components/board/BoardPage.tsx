@@ -1,10 +1,11 @@
 // One page of the board: a column's tiles in a virtualised list, or its empty state. Memoised so
 // that paging, typing in the quick-add row or opening the sheet leaves the other pages alone.
-import { memo, useCallback, useEffect, useRef, type ReactNode } from 'react';
+import { memo, useCallback, useRef, type ReactNode } from 'react';
 import { FlatList, ScrollView, StyleSheet, Text, View } from 'react-native';
 import type { Palette } from '../../lib/theme';
 import type { Card } from '../../lib/records';
 import { ADD_BUTTON_CLEARANCE, type BoardColumn } from '../../lib/board/columns';
+import { useInert } from '../../lib/outOfReach';
 import { PullToRefresh } from '../PullToRefresh';
 import { CardTile } from './CardTile';
 
@@ -39,10 +40,7 @@ function BoardPageView({ column, cards, width, shown, refreshing, onRefresh, col
   );
   // Tab walks what is drawn: a page off screen is left out, rather than scrolled to when Tab reaches it.
   const root = useRef<View>(null);
-  useEffect(() => {
-    const el = root.current as unknown as { inert?: boolean } | null;
-    if (el && typeof el === 'object' && 'inert' in el) el.inert = !shown;
-  }, [shown]);
+  useInert(root, !shown);
   return (
     <View ref={root} style={{ width, flex: 1 }} testID={'page-' + column.id}>
       <PullToRefresh refreshing={refreshing} onRefresh={onRefresh} color={c.brand} testID={'pull-' + column.id}>

@@ -1,8 +1,9 @@
 // The column rename dialog. Enter confirms, Escape cancels, and Tab stays among its controls (the
 // modal keeps the focus inside). While the rename is sent, its button shows that it is busy and the field
 // still takes typing: the dialog then stays open with the newer name.
-import { useEffect, useState } from 'react';
+import { useEffect, useRef, useState } from 'react';
 import { ActivityIndicator, Modal, Pressable, StyleSheet, Text, TextInput, View } from 'react-native';
+import { useModalFocus } from '../../lib/modalView';
 import type { Palette } from '../../lib/theme';
 import { Backdrop } from './Backdrop';
 
@@ -24,6 +25,8 @@ export function RenameDialog({ visible, initial, hint, colors: c, t, busy = fals
   useEffect(() => {
     if (visible) setText(initial);
   }, [visible, initial]);
+  const box = useRef<View>(null);
+  useModalFocus(visible, () => box.current as unknown as HTMLElement | null);
   if (!visible) return null;
   const confirm = () => {
     if (!busy) onConfirm(text);
@@ -35,7 +38,7 @@ export function RenameDialog({ visible, initial, hint, colors: c, t, busy = fals
     <Modal visible transparent animationType="fade" onRequestClose={cancel} aria-label={t('tasks.renameColumn')}>
       <View style={[styles.fill, { backgroundColor: c.overlay }]}>
         <Backdrop style={StyleSheet.absoluteFill} onPress={cancel} testID="rename-backdrop" />
-        <View style={[styles.box, { backgroundColor: c.surface }]} testID="rename-dialog">
+        <View ref={box} style={[styles.box, { backgroundColor: c.surface }]} testID="rename-dialog">
           <Text style={[styles.title, { color: c.text }]} role="heading">
             {t('tasks.renameColumn')}
           </Text>

@@ -1,7 +1,7 @@
 // The card sheet's bottom sheets: a sliding modal over a backdrop that closes it when pressed.
 import { ReactNode, useRef } from 'react';
 import { useKeyboardLayer } from '../../lib/keyboardLayers';
-import { useSheetFocus } from '../../lib/modalView';
+import { useModalFocus } from '../../lib/modalView';
 import { SHEET_SURFACE_PROPS } from './desktop';
 import { Modal, Platform, Pressable, ScrollView, StyleSheet, Text, View, useWindowDimensions } from 'react-native';
 import { useColors } from '../../session/theme';
@@ -28,7 +28,7 @@ export function BottomSheet({ visible, title, onClose, bottomInset = 0, tall, tr
   const panel = useRef<View>(null);
   // Over the card sheet: Escape closes this one first, and Tab stays in it.
   useKeyboardLayer(visible, onClose, () => panel.current as unknown as HTMLElement | null);
-  useSheetFocus(visible, () => panel.current as unknown as HTMLElement | null);
+  useModalFocus(visible, () => panel.current as unknown as HTMLElement | null);
   if (!visible) return null;
   return (
     // On the web the modal's own Escape would close it behind the keyboard layers' back (and past a question).

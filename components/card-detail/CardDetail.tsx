@@ -1,11 +1,11 @@
 // The card sheet: a frame over its host (board, calendar, search) that composes the sections. The
 // host owns the opening animation; each opening of a card mounts the sheet's body afresh.
-import { useEffect, useRef, useState } from 'react';
+import { useCallback, useEffect, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import i18n from '../../i18n';
 import { ActivityIndicator, Animated, ScrollView, StyleSheet, View } from 'react-native';
 import { useKeyboardLayer } from '../../lib/keyboardLayers';
-import { useSheetFocus } from '../../lib/modalView';
+import { useModalFocus } from '../../lib/modalView';
 import { bandeauLectureSeule } from '../../lib/cotisation';
 import type { Card } from '../../lib/records';
 import ReadOnlyBanner from '../ReadOnlyBanner';
@@ -49,8 +49,14 @@ export function CardDetail(props: CardDetailProps) {
 }
 
 function CardSheet(props: CardDetailProps & { card: Card; unsent: { current: number } }) {
-  const { expandAnim, insets } = props;
-  const ctx = useCardSheet({ ...props, bottomInset: insets.bottom });
+  const { expandAnim, insets, onClose: hostClose } = props;
+  const [opening, closing] = useOpening(expandAnim);
+  // The page behind is given back as the close starts, not frames later once the fade is under way.
+  const onClose = useCallback(() => {
+    closing();
+    hostClose();
+  }, [closing, hostClose]);
+  const ctx = useCardSheet({ ...props, onClose, bottomInset: insets.bottom });
   const c = ctx.colors;
   const title = useTitleEditor(ctx);
   const description = useDescriptionEditor(ctx);
@@ -61,8 +67,8 @@ function CardSheet(props: CardDetailProps & { card: Card; unsent: { current: num
   // While open, the sheet is the page's top surface: Escape closes it (the sheet's way out, which asks
   // before dropping typed text), Tab stays among its controls.
   useKeyboardLayer(true, ctx.onClose, () => root.current as unknown as HTMLElement | null);
-  // A dialog named by the card's title; the board beside it is hidden while it is open.
-  useSheetFocus(useOpening(expandAnim), () => root.current as unknown as HTMLElement | null, true);
+  // A dialog named by the card's title; the page behind it is out of reach while it is open.
+  useModalFocus(opening, () => root.current as unknown as HTMLElement | null);
 
   return (
     <Animated.View
@@ -109,9 +115,10 @@ function CardSheet(props: CardDetailProps & { card: Card; unsent: { current: num
   );
 }
 
-/** False once the sheet fades out: the board it covered is given back at the start of the fade. */
-function useOpening(anim: Animated.Value): boolean {
+/** False once the sheet closes (told, or seen fading out), true again when it opens anew; and the telling. */
+function useOpening(anim: Animated.Value): [boolean, () => void] {
   const [opening, setOpening] = useState(true);
+  const closing = useCallback(() => setOpening(false), []);
   useEffect(() => {
     let last = (anim as unknown as { __getValue?: () => number }).__getValue?.() ?? 0;
     const id = anim.addListener(({ value }) => {
@@ -121,7 +128,7 @@ function useOpening(anim: Animated.Value): boolean {
     });
     return () => anim.removeListener(id);
   }, [anim]);
-  return opening;
+  return [opening, closing];
 }
 
 const styles = StyleSheet.create({

@@ -34,7 +34,7 @@ export function DueDateSection({ ctx }: { ctx: SheetCtx }) {
         style={[pillStyle, { backgroundColor: d.overdue ? c.dangerBg : c.surfaceAlt }]}
         testID="due-badge"
       >
-        <Text aria-hidden style={{ fontSize: 14 }}>📅</Text>
+        <Text aria-hidden style={{ fontSize: 14, color: d.overdue ? c.brandText : c.textSecondary }}>📅</Text>
         <Text style={{ fontSize: 13, fontWeight: '600', color: d.overdue ? c.brandText : c.textSecondary }}>
           {d.due !== null ? formatDueShort(d.due) : t('cardDetail.dueDatePlaceholder')}
         </Text>

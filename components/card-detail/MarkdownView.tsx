@@ -22,7 +22,8 @@ export function pressOnLink(target: unknown): boolean {
 function styles(c: Palette): Record<string, CSSProperties> {
   const base: CSSProperties = { fontSize: 13, lineHeight: '19px', color: c.text, margin: 0 };
   return {
-    root: { ...base, fontFamily: FONT_STACK, background: 'transparent', wordBreak: 'break-word' },
+    // Start-aligned whatever holds it: inside a button the engines centre text.
+    root: { ...base, fontFamily: FONT_STACK, background: 'transparent', wordBreak: 'break-word', textAlign: 'start' },
     p: { ...base, marginBottom: 4 },
     h1: { ...base, fontSize: 16, fontWeight: 700, marginBottom: 4 },
     h2: { ...base, fontSize: 15, fontWeight: 700, marginBottom: 4 },

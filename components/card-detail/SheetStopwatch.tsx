@@ -87,7 +87,10 @@ export function SheetStopwatchBadge({ ctx }: { ctx: SheetCtx }) {
       style={[styles.pill, { backgroundColor: s.running ? c.dangerBg : c.surfaceAlt }, s.running && { borderWidth: 1, borderColor: c.border }]}
       testID="sheet-stopwatch"
     >
-      <Text aria-hidden style={{ fontSize: 14 }}>{s.running ? '⏹' : '▶'}</Text>
+      <Text aria-hidden style={{ fontSize: 14, color: s.running ? c.brandText : c.textSecondary }} testID="sheet-stopwatch-glyph">
+        {/* Marks the text fonts have, drawn in the colour given (the stop sign exists only as a colour emoji). */}
+        {s.running ? '■' : '▶\uFE0E'}
+      </Text>
       <Text style={{ fontSize: 13, fontWeight: '600', color: s.running ? c.brandText : c.textSecondary }} testID="sheet-stopwatch-time">
         {formatSheetTime(s.seconds)}
       </Text>

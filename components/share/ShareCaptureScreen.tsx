@@ -180,7 +180,7 @@ export default function ShareCaptureScreen() {
                     <Image source={{ uri: f.path }} style={styles.thumb} />
                   ) : (
                     <View style={[styles.thumb, { backgroundColor: c.surface, alignItems: 'center', justifyContent: 'center' }]}>
-                      <Text style={{ fontSize: 24 }}>📄</Text>
+                      <Text style={{ fontSize: 24, color: c.textMuted }}>📄</Text>
                     </View>
                   )}
                   <Text numberOfLines={1} style={{ fontSize: 11, color: c.textMuted }}>

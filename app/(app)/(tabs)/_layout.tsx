@@ -1,10 +1,27 @@
 // The bottom tab bar: four buttons, two routes reached only by navigation.
+import { useRef, type ReactNode } from 'react';
+import { View } from 'react-native';
+import { useIsFocused } from 'expo-router';
 import Tabs from 'expo-router/js-tabs';
 import { useSafeAreaInsets } from 'react-native-safe-area-context';
 import { useTranslation } from 'react-i18next';
 import { useColors } from '../../../session/theme';
 import { useUnreadCount } from '../../../queries/notifications';
 import { NotificationsTabIcon, TabIcon, TabLabel, texteBadge } from '../../../components/TabIcon';
+import { useInert } from '../../../lib/outOfReach';
+
+/** A visited screen stays mounted behind the current one: out of reach while it is not the one shown. */
+function TabScreen({ children }: { children: ReactNode }) {
+  const root = useRef<View>(null);
+  useInert(root, !useIsFocused());
+  return (
+    <View ref={root} style={{ flex: 1 }}>
+      {children}
+    </View>
+  );
+}
+
+const screenLayout = ({ children }: { children: ReactNode }) => <TabScreen>{children}</TabScreen>;
 
 export default function TabsLayout() {
   const insets = useSafeAreaInsets();
@@ -16,6 +33,7 @@ export default function TabsLayout() {
 
   return (
     <Tabs
+      screenLayout={screenLayout}
       screenOptions={{
         headerShown: false,
         tabBarStyle: {

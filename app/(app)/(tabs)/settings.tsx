@@ -12,6 +12,7 @@ import { signalerBug } from '../../../lib/crash';
 import { confirmAsync, notify } from '../../../lib/dialogs';
 import { pickImage, requestMediaLibraryPermission } from '../../../lib/imagePicker';
 import { ouvrirLien } from '../../../lib/links';
+import { useModalFocus } from '../../../lib/modalView';
 import { endSession } from '../../../session/endSession';
 import {
   avatarFileName,
@@ -54,6 +55,8 @@ export default function SettingsScreen() {
   const uploadingRef = useRef(false);
   const savingRef = useRef(false);
   const signingOutRef = useRef(false);
+  const namePanel = useRef<View>(null);
+  useModalFocus(sheetOpen, () => namePanel.current as unknown as HTMLElement | null);
 
   const linkTexts = {
     titre: t('common.linkFailedTitle'),
@@ -302,6 +305,8 @@ export default function SettingsScreen() {
             style={{ position: 'absolute', top: 0, left: 0, right: 0, bottom: 0 }}
           />
           <View
+            ref={namePanel}
+            testID="name-sheet"
             accessibilityViewIsModal
             aria-modal
             style={{
