@@ -156,7 +156,8 @@ describe('column rename', () => {
     await name.press('End');
     await name.pressSequentially(' bis');
     await page.getByTestId('rename-busy').waitFor({ state: 'detached', timeout: 15000 });
-    await page.getByRole('tab', { name: /ENSUITE/ }).waitFor();
+    // The tab behind the open dialog is out of the accessibility tree while the dialog is up.
+    await page.getByRole('tab', { name: /ENSUITE/, includeHidden: true }).waitFor();
     expect(await page.getByTestId('rename-dialog').count()).toBe(1);
     expect(await name.inputValue()).toBe('Ensuite bis');
     await name.press('Enter');

@@ -154,7 +154,8 @@ describe('project list', () => {
     // The typing must land while the first write is still held, or the case is not the one meant.
     expect(await named()).toBe('Personnel');
     await until('the first rename made', async () => (await named()) === 'Maison', 15000);
-    await page.getByRole('button', { name: 'Maison, selected' }).waitFor();
+    // The list behind the open sheet is out of the accessibility tree while the sheet is up.
+    await page.getByRole('button', { name: 'Maison, selected', includeHidden: true }).waitFor();
     expect(await byTestId(page, 'edit-sheet').count()).toBe(1);
     expect(await name.inputValue()).toBe('Maison neuve');
     await byTestId(page, 'edit-submit').click();
