@@ -21,7 +21,10 @@ export function useBoardSheet(columns: readonly BoardColumn[], pendingCardId: st
     [expandAnim, reduced],
   );
   const close = useCallback(() => {
-    Animated.timing(expandAnim, { toValue: 0, duration: reduced ? 0 : 160, useNativeDriver: false }).start(() => setCard(null));
+    Animated.timing(expandAnim, { toValue: 0, duration: reduced ? 0 : 160, useNativeDriver: false }).start(({ finished }) => {
+      // The board is given back as the fade starts: a card opened during it stops the fade, and stays.
+      if (finished) setCard(null);
+    });
   }, [expandAnim, reduced]);
 
   // The pending card, looked up only among the columns loaded for the current project.

@@ -1,17 +1,22 @@
 // Full-screen viewers of an image attachment and of a video attachment.
 import { useRef } from 'react';
 import { Modal, Platform, Pressable, StyleSheet, Text, View, useWindowDimensions } from 'react-native';
+import { useKeyboardLayer } from '../../lib/keyboardLayers';
 import { useModalFocus } from '../../lib/modalView';
 import i18n from '../../i18n';
 import AuthImage from '../AuthImage';
 import { paths, type Attachment } from '../../lib/records';
 import type { Palette } from '../../lib/theme';
 
+const ignore = () => {};
+
 function Frame({ backdrop, onClose, children, testID }: { backdrop: string; onClose: () => void; children: React.ReactNode; testID: string }) {
   const frame = useRef<View>(null);
+  // Over the card sheet: Escape closes the viewer only (the modal's own Escape would close the sheet too).
+  useKeyboardLayer(true, onClose, () => frame.current as unknown as HTMLElement | null);
   useModalFocus(true, () => frame.current as unknown as HTMLElement | null);
   return (
-    <Modal visible transparent animationType="fade" onRequestClose={onClose}>
+    <Modal visible transparent animationType="fade" onRequestClose={Platform.OS === 'web' ? ignore : onClose}>
       <View ref={frame} style={[styles.backdrop, { backgroundColor: backdrop }]} testID={testID}>
         <Pressable onPress={onClose} accessibilityRole="button" accessibilityLabel={i18n.t('a11y.close')} style={styles.close} testID="viewer-close">
           <Text style={styles.closeText}>✕</Text>
