@@ -147,7 +147,7 @@ describe('column rename', () => {
   it('typing on while the rename is on its way: the answer shows, the dialog keeps the newer name', async () => {
     const { page, reports } = await openBoardWatched();
     const next = file.w.column(PERSO, 'gtd_next').id;
-    await control.addFault(base, { method: 'PATCH', path: `/api/columns/${next}`, delayMs: 3000 });
+    await control.addFault(base, { method: 'PATCH', path: `/api/columns/${next}`, delayMs: 4000 });
     await longPress(page, `[data-testid="tab-${next}"]`);
     const name = page.getByLabel('Column name');
     await name.fill('Ensuite');
@@ -155,6 +155,8 @@ describe('column rename', () => {
     await page.getByTestId('rename-busy').waitFor();
     await name.press('End');
     await name.pressSequentially(' bis');
+    // The typing must land while the rename is still held, or the case is not the one meant.
+    expect(await page.getByTestId('rename-busy').count()).toBe(1);
     await page.getByTestId('rename-busy').waitFor({ state: 'detached', timeout: 15000 });
     // The tab behind the open dialog is out of the accessibility tree while the dialog is up.
     await page.getByRole('tab', { name: /ENSUITE/, includeHidden: true }).waitFor();
