@@ -161,6 +161,8 @@ const SWEEP_EXCEPTIONS: { rule: string; match: RegExp; why: string }[] = [
 /** Axe's WCAG 2.1 A and AA findings of the swept rules, with the screen's name, less the listed false positives. */
 async function sweep(page: Page, screen: string): Promise<string[]> {
   await page.waitForFunction(() => !document.querySelector('[role="progressbar"]'), null, { timeout: 10000 }).catch(() => {});
+  // Colours are measured once the screen stands still: a sheet fading in blends its text with what is behind.
+  await page.waitForFunction(() => document.getAnimations().every((a) => a.playState !== 'running'), null, { timeout: 60000 });
   if (!(await page.evaluate(() => !!(window as any).axe))) await page.addScriptTag({ content: AXE });
   const found = (await page.evaluate(async (rules) => {
     const r = await (window as any).axe.run(document, {
