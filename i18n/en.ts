@@ -341,6 +341,7 @@ const en = {
     me: 'Me',
     maybeNotSaved: 'The server did not confirm this change; it may not have been saved. Check again in a moment.',
     couldNotCheck: 'Could not check whether your last change was saved. Try again in a moment.',
+    notSentSessionEnded: 'A change was not sent: the session ended before it could go.',
   },
   cardDetail: {
     shareButton: 'Share',

@@ -343,6 +343,7 @@ const fr: Dictionary = {
     me: 'Moi',
     maybeNotSaved: 'Le serveur n’a pas confirmé cette modification ; elle n’a peut-être pas été enregistrée. Vérifie dans un instant.',
     couldNotCheck: 'Impossible de vérifier si ta dernière modification a été enregistrée. Réessaie dans un instant.',
+    notSentSessionEnded: 'Une modification n’a pas été envoyée : la session a pris fin avant son envoi.',
   },
   cardDetail: {
     shareButton: 'Partager',

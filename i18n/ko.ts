@@ -328,6 +328,7 @@ const ko: Dictionary = {
     me: '나',
     maybeNotSaved: '서버가 이 변경을 확인하지 않았습니다. 저장되지 않았을 수 있습니다. 잠시 후 다시 확인하세요.',
     couldNotCheck: '마지막 변경이 저장되었는지 확인할 수 없습니다. 잠시 후 다시 시도하세요.',
+    notSentSessionEnded: '변경 사항이 전송되지 않았습니다. 전송 전에 세션이 종료되었습니다.',
   },
   cardDetail: {
     shareButton: '공유',

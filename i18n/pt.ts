@@ -344,6 +344,7 @@ const pt: Dictionary = {
     me: 'Eu',
     maybeNotSaved: 'O servidor não confirmou esta alteração; talvez não tenha sido salva. Verifique de novo em instantes.',
     couldNotCheck: 'Não foi possível verificar se a sua última alteração foi salva. Tente de novo em instantes.',
+    notSentSessionEnded: 'Uma alteração não foi enviada: a sessão terminou antes do envio.',
   },
   cardDetail: {
     shareButton: 'Partilhar',

@@ -1,5 +1,6 @@
 import i18n from '../i18n';
-import { reportApiNotice } from './notices';
+import { markSaid, reportApiNotice } from './notices';
+export { isSaid, markSaid } from './notices';
 import { currentSession, renewSession, reportExpiry } from './session';
 import { cleMessageRefus, creerErreur403, decoderRefus } from './refusal';
 import type { ApiFn, ApiOptions, HttpMethod, RefusalError, TokenPair } from './types';
@@ -165,8 +166,12 @@ function toastUnlessSilent(silent: boolean, message: string): void {
 
 function refusal(text: string, silent: boolean, alwaysToast = false): RefusalError {
   const code = decoderRefus(text);
-  if (alwaysToast || !silent) toast(code ? i18n.t(cleMessageRefus(code)) : TEXTE_ACCES_REFUSE);
-  return creerErreur403(code);
+  const error = creerErreur403(code);
+  if (alwaysToast || !silent) {
+    toast(code ? i18n.t(cleMessageRefus(code)) : TEXTE_ACCES_REFUSE);
+    markSaid(error);
+  }
+  return error;
 }
 
 const OUTCOME_UNKNOWN = Symbol('outcomeUnknown');
@@ -337,7 +342,7 @@ export function makeApi(
               // an earlier attempt of a write may have been applied.
               if (mayHaveActed && !isRead) throw markOutcomeUnknown(new Error(TEXTE_ERREUR_RESEAU));
               toastUnlessSilent(silent, TEXTE_ERREUR_RESEAU);
-              throw new Error(TEXTE_ERREUR_RESEAU);
+              throw silent ? new Error(TEXTE_ERREUR_RESEAU) : markSaid(new Error(TEXTE_ERREUR_RESEAU));
             }
             if (fresh !== 'refused') {
               tokenInUse = fresh.token;
@@ -388,7 +393,7 @@ export function makeApi(
     // A write whose last attempt may have been applied: the caller reads back, and says what it finds.
     if (!isRead && lastMayHaveActed) throw markOutcomeUnknown(lastError);
     toastUnlessSilent(silent, TEXTE_ERREUR_RESEAU);
-    throw lastError;
+    throw silent ? lastError : markSaid(lastError);
   };
 }
 
@@ -414,9 +419,9 @@ export async function uploadFile<T = any>(serverUrl: string, path: string, form:
     case 'refused':
       throw refusal(got.text, false, true);
     case 'status': {
-      const error = new Error(got.text);
-      // A 5xx may follow a stored file: the caller reads back.
-      throw got.status >= 500 ? markOutcomeUnknown(error) : error;
+      // A 5xx may follow a stored file: the caller reads back. A 4xx is the server's answer, with its text.
+      if (got.status >= 500) throw markOutcomeUnknown(new Error(got.text));
+      throw answerFailure(got.status, got.text);
     }
     case 'json':
       return got.value as T;

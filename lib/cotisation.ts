@@ -1,4 +1,5 @@
 // The membership rules: which features and projects a membership state leaves usable.
+import { markSaid } from './notices';
 import { CODE_PROJET_PARTAGE, creerErreur403 } from './refusal';
 import type { ProjectMember } from './records';
 import type { ApiFn, MembershipState, RefusalCode } from './types';
@@ -45,6 +46,6 @@ export function garderLectureSeule(api: ApiFn, onRefus: (code: RefusalCode) => v
   return (async (...args: Parameters<ApiFn>) => {
     if (String(args[0]).toUpperCase() === 'GET') return api(...args);
     onRefus(CODE_PROJET_PARTAGE);
-    throw creerErreur403(CODE_PROJET_PARTAGE);
+    throw markSaid(creerErreur403(CODE_PROJET_PARTAGE));
   }) as ApiFn;
 }

@@ -20,3 +20,16 @@ export function onApiNotice(listener: Listener): () => void {
 export function reportApiNotice(notice: ApiNotice): void {
   for (const listener of [...listeners]) listener(notice);
 }
+
+const SAID = Symbol('said');
+
+/** Marks an error whose notice the user has had: whoever catches it says nothing more. */
+export function markSaid<E>(error: E): E {
+  if (error instanceof Error) (error as Error & { [SAID]?: true })[SAID] = true;
+  return error;
+}
+
+/** True for an error the user has been told of already (a toast of the call function's, or the write layer's). */
+export function isSaid(err: unknown): boolean {
+  return err instanceof Error && (err as Error & { [SAID]?: true })[SAID] === true;
+}

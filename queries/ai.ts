@@ -1,15 +1,28 @@
 // The AI configuration of one owner (the user, an organisation or a project) and the server's community AI
 // status: their reads, the configuration's save and removal on the record layer, and the connection test.
 import { useMemo, useRef } from 'react';
-import { useQuery, useQueryClient } from '@tanstack/react-query';
-import { AI_CONFIG_FIELDS, DEFAULT_AI_MODEL, postToProvider, readAiConfigLevel, type AiConfig } from '../lib/ai/config';
+import { useQuery, useQueryClient, type QueryClient } from '@tanstack/react-query';
+import { usePrefsStore } from '../stores/prefs';
+import { projectRecord } from './cardDetail';
+import {
+  AI_CONFIG_FIELDS,
+  DEFAULT_AI_MODEL,
+  answerContent,
+  chatCompletion,
+  hasAiConfig,
+  postToProvider,
+  readAiConfigLevel,
+  resolveAiConfig,
+  type AiConfig,
+  type ChatRequest,
+} from '../lib/ai/config';
 import { paths } from '../lib/records';
 import type { ApiFn, CommunityAiStatus } from '../lib/types';
 import { dataKey, useApi, useSessionKey, type SessionKey } from './session';
 import { recordScope, useRecordBusy, useRecordWrites, type RecordWrite } from './write';
 
 /** An editor's part in a write: whether its fields still hold what was sent, and how it closes. */
-type EditorHold = Pick<RecordWrite<AiConfig>, 'holds' | 'close'>;
+type EditorHold = Pick<RecordWrite<AiConfig>, 'holds' | 'close' | 'onRefusal'>;
 
 export type AiOwnerKind = 'user' | 'organisation' | 'project';
 
@@ -123,4 +136,24 @@ export function useCommunityAiStatus(enabled: boolean) {
     staleTime: 0,
     refetchOnMount: 'always',
   });
+}
+
+/** A card's own project and its owner, from the record held (asked again when there is none). */
+async function cardProjectOwner(client: QueryClient, session: SessionKey, api: ApiFn, projectId: string) {
+  if (!projectId) return { id: '', ownerType: null, ownerId: null };
+  const project = await projectRecord(client, session, api, projectId);
+  // Without its owner the organisation level is unknown, and the card could go to another provider.
+  if (!project) throw new Error('Project unavailable');
+  return { id: projectId, ownerType: project.owner_type ?? null, ownerId: project.owner_id ?? null };
+}
+
+export type CardAiOutcome = { kind: 'noConfig' } | { kind: 'answer'; content: string | null };
+
+/** Resolves the configuration that applies to a card of `projectId` and sends one chat request. */
+export async function askCardAi(client: QueryClient, session: SessionKey, api: ApiFn, projectId: string, enabled: boolean, request: ChatRequest): Promise<CardAiOutcome> {
+  const project = await cardProjectOwner(client, session, api, projectId);
+  const community = usePrefsStore.getState().prefs.useCommunityAi === 'true';
+  const config = await resolveAiConfig(api, project.id, project.ownerType, project.ownerId, community, enabled);
+  if (!hasAiConfig(config)) return { kind: 'noConfig' };
+  return { kind: 'answer', content: answerContent(await chatCompletion(api, config, request)) };
 }

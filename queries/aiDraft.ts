@@ -5,10 +5,10 @@ import { useMemo } from 'react';
 import { draftWithAi, NoConfig, NotSavedError, type DraftInput, type TaskDraft } from '../lib/ai/generateTask';
 import { matchLabels } from '../lib/ai/prompts';
 import { cardEndpoints, type Card, type CardDetailRecord, type Label } from '../lib/records';
-import type { CreateWrites } from '../lib/writeOutcome';
+import type { CreateWrites } from './creates';
 import type { ApiFn } from '../lib/types';
 import { recordScope, useRecordWrites, type RecordWrite, type WriteOutcome } from './write';
-import { useCreateWrites } from '../lib/useCreateWrites';
+import { useCreateWrites } from './creates';
 import { useApi } from './session';
 
 /** Runs one write on the layer (`useRecordWrites`, or `writeRecord` bound to a client). */
@@ -56,7 +56,9 @@ export async function completeDraftedCard(api: ApiFn, write: DraftWrite, cardId:
   /** The part's write; the record it came to (the answer or what the read-back found). */
   const part = async <R,>(road: Omit<RecordWrite<R>, 'scope'>): Promise<R | null> => {
     const result = await write<R>({ scope, ...road });
-    if (result.outcome === 'notShown') throw new NotSavedError();
+    if (result.outcome === 'notShown' || result.outcome === 'notSent') throw new NotSavedError();
+    // Said by the layer; the rest of the parts are not sent.
+    if (result.outcome === 'refused') throw result.error;
     return result.outcome === 'done' || result.outcome === 'applied' ? result.record : null;
   };
   if (draft.description) {
@@ -143,7 +145,10 @@ export async function generateTaskWithAi(input: DraftInput, road: DraftRoad): Pr
         if (!pressing) road.clear();
       },
     });
+    // A refusal goes where any failure of the draft goes; the layer has said what the server said.
+    if (result.outcome === 'refused') throw result.error;
     if (result.outcome === 'notShown' || result.outcome === 'unchecked') return { kind: result.outcome };
+    if (result.outcome === 'notSent') return { kind: 'notShown' };
     const card = result.record;
     if (!card || typeof card.id !== 'string') throw new Error('No card in the answer');
     cardId = card.id;

@@ -6,9 +6,10 @@ import { estProprietaireDuProjet } from '../lib/cotisation';
 import { asList, cardEndpoints, firstColumnOfType, paths, type Card, type Column, type Project, type ProjectMember } from '../lib/records';
 import { removeFrom } from '../lib/cards/lists';
 import { dataKey, useApi, useSessionKey, type SessionKey } from './session';
-import { recordScope, useRecordWrites } from './write';
+import { isMade, recordScope, useRecordWrites } from './write';
 
 /** How a restore or a delete ended: made, or not shown by the read-back (the user was told; late reads go on). */
+/** `notShown`: not known made (not confirmed, refused or not sent); the user has been told. */
 export type ArchiveOutcome = 'done' | 'notShown';
 
 export interface ArchiveData {
@@ -79,9 +80,10 @@ export function useArchives(projectId: string | null, lateReadsMs?: readonly num
         },
         lateReads: true,
       });
-      if (result.outcome === 'notShown') return 'notShown';
       // A later write to the card took over: its answer says where the card is.
-      if (result.outcome !== 'moot') land();
+      if (result.outcome === 'moot') return 'done';
+      if (!isMade(result)) return 'notShown';
+      land();
       return 'done';
     },
     [api, dropRow, projectId, write],
@@ -92,7 +94,7 @@ export function useArchives(projectId: string | null, lateReadsMs?: readonly num
     async (card: Card): Promise<ArchiveOutcome> => {
       const result = await write<{ gone: boolean }>({
         scope: recordScope('card', card.id),
-        fields: ['deleted'],
+        deletes: true,
         send: async (call) => {
           await cardEndpoints(call).deleteCard(card.id);
           return { gone: true };
@@ -111,8 +113,9 @@ export function useArchives(projectId: string | null, lateReadsMs?: readonly num
         },
         lateReads: true,
       });
-      if (result.outcome === 'notShown') return 'notShown';
-      if (result.outcome !== 'moot') dropRow(card.id);
+      if (result.outcome === 'moot') return 'done';
+      if (!isMade(result)) return 'notShown';
+      dropRow(card.id);
       return 'done';
     },
     [api, dropRow, projectId, write],

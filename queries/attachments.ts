@@ -3,7 +3,7 @@
 import { uploadFile } from '../lib/api';
 import { DEFAULT_MEDIA_TYPE } from '../lib/cards/attachments';
 import { paths, type Attachment } from '../lib/records';
-import type { CreateRoad } from '../lib/writeOutcome';
+import type { CreateRoad } from './creates';
 import { useAuthStore } from '../stores/auth';
 
 /** How long a download's object address lives after the link was activated. */

@@ -9,7 +9,7 @@ import { asList, paths, sortLabels, type Card, type Column, type Label, type Pro
 import { mergeCard, removeCard, type BoardColumn } from '../lib/board/columns';
 import type { ApiFn, ApiOptions } from '../lib/types';
 import { dataKey, useApi, useSessionKey, type SessionKey } from './session';
-export { useCreateWrites } from '../lib/useCreateWrites';
+export { useCreateWrites } from './creates';
 
 export interface HeldBoard {
   projectId: string;

@@ -8,6 +8,7 @@ import { garderLectureSeule } from '../lib/cotisation';
 import {
   asList,
   cardEndpoints,
+  sortLabels,
   paths,
   projectEndpoints,
   type Activity,
@@ -26,6 +27,7 @@ import { labelsKey } from './labels';
 import { projectKey } from './projects';
 import { dataKey, useApi, useSessionKey, type SessionKey } from './session';
 import { recordScope, useRecordWrites, type RecordWrite, type WriteOutcome } from './write';
+import { useCreateWrites } from './creates';
 
 // The project and its labels are the projects' and labels' own keys: the sheet reads the same records.
 export const cardDetailKeys = {
@@ -110,6 +112,8 @@ export interface CardRoad {
   /** Another scope than the card's own (a label or a member put on it). */
   scope?: string;
   fields?: readonly string[];
+  /** The write deletes its record (the card, or a part of it). */
+  deletes?: boolean;
   /** Sends through `call`; resolves to the card as it is once the answer is taken in (null when none). */
   send: (call: ApiFn) => Promise<CardDetailRecord | null | undefined>;
   shows: (d: CardDetailRecord) => boolean;
@@ -119,6 +123,8 @@ export interface CardRoad {
 
 export interface CardDetailSource {
   cardId: string;
+  /** The card's project: its labels are the sheet's. */
+  projectId: string;
   /** The latest detail shown. */
   current: () => CardDetailRecord | null;
   /** The sheet takes a detail that did not come from its opening's load. */
@@ -137,6 +143,8 @@ export function useCardWrites(api: ApiFn, source: CardDetailSource) {
   const sourceRef = useRef(source);
   sourceRef.current = source;
   const write = useRecordWrites(api);
+  // The creates of the sheet: comments, checklists, items, labels, attachments.
+  const creates = useCreateWrites();
   const cardKey = useMemo(() => cardDetailKeys.card(session, cardId), [session, cardId]);
 
   // Nothing of an opening is kept after the sheet closes.
@@ -194,6 +202,7 @@ export function useCardWrites(api: ApiFn, source: CardDetailSource) {
       const full: RecordWrite<CardDetailRecord> = {
         scope: road.scope ?? cardScope(cardId),
         fields: road.fields,
+        deletes: road.deletes,
         send: road.send,
         readBack: readCard,
         shows: road.shows,
@@ -207,13 +216,35 @@ export function useCardWrites(api: ApiFn, source: CardDetailSource) {
     [write, cardId, readCard, applyDetail],
   );
 
+  /** Applies a change to the detail shown at once and returns the new detail (null when none is held). */
+  const updateDetail = useCallback(
+    (change: (d: CardDetailRecord) => CardDetailRecord) => {
+      if (!sourceRef.current.current()) return null;
+      let next: CardDetailRecord | null = null;
+      client.setQueryData<CardDetailRecord | null>(cardKey, (cur) => {
+        if (!cur) return cur;
+        next = change(cur);
+        return next;
+      });
+      return next;
+    },
+    [client, cardKey],
+  );
+
+  /** Changes the project's labels as the sheet holds them (kept sorted). */
+  const setProjectLabels = useCallback(
+    (change: (labels: Label[]) => Label[]) =>
+      client.setQueryData<Label[]>(cardDetailKeys.projectLabels(session, source.projectId), (old) => sortLabels(change(asList<Label>(old)))),
+    [client, session, source.projectId],
+  );
+
   /** The latest detail with a change made, once an answer came (null when none is held). */
   const changed = useCallback((change: (d: CardDetailRecord) => CardDetailRecord) => {
     const d = sourceRef.current.current();
     return d ? change(d) : null;
   }, []);
 
-  return { reloadCard, readFresh, silentApi, applyDetail, writeCard, write, changed, cardKey, session };
+  return { reloadCard, readFresh, silentApi, applyDetail, writeCard, write, creates, changed, updateDetail, setProjectLabels, cardKey, session };
 }
 
 export type CardWrites = ReturnType<typeof useCardWrites>;
@@ -276,6 +307,7 @@ export function stopwatchRoad(w: Pick<CardWrites, 'changed'>, cardId: string, st
 export function cardLabelRoad(w: Pick<CardWrites, 'changed'>, cardId: string, label: Label, on: boolean): CardRoad {
   return {
     scope: recordScope('card', cardId, 'label', label.id),
+    fields: ['on'],
     send: async (call) => {
       const ep = cardEndpoints(call);
       await (on ? ep.addCardLabel(cardId, label.id) : ep.removeCardLabel(cardId, label.id));
@@ -291,6 +323,7 @@ export function cardLabelRoad(w: Pick<CardWrites, 'changed'>, cardId: string, la
 export function cardMemberRoad(w: Pick<CardWrites, 'changed'>, cardId: string, member: CardDetailRecord['members'][number], on: boolean): CardRoad {
   return {
     scope: recordScope('card', cardId, 'member', member.id),
+    fields: ['on'],
     send: async (call) => {
       const ep = cardEndpoints(call);
       await (on ? ep.addCardMember(cardId, member.id) : ep.removeCardMember(cardId, member.id));
@@ -307,6 +340,7 @@ export function cardMemberRoad(w: Pick<CardWrites, 'changed'>, cardId: string, m
 export function deleteAttachmentRoad(w: Pick<CardWrites, 'changed'>, cardId: string, attachmentId: string): CardRoad {
   return {
     scope: recordScope('card', cardId, 'attachment', attachmentId),
+    deletes: true,
     send: async (call) => {
       await call('DELETE', paths.attachment(attachmentId));
       return w.changed((d) => ({
@@ -323,6 +357,7 @@ export function deleteAttachmentRoad(w: Pick<CardWrites, 'changed'>, cardId: str
 export function deleteCardRoad(api: ApiFn, cardId: string, columnId: string, removed: () => void): RecordWrite<{ gone: boolean }> {
   return {
     scope: cardScope(cardId),
+    deletes: true,
     send: async (call) => {
       await cardEndpoints(call).deleteCard(cardId);
       return { gone: true };

@@ -3,7 +3,8 @@
 import { checklistOps } from '../lib/board/checklists';
 import { cardEndpoints, type CardDetailRecord, type Checklist, type ChecklistItem } from '../lib/records';
 import { isOutcomeUnknown } from '../lib/api';
-import { sayMaybeNotSaved, type CreateRoad } from '../lib/writeOutcome';
+import type { CreateRoad } from './creates';
+import { sayMaybeNotSaved, sayRefusal } from './write';
 import type { ApiFn } from '../lib/types';
 import type { CardRoad, CardWrites } from './cardDetail';
 import { recordScope } from './write';
@@ -39,6 +40,7 @@ export function checklistRoads(api: ApiFn, w: Pick<CardWrites, 'changed'>, reloa
 
     deleteChecklist: (checklistId: string): CardRoad => ({
       scope: recordScope('checklist', checklistId),
+      deletes: true,
       send: async (call) => {
         await cardEndpoints(call).deleteChecklist(checklistId);
         return w.changed((d) => checklistOps.removeChecklist(d, checklistId));
@@ -72,6 +74,7 @@ export function checklistRoads(api: ApiFn, w: Pick<CardWrites, 'changed'>, reloa
 
     deleteItem: (itemId: string): CardRoad => ({
       scope: recordScope('item', itemId),
+      deletes: true,
       send: async (call) => {
         await cardEndpoints(call).deleteItem(itemId);
         return w.changed((d) => checklistOps.removeItem(d, itemId));
@@ -95,6 +98,9 @@ export async function addItemsAtOnce(
   const ep = cardEndpoints(api);
   const settled = await Promise.allSettled(texts.map((text) => ep.addItem(checklistId, text)));
   const created = settled.flatMap((s) => (s.status === 'fulfilled' && s.value ? [s.value as ChecklistItem] : []));
+  const refused = settled.flatMap((s) => (s.status === 'rejected' && !isOutcomeUnknown(s.reason) ? [s.reason] : []));
+  // Items refused alike are said once.
+  if (refused.length > 0) sayRefusal(refused[0]);
   const unknown = texts.filter((_, i) => settled[i].status === 'rejected' && isOutcomeUnknown((settled[i] as PromiseRejectedResult).reason));
   if (unknown.length === 0) return { created, lost: false };
   const card = await readBack().catch(() => null);

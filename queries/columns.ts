@@ -17,13 +17,15 @@ export interface ColumnRename {
   /** The dialog's field still holds `name`. */
   holds: () => boolean;
   close: () => void;
+  /** Where the server's refusal is said. */
+  onRefusal?: (text: string) => void;
 }
 
 export function useColumnRenameWrite(lateReadsMs?: readonly number[]) {
   const api = useApi();
   const write = useRecordWrites(api, lateReadsMs);
   return useCallback(
-    ({ projectId, columnId, name, show, holds, close }: ColumnRename): Promise<WriteOutcome<Column>> =>
+    ({ projectId, columnId, name, show, holds, close, onRefusal }: ColumnRename): Promise<WriteOutcome<Column>> =>
       write<Column>({
         scope: columnScope(columnId),
         fields: ['name'],
@@ -38,6 +40,7 @@ export function useColumnRenameWrite(lateReadsMs?: readonly number[]) {
         },
         holds,
         close,
+        onRefusal,
         lateReads: true,
       }),
     [api, write],

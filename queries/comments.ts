@@ -2,7 +2,7 @@
 import { useQueryClient } from '@tanstack/react-query';
 import { useCallback, useMemo } from 'react';
 import { isRecord } from '../lib/cards/comments';
-import type { CreateRoad } from '../lib/writeOutcome';
+import type { CreateRoad } from './creates';
 import { asList, paths, type CallFn, type Comment } from '../lib/records';
 import type { ApiFn } from '../lib/types';
 import { dataKey, useSessionKey, type SessionKey } from './session';
@@ -48,8 +48,9 @@ export function useCommentWrites(api: ApiFn, cardId: string | null, read: () => 
     ...editor,
   });
 
-  const remove = (id: string): RecordWrite<Comment[]> => ({
+  const remove = (id: string, editor: Pick<RecordWrite<Comment[]>, 'close'> = {}): RecordWrite<Comment[]> => ({
     scope: recordScope('comment', id),
+    deletes: true,
     send: async (call) => {
       await call('DELETE', paths.comment(id));
       return shown((list) => list.filter((x) => x.id !== id));
@@ -58,6 +59,7 @@ export function useCommentWrites(api: ApiFn, cardId: string | null, read: () => 
     shows: (list) => !list.some((x) => x.id === id),
     apply: (list) => set(() => list),
     lateReads: true,
+    ...editor,
   });
 
   /** A new comment by `author` (the signed-in user's name); `known` lists the ids shown now. */

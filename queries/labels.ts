@@ -3,7 +3,7 @@ import { useMemo } from 'react';
 import { useQuery } from '@tanstack/react-query';
 import { asList, cardEndpoints, paths, type Label } from '../lib/records';
 import type { ApiFn } from '../lib/types';
-import type { CreateRoad } from '../lib/writeOutcome';
+import type { CreateRoad } from './creates';
 import type { Editor, RoadContext } from './projects';
 import { dataKey, useApi, useSessionKey, type SessionKey } from './session';
 import { recordScope, useResourceWrites, type RecordWrite, type WriteOutcome } from './write';
@@ -55,7 +55,7 @@ export function useLabelWrites(projectId: string | null) {
       remove: (id: string): Promise<WriteOutcome<Label[]>> =>
         write<Label[]>({
           scope: recordScope('label', id),
-          fields: ['deleted'],
+          deletes: true,
           send: async (call) => {
             await call('DELETE', paths.label(id));
             return undefined;

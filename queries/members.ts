@@ -7,6 +7,7 @@ import { organisationKey, readOrganisation } from './organisations';
 import { projectKey, readProject } from './projects';
 import { findUserId } from './users';
 import { recordScope, useResourceWrites, type WriteOutcome } from './write';
+import { useCreateWrites, type CreateRoad } from './creates';
 
 /** The project's members for a read-back, silent: null when they cannot be read. */
 export async function readProjectMembers(api: ApiFn, projectId: string): Promise<ProjectMember[] | null> {
@@ -28,11 +29,12 @@ export function addProjectMemberRoad(api: ApiFn, projectId: string, userId: stri
 
 export function useProjectMemberWrites(projectId: string | null) {
   const { api, session, client, write } = useResourceWrites();
+  const creates = useCreateWrites();
   return useMemo(() => {
-    const road = (userId: string, fields: string[], send: (call: ApiFn) => Promise<unknown>, shows: (members: ProjectMember[]) => boolean) =>
+    const road = (userId: string, fields: { fields?: string[]; deletes?: true }, send: (call: ApiFn) => Promise<unknown>, shows: (members: ProjectMember[]) => boolean) =>
       write<Project>({
         scope: recordScope('member', projectId ?? '', userId),
-        fields,
+        ...fields,
         send: async (call) => {
           await send(call);
           return undefined;
@@ -44,32 +46,41 @@ export function useProjectMemberWrites(projectId: string | null) {
       });
     return {
       findUser: (email: string) => findUserId(api, email),
-      addRoad: (userId: string, role: string) => addProjectMemberRoad(api, projectId!, userId, role),
+      /** Adds a user with a role: a create, whose lost answer is looked for among the members. */
+      add: (userId: string, role: string, rest: Pick<CreateRoad<ProjectMember>, 'known' | 'show' | 'holds' | 'clear' | 'onRefusal'>) =>
+        creates.press<ProjectMember>({
+          target: 'members:' + projectId,
+          // The role is part of what is sent: the same person with another role is another write.
+          fields: { id: userId, role },
+          ...addProjectMemberRoad(api, projectId!, userId, role),
+          id: (m) => m.id,
+          ...rest,
+        }),
       changeRole: (userId: string, role: string): Promise<WriteOutcome<Project>> =>
         road(
           userId,
-          ['role'],
+          { fields: ['role'] },
           (call) => call('PATCH', paths.projectMember(projectId!, userId), { role }),
           (list) => list.some((m) => m.id === userId && m.role === role),
         ),
       remove: (userId: string): Promise<WriteOutcome<Project>> =>
         road(
           userId,
-          ['deleted'],
+          { deletes: true },
           (call) => call('DELETE', paths.projectMember(projectId!, userId)),
           (list) => !list.some((m) => m.id === userId),
         ),
     };
-  }, [api, session, client, write, projectId]);
+  }, [api, session, client, write, creates, projectId]);
 }
 
 export function useOrganisationMemberWrites(orgId: string) {
   const { api, session, client, write } = useResourceWrites();
   return useMemo(() => {
-    const road = (userId: string, fields: string[], send: (call: ApiFn) => Promise<unknown>, shows: (members: OrganisationMember[]) => boolean) =>
+    const road = (userId: string, fields: { fields?: string[]; deletes?: true }, send: (call: ApiFn) => Promise<unknown>, shows: (members: OrganisationMember[]) => boolean) =>
       write<Organisation>({
         scope: recordScope('member', orgId, userId),
-        fields,
+        ...fields,
         send: async (call) => {
           await send(call);
           return undefined;
@@ -83,14 +94,14 @@ export function useOrganisationMemberWrites(orgId: string) {
       changeRole: (userId: string, role: string): Promise<WriteOutcome<Organisation>> =>
         road(
           userId,
-          ['role'],
+          { fields: ['role'] },
           (call) => call('PATCH', paths.organisationMember(orgId, userId), { memberRole: role }),
           (list) => list.some((m) => m.id === userId && m.role === role),
         ),
       remove: (userId: string): Promise<WriteOutcome<Organisation>> =>
         road(
           userId,
-          ['deleted'],
+          { deletes: true },
           (call) => call('DELETE', paths.organisationMember(orgId, userId)),
           (list) => !list.some((m) => m.id === userId),
         ),

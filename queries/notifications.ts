@@ -4,12 +4,13 @@ import { useCallback, useMemo } from 'react';
 import { useQuery } from '@tanstack/react-query';
 import { unreadIn, type NotificationLists } from '../lib/notifications';
 import { asList, firstColumnOfType, paths, projectColumns, type Card, type Notification, type Project } from '../lib/records';
-import type { CreateWrites } from '../lib/writeOutcome';
+import { isCreated, useCreateWrites } from './creates';
 import type { ApiFn } from '../lib/types';
 import { useAuthStore } from '../stores/auth';
 import { useNotifStore } from '../stores/notif';
 import { dataKey, sessionApi, sessionKeyNow, useApi, useSessionKey, type SessionKey } from './session';
 import { recordScope, useResourceWrites, type WriteOutcome } from './write';
+import { isSaid } from '../lib/notices';
 
 export const notificationsKey = (session: SessionKey) => dataKey(session, 'notifications');
 
@@ -76,6 +77,7 @@ export function useNotificationsQuery() {
  */
 export function useNotificationWrites() {
   const { api, session, client, write } = useResourceWrites();
+  const creates = useCreateWrites();
   const key = useMemo(() => notificationsKey(session), [session]);
   const current = useCallback(() => client.getQueryData<NotificationLists>(key) ?? EMPTY, [client, key]);
   const update = useCallback(
@@ -108,19 +110,26 @@ export function useNotificationWrites() {
       markAllRead: () => road(recordScope('notification', 'all'), paths.notificationsReadAll(), 'POST', (l) => l.active.every((n) => n.is_read === 1)),
       dismissAll: () => road(recordScope('notification', 'all'), paths.notificationsDismissAll(), 'POST', (l) => l.active.length === 0),
       respondInvitation: (invitationToken: string, yes: boolean) =>
-        api('POST', yes ? paths.invitationAccept(invitationToken) : paths.invitationDecline(invitationToken)),
+        write<unknown>({
+          scope: recordScope('notification', 'invitation', invitationToken),
+          fields: ['answer'],
+          send: async (call) => {
+            await call('POST', yes ? paths.invitationAccept(invitationToken) : paths.invitationDecline(invitationToken));
+            return undefined;
+          },
+        }),
       /**
        * Makes a card of a notification in the project's inbox (`title`, then the notification's text as its
        * description); null when the project has no inbox or the create was not confirmed (the user was told).
        */
-      cardFrom: async (projectId: string, title: string, description: string | undefined, writes: CreateWrites): Promise<Card | null> => {
+      cardFrom: async (projectId: string, title: string, description: string | undefined): Promise<Card | null> => {
         const project = await api<Project>('GET', paths.project(projectId));
         const inbox = firstColumnOfType(projectColumns(project), 'gtd_inbox');
         if (!inbox) return null;
         const listInbox = async () => asList<Card>(await api<Card[]>('GET', paths.columnCards(inbox.id), undefined, { silent: true }));
         // What the inbox holds before the send: a card of that title found after a lost answer must be new.
         const before = (await listInbox()).map((k) => k.id);
-        const made = await writes.press<Card>({
+        const made = await creates.press<Card>({
           target: 'column:' + inbox.id,
           fields: { title },
           send: () => api<Card>('POST', paths.columnCards(inbox.id), { title }),
@@ -128,12 +137,21 @@ export function useNotificationWrites() {
           id: (k) => k.id,
           known: () => before,
         });
-        if (made.outcome === 'notShown' || made.outcome === 'unchecked') return null;
+        if (made.outcome === 'refused' && !isSaid(made.error)) throw made.error;
+        if (!isCreated(made)) return null;
         const card = made.record;
         if (!card?.id) return null;
-        if (description) await api('PATCH', paths.card(card.id), { description });
+        if (description) {
+          await write<Card>({
+            scope: recordScope('card', card.id),
+            fields: ['description'],
+            send: (call) => call<Card>('PATCH', paths.card(card.id), { description }),
+            readBack: () => api<Card>('GET', paths.card(card.id), undefined, { silent: true }),
+            shows: (k) => k.description === description,
+          });
+        }
         return card;
       },
     };
-  }, [api, client, key, write, current, update]);
+  }, [api, client, key, write, creates, current, update]);
 }

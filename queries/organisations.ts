@@ -8,6 +8,7 @@ import { useOrgStore } from '../stores/org';
 import { followRemoval } from './projects';
 import { dataKey, useApi, useSessionKey, type SessionKey } from './session';
 import { recordScope, useResourceWrites, type WriteOutcome } from './write';
+import { useCreateWrites, type CreateRoad } from './creates';
 
 export const organisationsKey = (session: SessionKey) => dataKey(session, 'organisations');
 export const organisationKey = (session: SessionKey, id: string) => dataKey(session, 'organisation', id);
@@ -51,18 +52,23 @@ export async function readOrganisation(api: ApiFn, id: string): Promise<Organisa
 
 export function useOrganisationWrites() {
   const { api, session, client, write } = useResourceWrites();
+  const creates = useCreateWrites();
   return useMemo(
     () => ({
-      /** The create's send and list, for `createWrites`. */
-      createRoad: (body: Record<string, string>) => ({
-        send: () => api<Organisation>('POST', paths.organisations(), body),
-        list: () => readOrganisations(api),
-      }),
+      /** A new organisation: pressing Create again after a lost answer first looks for the one it may have made. */
+      create: (body: Record<string, string>, road: Pick<CreateRoad<Organisation>, 'id' | 'matches' | 'known' | 'show' | 'holds' | 'clear' | 'onRefusal'>) =>
+        creates.press<Organisation>({
+          ...road,
+          target: 'organisations',
+          fields: body,
+          send: () => api<Organisation>('POST', paths.organisations(), body),
+          list: () => readOrganisations(api),
+        }),
       /** Deletes an organisation; its projects go with it, and the board follows. */
       remove: async (id: string): Promise<WriteOutcome<Organisation[]>> => {
         const outcome = await write<Organisation[]>({
           scope: recordScope('organisation', id),
-          fields: ['deleted'],
+          deletes: true,
           send: async (call) => {
             await call('DELETE', paths.organisation(id));
             return undefined;
@@ -83,7 +89,7 @@ export function useOrganisationWrites() {
        * Invites an address. An invitation shows nowhere the inviter can read: one whose answer never came
        * stays unknown, and the field keeps the address.
        */
-      invite: (id: string, email: string, editor: { holds: () => boolean; close: () => void }) =>
+      invite: (id: string, email: string, editor: { holds: () => boolean; close: () => void; onRefusal?: (text: string) => void }) =>
         write<unknown>({
           scope: recordScope('member', id, email),
           send: async (call) => {
@@ -93,6 +99,6 @@ export function useOrganisationWrites() {
           ...editor,
         }),
     }),
-    [api, session, client, write],
+    [api, session, client, write, creates],
   );
 }

@@ -1,13 +1,10 @@
 // The user's preferences on the server: read into their store's copy, written on the record layer.
 import { useCallback } from 'react';
 import { useQueryClient, type QueryClient } from '@tanstack/react-query';
-import i18n from '../i18n';
-import { serverAnswerStatus, TEXTE_ERREUR_RESEAU } from '../lib/api';
 import type { ApiFn, Prefs } from '../lib/types';
 import { usePrefsStore } from '../stores/prefs';
-import { showToast } from '../stores/toast';
 import { sessionApi, sessionKeyNow, useApi, useSessionKey, type SessionKey } from './session';
-import { recordScope, writeRecord } from './write';
+import { isMade, recordScope, writeRecord } from './write';
 
 const PREFS_PATH = '/api/users/me/prefs';
 
@@ -47,34 +44,27 @@ export async function savePrefs(client: QueryClient, session: SessionKey, partia
   const keys = Object.keys(partial);
   store.setLocal(partial);
   let read = false;
-  try {
-    const { outcome } = await writeRecord<Prefs>(client, api, {
-      scope: recordScope('prefs', session[1] ?? ''),
-      fields: keys,
-      send: async (call) => {
-        await call('PATCH', PREFS_PATH, partial, { silent: true });
-        return null;
-      },
-      readBack: () => readPrefs(api),
-      shows: (server) => holds(server, partial),
-      apply: (server) => {
-        read = true;
-        usePrefsStore.getState().takeServers(server, keys);
-      },
-      lateReads: true,
-    });
-    if (outcome === 'notShown' && !read) usePrefsStore.getState().takeServers(before, keys);
-    return outcome !== 'notShown';
-  } catch (err) {
-    // The control goes back to the value the server holds, which the next sign-in would bring back. A refusal
-    // of the server's own says what it said.
-    const refused = serverAnswerStatus(err) !== null;
-    const said = refused && err instanceof Error ? err.message.trim() : '';
-    showToast(refused ? said || i18n.t('common.error') : TEXTE_ERREUR_RESEAU, 'error');
-    const server = await readPrefs(api, true);
-    usePrefsStore.getState().takeServers(server ?? before, keys);
-    return false;
-  }
+  const result = await writeRecord<Prefs>(client, api, {
+    scope: recordScope('prefs', session[1] ?? ''),
+    fields: keys,
+    send: async (call) => {
+      await call('PATCH', PREFS_PATH, partial);
+      return null;
+    },
+    readBack: () => readPrefs(api),
+    shows: (server) => holds(server, partial),
+    apply: (server) => {
+      read = true;
+      usePrefsStore.getState().takeServers(server, keys);
+    },
+    lateReads: true,
+  });
+  // A later save of the same keys took over: its answer is the server's.
+  if (result.outcome === 'moot') return true;
+  if (isMade(result)) return true;
+  // The control goes back to the value the server holds (as read back), which the next sign-in would bring back.
+  if (!read) usePrefsStore.getState().takeServers(before, keys);
+  return false;
 }
 
 export type SavePrefs = (partial: Partial<Prefs>) => Promise<boolean>;

@@ -22,6 +22,8 @@ export interface EditorHold {
   /** The editor's field still holds exactly what was sent. */
   holds: () => boolean;
   close: () => void;
+  /** Where the server's refusal is said: the editor's error line. */
+  onRefusal?: (text: string) => void;
 }
 
 export function useProfileWrites() {
@@ -49,7 +51,7 @@ export function useProfileWrites() {
           lateReads: true,
         }),
       /** Uploads a new picture; the account's address tells whether a lost answer's upload was stored. */
-      uploadAvatar: (form: FormData): Promise<WriteOutcome<Pick<User, 'avatar_url'>>> => {
+      uploadAvatar: (form: FormData, onRefusal?: (text: string) => void): Promise<WriteOutcome<Pick<User, 'avatar_url'>>> => {
         const before = useAuthStore.getState().user?.avatar_url ?? null;
         return write<Pick<User, 'avatar_url'>>({
           scope,
@@ -61,6 +63,7 @@ export function useProfileWrites() {
           apply: (me) => {
             if (typeof me?.avatar_url === 'string') patchUser({ avatar_url: me.avatar_url });
           },
+          onRefusal,
           lateReads: true,
         });
       },
@@ -72,7 +75,13 @@ export function useProfileWrites() {
           ...editor,
         }),
       /** Sent once: a repeat could carry a password that the first request already made useless. */
-      deleteAccount: (password: string) => api('DELETE', ME, password ? { password } : {}, { noRetry: true }),
+      deleteAccount: (password: string, onRefusal: (text: string) => void): Promise<WriteOutcome<unknown>> =>
+        write<unknown>({
+          scope,
+          deletes: true,
+          send: (call) => call('DELETE', ME, password ? { password } : {}, { noRetry: true }),
+          onRefusal,
+        }),
     }),
     [api, busy, scope, serverUrl, write],
   );

@@ -12,6 +12,7 @@ import { queryClient } from '../lib/queryClient';
 import { savePrefs } from './prefs';
 import { dataKey, sessionKeyNow, useApi, useSessionKey, type SessionKey } from './session';
 import { recordScope, useResourceWrites, type RecordWrite, type WriteOutcome } from './write';
+import { useCreateWrites, type CreateRoad } from './creates';
 
 export const projectsKey = (session: SessionKey) => dataKey(session, 'projects');
 export const projectKey = (session: SessionKey, id: string) => dataKey(session, 'project', id);
@@ -20,6 +21,8 @@ export const projectKey = (session: SessionKey, id: string) => dataKey(session, 
 export interface Editor {
   holds: () => boolean;
   close: () => void;
+  /** Where the server's refusal is said: the editor's error line. */
+  onRefusal?: (text: string) => void;
 }
 
 /** The project list, loaded when a screen asks (on focus). */
@@ -123,7 +126,7 @@ export function renameRoad({ client, api, session }: RoadContext, id: string, bo
 export function removeRoad({ client, api, session }: RoadContext, id: string): RecordWrite<Project[]> {
   return {
     scope: recordScope('project', id),
-    fields: ['deleted'],
+    deletes: true,
     send: async (call) => {
       await call('DELETE', paths.project(id));
       return undefined;
@@ -140,14 +143,19 @@ export function removeRoad({ client, api, session }: RoadContext, id: string): R
 
 export function useProjectWrites() {
   const { api, session, client, write } = useResourceWrites();
+  const creates = useCreateWrites();
   return useMemo(() => {
     const ctx = { client, api, session };
     return {
-      /** The create's send and list, for `createWrites`. */
-      createRoad: (body: Record<string, string>) => ({
-        send: () => api<Project>('POST', paths.projects(), body),
-        list: () => readProjects(api),
-      }),
+      /** A new project: pressing Create again after a lost answer first looks for the project it may have made. */
+      create: (road: Pick<CreateRoad<Project>, 'id' | 'matches' | 'known' | 'show' | 'holds' | 'clear' | 'onRefusal'>, body: Record<string, string>) =>
+        creates.press<Project>({
+          ...road,
+          target: 'projects',
+          fields: body,
+          send: () => api<Project>('POST', paths.projects(), body),
+          list: () => readProjects(api),
+        }),
       rename: (id: string, body: Readonly<Record<string, string>>, editor: Editor): Promise<WriteOutcome<Project>> =>
         write(renameRoad(ctx, id, body, editor)),
       remove: async (id: string): Promise<WriteOutcome<Project[]>> => {
@@ -156,5 +164,5 @@ export function useProjectWrites() {
         return outcome;
       },
     };
-  }, [api, session, client, write]);
+  }, [api, session, client, write, creates]);
 }

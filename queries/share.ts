@@ -6,8 +6,8 @@ import { uploadFile } from '../lib/api';
 import { asList, firstColumnOfType, paths, projectColumns, type Card, type CardSearchHit, type Comment, type Project } from '../lib/records';
 import { DEFAULT_MEDIA_TYPE } from '../lib/cards/attachments';
 import { UNNAMED_FILE, type SharedFile } from '../lib/cards/share';
-import { useCreateWrites } from '../lib/useCreateWrites';
-import type { CreateOutcome } from '../lib/writeOutcome';
+import { useCreateWrites } from './creates';
+import type { CreateOutcome } from './creates';
 import { dataKey, useApi, useSessionKey } from './session';
 
 export const SEARCH_DELAY_MS = 300;

@@ -29,7 +29,7 @@ export function useAccessToken(kind: TokenKind) {
   const busy = useRecordBusy(scope);
 
   const issue = useMemo(
-    () => () => {
+    () => (onRefusal?: (text: string) => void) => {
       // Read back, the state tells a first token apart from none; a new one in place of another shows nowhere.
       const hadOne = client.getQueryData<TokenStatus>(key)?.configured === true;
       return write<Issued>({
@@ -41,6 +41,7 @@ export function useAccessToken(kind: TokenKind) {
         readBack: () => api<TokenStatus>('GET', path, undefined, { silent: true }),
         shows: (now) => !hadOne && now.configured === true,
         apply: (now) => client.setQueryData<TokenStatus>(key, { configured: now.configured === true }),
+        onRefusal,
       });
     },
     // The key's parts, not the array rebuilt at each render.

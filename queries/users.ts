@@ -32,7 +32,7 @@ export function useUserWrites() {
   const { api, session, client, write } = useResourceWrites();
   return useMemo(
     () => ({
-      change: (id: string, body: UserChange): Promise<WriteOutcome<User>> =>
+      change: (id: string, body: UserChange, onRefusal?: (text: string) => void): Promise<WriteOutcome<User>> =>
         write<User>({
           scope: recordScope('user', id),
           fields: Object.keys(body),
@@ -40,6 +40,7 @@ export function useUserWrites() {
           readBack: async () => asList<User>(await api('GET', paths.users(), undefined, { silent: true }) ?? []).find((u) => u.id === id) ?? null,
           shows: (u) => (body.role === undefined || u.role === body.role) && (body.is_active === undefined || (u.is_active !== false) === body.is_active),
           apply: (u) => client.setQueryData<User[]>(usersKey(session), (list) => list?.map((x) => (x.id === u.id ? { ...x, ...u } : x))),
+          onRefusal,
           lateReads: true,
         }),
     }),

@@ -1,13 +1,58 @@
-// Every write to a record goes through here. Writes to one record share a mutation scope, so the query
-// library runs them one at a time in the order the user made them; once a later one waits, the earlier one
-// makes no further attempt. A write whose answer never said what happened is settled by reading the record
-// back, and what the read finds is applied exactly as the answer would have been.
+// Every write of server data goes through here. Writes to one record share a mutation scope, so the query
+// library runs them one at a time in the order the user made them. A write whose answer never said what
+// happened is settled by reading the record back, and what the read finds is applied exactly as the answer
+// would have been; while its request may still land, its late reads watch the record, and a later write of the
+// same fields that it landed over is sent again. Refusals, lost answers and writes a session could not send are
+// said here, once, and nowhere else.
 import { useCallback, useEffect, useMemo, useRef } from 'react';
-import { useIsMutating, useQueryClient, type Mutation, type QueryClient } from '@tanstack/react-query';
-import { isOutcomeUnknown, isSuperseded } from '../lib/api';
-import { LATE_READS_MS, sayMaybeNotSaved } from '../lib/writeOutcome';
+import { MutationObserver, useIsMutating, useQueryClient, type Mutation, type QueryClient } from '@tanstack/react-query';
+import i18n from '../i18n';
+import { isOutcomeUnknown, isSaid, isSuperseded, markSaid, serverAnswerStatus } from '../lib/api';
+import { reportApiNotice } from '../lib/notices';
+import { currentSession, onSignOut } from '../lib/session';
 import type { ApiFn, ApiOptions } from '../lib/types';
-import { useApi, useSessionKey } from './session';
+import { holdUnload } from '../lib/unsavedText';
+import { sessionKeyNow, useApi, useSessionKey, type SessionKey } from './session';
+
+/** Late reads after a read-back that showed nothing: a request held in transit may still land. */
+export const LATE_READS_MS = [5000, 15000] as const;
+
+/** Texts of the notices, through the dictionaries. */
+export const WRITE_NOTICES = {
+  notShown: 'common.maybeNotSaved',
+  unchecked: 'common.couldNotCheck',
+  notSent: 'common.notSentSessionEnded',
+} as const;
+
+function say(message: string): void {
+  reportApiNotice({ message, type: 'error' });
+}
+
+/** The one notice of a write whose answer was lost and which does not show on the server (yet). */
+export function sayMaybeNotSaved(): void {
+  say(i18n.t(WRITE_NOTICES.notShown));
+}
+
+// Writes a session could not send are said together: a sign-out ends them all at once.
+let unsentCount = 0;
+function sayNotSent(): void {
+  if (unsentCount++ > 0) return;
+  setTimeout(() => {
+    unsentCount = 0;
+    say(i18n.t(WRITE_NOTICES.notSent));
+  }, 0);
+}
+
+/**
+ * Says a write's failure once. A refusal (403) and a network failure were said by the call function; the
+ * server's own answer (a 4xx with its text) is said here, with its text. Any other error is its caller's.
+ */
+export function sayRefusal(err: unknown, where: (text: string) => void = say): void {
+  if (isSaid(err) || serverAnswerStatus(err) === null) return;
+  const text = err instanceof Error ? err.message.trim() : '';
+  where(text || i18n.t('common.error'));
+  markSaid(err);
+}
 
 /** The records that take writes one at a time. */
 export type RecordKind =
@@ -24,79 +69,92 @@ export type RecordKind =
   | 'user'
   | 'prefs'
   | 'ai'
-  | 'tokens';
+  | 'tokens'
+  | 'create';
 
 /** The scope of one record: its kind and id (a member is its group's id and the user's). */
 export function recordScope(kind: RecordKind, ...ids: readonly (string | number)[]): string {
   return [kind, ...ids.map(String)].join(':');
 }
 
-export interface RecordWrite<R> {
-  /** The record written to (`recordScope`). */
-  scope: string;
-  /** The fields the write sets: a later write that sets them all makes this one's lost answer moot. */
-  fields?: readonly string[];
-  /** Sends the write through `call`, which stops repeating once a later write to the record waits. */
-  send: (call: ApiFn) => Promise<R | null | undefined>;
-  /** Reads the record from the server itself (never a cache); null (or a throw) when unreadable. */
-  readBack?: () => Promise<R | null | undefined>;
-  /** Whether a record read back holds the write; without it, any record read back does. */
-  shows?: (record: R) => boolean;
-  /** Puts the server's record on screen, from the answer or a read-back alike. */
-  apply?: (record: R) => void;
-  /** An editor's field still holds exactly what was sent. */
-  holds?: () => boolean;
-  /** Closes the editor: only once the write is known to be made, and only while `holds()`. */
-  close?: () => void;
-  /** Keeps reading back in the background after a read-back that did not show the write. */
-  lateReads?: boolean;
+// ---------------------------------------------------------------------------
+// Sessions: a write belongs to the session it was made in. It is sent only while that session lasts, its scope
+// is that session's, and its late reads end with it.
+
+export interface WriteSession {
+  /** Changes whenever another session takes the place of this one (`currentSession().id`). */
+  id: number;
+  key: SessionKey;
 }
 
-/**
- * `done`: the server answered (record: its answer). `applied`: the answer was lost and the read-back shows
- * the write. `notShown`: it does not show, and the user was told it may not have been saved. `moot`: a later
- * write to the record that sets the same fields took over before this one was known; nothing was said.
- * A refusal or an error the server answered is thrown.
- */
-export type WriteOutcome<R> =
-  | { outcome: 'done'; record: R | null }
-  | { outcome: 'applied'; record: R }
-  | { outcome: 'notShown' }
-  | { outcome: 'moot' };
-
-export interface WriteOptions {
-  /** Ends the late reads (the screen went away). */
-  signal?: AbortSignal;
-  /** For tests: the waits of the late reads. */
-  lateReadsMs?: readonly number[];
+export function writeSessionNow(): WriteSession {
+  return { id: currentSession().id, key: sessionKeyNow() };
 }
 
-const scopeOf = (m: Mutation<any, any, any, any>) => m.options.scope?.id;
+const isCurrent = (s: WriteSession) => currentSession().id === s.id;
 
-/** Later writes to `scope` than `mine`, waiting or running. */
-function laterWrites(client: QueryClient, scope: string, mine: number): Mutation<any, any, any, any>[] {
-  return client
-    .getMutationCache()
-    .getAll()
-    .filter((m) => scopeOf(m) === scope && m.mutationId > mine && m.state.status === 'pending');
+/** The library's scope of a record's writes in one session. */
+export function sessionScope(s: WriteSession, scope: string): string {
+  return JSON.stringify([s.key[0], s.key[1], s.id]) + ' ' + scope;
 }
 
-function wait(ms: number, signal?: AbortSignal): Promise<boolean> {
+const NOT_SENT = Symbol('notSent');
+
+function notSentError(): Error {
+  return Object.assign(new Error('not sent'), { [NOT_SENT]: true });
+}
+
+const isNotSent = (err: unknown) => err instanceof Error && (err as Error & { [NOT_SENT]?: true })[NOT_SENT] === true;
+
+// Late reads of every session end at a sign-out; the next session starts with a fresh signal.
+let sessionEnds = new AbortController();
+onSignOut(() => {
+  sessionEnds.abort();
+  sessionEnds = new AbortController();
+});
+
+/** Waits `ms`; false when the signal ended the wait first. */
+function wait(ms: number, signal: AbortSignal): Promise<boolean> {
   return new Promise((resolve) => {
-    if (signal?.aborted) return resolve(false);
+    if (signal.aborted) return resolve(false);
     const stop = () => {
       clearTimeout(timer);
       resolve(false);
     };
     const timer = setTimeout(() => {
-      signal?.removeEventListener('abort', stop);
+      signal.removeEventListener('abort', stop);
       resolve(true);
     }, ms);
-    signal?.addEventListener('abort', stop, { once: true });
+    signal.addEventListener('abort', stop, { once: true });
   });
 }
 
-async function readSafely<R>(read: (() => Promise<R | null | undefined>) | undefined): Promise<R | null> {
+/** Either signal ends it. */
+function eitherSignal(a: AbortSignal, b?: AbortSignal): AbortSignal {
+  if (!b) return a;
+  const both = new AbortController();
+  const end = () => both.abort();
+  if (a.aborted || b.aborted) both.abort();
+  a.addEventListener('abort', end, { once: true });
+  b.addEventListener('abort', end, { once: true });
+  return both.signal;
+}
+
+/**
+ * The one late-read rule: after each wait of the schedule, while the write's session lasts, `step` looks at the
+ * server; it returns true once the write is settled, which ends the reads.
+ */
+export async function lateReads(session: WriteSession, schedule: readonly number[], step: () => Promise<boolean>, signal?: AbortSignal): Promise<void> {
+  const ends = eitherSignal(sessionEnds.signal, signal);
+  for (const ms of schedule) {
+    if (!(await wait(ms, ends))) return;
+    if (!isCurrent(session)) return;
+    if (await step()) return;
+  }
+}
+
+/** A read that cannot be made (it threw, or gave nothing) is unknown: null. */
+export async function readSafely<R>(read: (() => Promise<R | null | undefined>) | undefined): Promise<R | null> {
   if (!read) return null;
   try {
     return (await read()) ?? null;
@@ -105,97 +163,275 @@ async function readSafely<R>(read: (() => Promise<R | null | undefined>) | undef
   }
 }
 
-/** Runs one write in its record's scope; resolves once it is settled (see `WriteOutcome`). */
-export function writeRecord<R>(
-  client: QueryClient,
-  api: ApiFn,
-  road: RecordWrite<R>,
-  options: WriteOptions = {},
-): Promise<WriteOutcome<R>> {
-  const { signal, lateReadsMs = LATE_READS_MS } = options;
-  let mine = -1;
-  const later = () => laterWrites(client, road.scope, mine);
-  const closeIfHolds = () => {
-    if (road.close && (road.holds?.() ?? true)) road.close();
-  };
-  const sees = (record: R | null): record is R => record !== null && (road.shows?.(record) ?? true);
-  const call = ((method, path, body, o?: ApiOptions) => api(method, path, body, { ...o, superseded: () => later().length > 0 })) as ApiFn;
-  /** A later waiting write sets every field of this one. */
-  const coveredLater = () => {
-    const fields = road.fields ?? [];
-    return fields.length > 0 && later().some((m) => fields.every((f) => (m.meta?.fields as readonly string[] | undefined)?.includes(f)));
-  };
+// ---------------------------------------------------------------------------
+// The engine: one mutation per write, in its record's scope, through the library's mutation observer.
 
-  // A request held in transit may still land; a later write to the record ends the reads, since its answer
-  // is then the record's state.
-  const lateRead = async () => {
-    for (const ms of lateReadsMs) {
-      if (!(await wait(ms, signal))) return;
-      if (later().length > 0) return;
-      const seen = await readSafely(road.readBack);
-      if (later().length > 0 || signal?.aborted) return;
-      if (sees(seen)) {
-        road.apply?.(seen);
-        closeIfHolds();
-        return;
-      }
-    }
-  };
+/** What every write is run with: its scope, what it tells the library, and its function. */
+export interface EngineRun<T> {
+  session: WriteSession;
+  /** The record's scope (`recordScope`). */
+  scope: string;
+  /** Kept on the mutation: which fields it sets, for the busy controls. */
+  meta?: Record<string, unknown>;
+  run: () => Promise<T>;
+}
 
-  const run = async (): Promise<WriteOutcome<R>> => {
-    let answer: R | null | undefined;
-    try {
-      answer = await road.send(call);
-    } catch (err) {
-      if (!isOutcomeUnknown(err)) {
-        // Gave way before it could have acted: the later write carries the user's intent.
-        if (isSuperseded(err)) return { outcome: 'moot' };
-        throw err;
-      }
-      const seen = await readSafely(road.readBack);
-      // What the server holds is shown either way; the editor stays open unless the write shows.
-      if (seen !== null) road.apply?.(seen);
-      if (sees(seen)) {
-        closeIfHolds();
-        return { outcome: 'applied', record: seen };
-      }
-      if (isSuperseded(err) && coveredLater()) return { outcome: 'moot' };
-      sayMaybeNotSaved();
-      if (road.lateReads && road.readBack) void lateRead();
-      return { outcome: 'notShown' };
-    }
-    if (answer !== null && answer !== undefined) road.apply?.(answer);
-    closeIfHolds();
-    return { outcome: 'done', record: answer ?? null };
-  };
-
-  const mutation = client.getMutationCache().build(client, {
-    mutationKey: ['write', road.scope],
-    scope: { id: road.scope },
-    meta: { fields: road.fields ?? [] },
+/** Runs a write as a mutation of its session's scope; the page asks before it goes while the write waits or runs. */
+export function runInScope<T>(client: QueryClient, { session, scope, meta, run }: EngineRun<T>): Promise<T> {
+  const release = holdUnload();
+  const observer = new MutationObserver<T, Error, void>(client, {
+    mutationKey: ['write', sessionScope(session, scope)],
+    scope: { id: sessionScope(session, scope) },
+    meta: { ...meta, record: scope, session: session.id },
     // The call function retries; the scope, not the connection, decides when a write waits.
     retry: false,
     networkMode: 'always',
     mutationFn: run,
   });
-  mine = mutation.mutationId;
-  return mutation.execute(undefined) as Promise<WriteOutcome<R>>;
+  return observer.mutate().finally(release);
 }
 
-/** Writes of one screen: late reads end when it goes. */
+/** Every write of the session that is under way or waiting has settled. */
+export function writesSettled(client: QueryClient, sessionId = currentSession().id): Promise<void> {
+  const cache = client.getMutationCache();
+  const pending = () => cache.findAll({ status: 'pending', predicate: (m: Mutation<any, any, any, any>) => m.options.meta?.session === sessionId }).length;
+  if (pending() === 0) return Promise.resolve();
+  return new Promise((resolve) => {
+    const stop = cache.subscribe(() => {
+      if (pending() > 0) return;
+      stop();
+      resolve();
+    });
+  });
+}
+
+// ---------------------------------------------------------------------------
+// Record writes.
+
+export interface RecordWrite<R> {
+  /** The record written to (`recordScope`). */
+  scope: string;
+  /** The fields the write sets: a later write that sets them all takes this one's place. */
+  fields?: readonly string[];
+  /** The write deletes its record: it takes the place of every earlier write to it. */
+  deletes?: boolean;
+  /** Sends the write through `call`, which stops repeating once a later write that covers it waits. */
+  send: (call: ApiFn) => Promise<R | null | undefined>;
+  /** Reads the record from the server itself (never a cache); null (or a throw) when unreadable. */
+  readBack?: () => Promise<R | null | undefined>;
+  /** Whether a record read back holds the write; without it, any record read back does. */
+  shows?: (record: R) => boolean;
+  /** Puts the server's record on screen, from the answer or a read-back alike. */
+  apply?: (record: R) => void;
+  /** An editor's field still holds exactly what was sent (or the screen still shows the record). */
+  holds?: () => boolean;
+  /** The write's follow-up (closing its editor): only once it is known made, and only while `holds()`. */
+  close?: () => void;
+  /** Keeps reading back in the background after a read-back that did not show the write (the default). */
+  lateReads?: boolean;
+  /** Where the server's refusal is said (a form's error line); by default a notice. */
+  onRefusal?: (text: string) => void;
+}
+
+/**
+ * `done`: the server answered (record: its answer). `applied`: the answer was lost and the read-back shows
+ * the write. `notShown`: it does not show, and the user was told it may not have been saved. `moot`: a later
+ * write that covers this one took its place before this one was known; nothing was said. `refused`: the server
+ * (or the network) refused it; the user was told, and what the server holds is on screen. `notSent`: its session
+ * ended before it went; the user was told.
+ */
+export type WriteOutcome<R> =
+  | { outcome: 'done'; record: R | null }
+  | { outcome: 'applied'; record: R }
+  | { outcome: 'notShown' }
+  | { outcome: 'moot' }
+  | { outcome: 'refused'; error: unknown }
+  | { outcome: 'notSent' };
+
+/** Whether a write is known made. */
+export const isMade = (r: WriteOutcome<unknown>) => r.outcome === 'done' || r.outcome === 'applied';
+
+export interface WriteOptions {
+  /** Ends the late reads (for tests; the session's end always does). */
+  signal?: AbortSignal;
+  /** For tests: the waits of the late reads. */
+  lateReadsMs?: readonly number[];
+  /** For tests: the session the write belongs to (by default the current one). */
+  session?: WriteSession;
+}
+
+type Phase = 'waiting' | 'running' | 'made' | 'unresolved' | 'ended';
+
+interface Entry {
+  seq: number;
+  road: RecordWrite<any>;
+  phase: Phase;
+  /** A write sent again once: never again. */
+  resent: boolean;
+  api: ApiFn;
+  options: WriteOptions;
+}
+
+/** The writes of each record scope, per client, while one of them may still matter to another. */
+const registries = new WeakMap<QueryClient, Map<string, Entry[]>>();
+let nextSeq = 1;
+
+function entriesOf(client: QueryClient, scope: string): Entry[] {
+  let byScope = registries.get(client);
+  if (!byScope) registries.set(client, (byScope = new Map()));
+  let list = byScope.get(scope);
+  if (!list) byScope.set(scope, (list = []));
+  return list;
+}
+
+/** Forgets the scope's writes once none is waiting, running or unresolved. */
+function prune(client: QueryClient, scope: string): void {
+  const list = entriesOf(client, scope);
+  if (list.every((e) => e.phase === 'made' || e.phase === 'ended')) registries.get(client)?.delete(scope);
+}
+
+const fieldsOf = (road: Pick<RecordWrite<never>, 'fields'>) => road.fields ?? [];
+
+/** `later` sets every field of `earlier` (a delete sets them all). */
+function covers(later: Entry, earlier: Entry): boolean {
+  if (later.road.deletes) return true;
+  const mine = fieldsOf(earlier.road);
+  return mine.length > 0 && mine.every((f) => fieldsOf(later.road).includes(f));
+}
+
+/** Two writes set a field in common (a delete meets every write). */
+function overlaps(a: Entry, b: Entry): boolean {
+  if (a.road.deletes || b.road.deletes) return true;
+  const mine = fieldsOf(a.road);
+  return mine.some((f) => fieldsOf(b.road).includes(f));
+}
+
+/** Runs one write in its record's scope; resolves once it is settled (see `WriteOutcome`). Never rejects. */
+export function writeRecord<R>(client: QueryClient, api: ApiFn, road: RecordWrite<R>, options: WriteOptions = {}): Promise<WriteOutcome<R>> {
+  return writeEntry(client, api, road, options, false);
+}
+
+function writeEntry<R>(client: QueryClient, api: ApiFn, road: RecordWrite<R>, options: WriteOptions, resent: boolean): Promise<WriteOutcome<R>> {
+  const session = options.session ?? writeSessionNow();
+  const full = sessionScope(session, road.scope);
+  const list = entriesOf(client, full);
+  const entry: Entry = { seq: nextSeq++, road, phase: 'waiting', resent, api, options };
+  list.push(entry);
+  const later = () => list.filter((e) => e.seq > entry.seq);
+  const settle = (phase: Phase) => {
+    entry.phase = phase;
+    prune(client, full);
+  };
+  const finish = (phase: Phase, outcome: WriteOutcome<R>) => {
+    settle(phase);
+    return outcome;
+  };
+  const closeIfHolds = () => {
+    if (road.close && (road.holds?.() ?? true)) road.close();
+  };
+  const sees = (record: R | null): record is R => record !== null && (road.shows?.(record) ?? true);
+  /** A later write that waits covers this one: its answer will be the record's state. */
+  const coveredLater = () => later().some((e) => e.phase === 'waiting' && covers(e, entry));
+  const call = ((method, path, body, o?: ApiOptions) => {
+    if (!isCurrent(session)) throw notSentError();
+    return api(method, path, body, { ...o, superseded: coveredLater });
+  }) as ApiFn;
+
+  // While this write's request may still land, its late reads watch the record. A later write of the same
+  // fields under way is left to its own answer; one that is made wins: if the server then shows this write's
+  // values over it, it is sent again, once.
+  const watch = () =>
+    lateReads(
+      session,
+      options.lateReadsMs ?? LATE_READS_MS,
+      async () => {
+        const busy = () => later().some((e) => (e.phase === 'waiting' || e.phase === 'running') && overlaps(e, entry));
+        if (busy()) return false;
+        const seen = await readSafely(road.readBack);
+        if (seen === null || busy() || !isCurrent(session)) return false;
+        const made = later().filter((e) => e.phase === 'made' && overlaps(e, entry));
+        const last = made.at(-1);
+        if (!last) {
+          if (!sees(seen)) return false;
+          road.apply?.(seen);
+          closeIfHolds();
+          settle('made');
+          return true;
+        }
+        if (last.road.shows?.(seen) ?? true) return false;
+        if (!sees(seen)) return false;
+        settle('ended');
+        if (!last.resent) {
+          last.resent = true;
+          void writeEntry(client, last.api, last.road, { ...last.options, session }, true);
+        }
+        return true;
+      },
+      options.signal,
+    ).finally(() => {
+      if (entry.phase === 'unresolved') settle('ended');
+    });
+
+  const unresolved = (outcome: WriteOutcome<R>) => {
+    entry.phase = 'unresolved';
+    if (road.readBack && road.lateReads !== false) void watch();
+    else settle('ended');
+    return outcome;
+  };
+
+  const run = async (): Promise<WriteOutcome<R>> => {
+    entry.phase = 'running';
+    let answer: R | null | undefined;
+    try {
+      answer = await road.send(call);
+    } catch (err) {
+      if (isNotSent(err)) {
+        sayNotSent();
+        return finish('ended', { outcome: 'notSent' });
+      }
+      if (!isOutcomeUnknown(err)) {
+        // Gave way before it could have acted: the later write carries the user's intent.
+        if (isSuperseded(err)) return finish('ended', { outcome: 'moot' });
+        sayRefusal(err, road.onRefusal);
+        // The page goes back to what the server holds.
+        const seen = await readSafely(road.readBack);
+        if (seen !== null && isCurrent(session)) road.apply?.(seen);
+        return finish('ended', { outcome: 'refused', error: err });
+      }
+      const seen = await readSafely(road.readBack);
+      // What the server holds is shown either way; the editor stays open unless the write shows.
+      if (seen !== null && isCurrent(session)) road.apply?.(seen);
+      if (sees(seen)) {
+        closeIfHolds();
+        return finish('made', { outcome: 'applied', record: seen });
+      }
+      // A later write that covers this one takes its place; the request may still land, so it is watched.
+      if (coveredLater()) return unresolved({ outcome: 'moot' });
+      // A write sent again that fails says what any write says.
+      sayMaybeNotSaved();
+      return unresolved({ outcome: 'notShown' });
+    }
+    // No answer once the session has gone: the call was refused for it (the call function said so).
+    if ((answer === null || answer === undefined) && !isCurrent(session)) return finish('ended', { outcome: 'notSent' });
+    if (answer !== null && answer !== undefined) road.apply?.(answer);
+    closeIfHolds();
+    return finish('made', { outcome: 'done', record: answer ?? null });
+  };
+
+  return runInScope(client, { session, scope: road.scope, meta: { fields: fieldsOf(road) }, run }).catch((err: unknown) => {
+    // A road's own code threw: nothing is known of the server.
+    sayRefusal(err, road.onRefusal);
+    return finish('ended', { outcome: 'refused', error: err });
+  });
+}
+
+/** Writes of one screen, in the session of the moment. */
 export function useRecordWrites(api: ApiFn, lateReadsMs?: readonly number[]) {
   const client = useQueryClient();
-  const stop = useRef<AbortController | null>(null);
-  useEffect(() => {
-    const c = new AbortController();
-    stop.current = c;
-    return () => c.abort();
-  }, []);
   const apiRef = useRef(api);
   apiRef.current = api;
   return useCallback(
-    <R,>(road: RecordWrite<R>) =>
-      writeRecord(client, ((...a: Parameters<ApiFn>) => apiRef.current(...a)) as ApiFn, road, { signal: stop.current?.signal, lateReadsMs }),
+    <R,>(road: RecordWrite<R>) => writeRecord(client, ((...a: Parameters<ApiFn>) => apiRef.current(...a)) as ApiFn, road, { lateReadsMs }),
     [client, lateReadsMs],
   );
 }
@@ -211,8 +447,24 @@ export function useResourceWrites() {
   return { api, session, client, write };
 }
 
-/** Whether a write to the record is under way or waiting: its controls show it. */
+/** Whether a write to the record is under way or waiting in this session: its controls show it. */
 export function useRecordBusy(scope: string | null): boolean {
-  const filters = useMemo(() => ({ mutationKey: ['write', scope ?? ''], exact: true }), [scope]);
+  const sessionKey = useSessionKey();
+  const filters = useMemo(
+    () => ({ predicate: (m: Mutation<any, any, any, any>) => m.options.meta?.record === scope && m.options.meta?.session === currentSession().id }),
+    // The session's id moves with its key.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+    [scope, sessionKey],
+  );
   return useIsMutating(filters) > 0 && scope !== null;
+}
+
+/** The follow-up of a screen's writes runs only while it is still there: `alive()` says so. */
+export function useStillShown(): () => boolean {
+  const alive = useRef(true);
+  useEffect(() => {
+    alive.current = true;
+    return () => void (alive.current = false);
+  }, []);
+  return useCallback(() => alive.current, []);
 }

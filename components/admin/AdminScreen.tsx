@@ -42,12 +42,7 @@ export default function AdminScreen() {
 
   const guard = useRef(createBusyGuard()).current;
   const change = async (u: User, body: UserChange) => {
-    try {
-      await userWrites.change(u.id, body);
-    } catch (err) {
-      notify(t('admin.error'), (err as Error)?.message ?? '');
-      return;
-    }
+    await userWrites.change(u.id, body, (text) => notify(t('admin.error'), text));
     void refetch();
   };
 

@@ -158,28 +158,21 @@ export default function AiConfigSection({ owner, api, titleKey, subtitleKey, tou
   const save = async () => {
     if (saving) return;
     const sent = shown.current;
-    try {
-      // Typed over since: the text stays, and so does the form.
-      await config.save(aiConfigBody(sent), {
-        holds: () => AI_CONFIG_FIELDS.every((k) => shown.current[k] === sent[k]),
-        close: () => {
-          void reload();
-          if (mounted.current) setExpanded(toujoursDeploye);
-        },
-      });
-    } catch (e) {
-      notify(t('aiConfig.error'), e instanceof Error ? e.message : String(e));
-    }
+    // Typed over since: the text stays, and so does the form.
+    await config.save(aiConfigBody(sent), {
+      holds: () => AI_CONFIG_FIELDS.every((k) => shown.current[k] === sent[k]),
+      close: () => {
+        void reload();
+        if (mounted.current) setExpanded(toujoursDeploye);
+      },
+      onRefusal: (text) => notify(t('aiConfig.error'), text),
+    });
   };
 
   const remove = async () => {
     const yes = await confirmAsync(t('aiConfig.deleteTitle'), t('aiConfig.deleteMsg'), { confirmLabel: t('aiConfig.delete'), destructive: true });
     if (!yes) return;
-    try {
-      await config.remove({ close: () => void reload() });
-    } catch {
-      // The call function has shown its toast.
-    }
+    await config.remove({ close: () => void reload() });
   };
 
   const headerInner = (

@@ -18,6 +18,7 @@ import { useProjectStore } from '../../stores/project';
 import ReadOnlyBanner from '../ReadOnlyBanner';
 import { PullToRefresh } from '../PullToRefresh';
 import { useArchives } from '../../queries/archives';
+import { isSaid } from '../../lib/notices';
 
 export default function ArchivesScreen() {
   const c = useColors();
@@ -46,8 +47,8 @@ export default function ArchivesScreen() {
   }, [reload]);
 
   const failed = (e: unknown) => {
-    // The call function has already shown a membership refusal.
-    if (codeCotisationDe(e)) return;
+    // The call function has already shown a membership refusal, and its own failures.
+    if (codeCotisationDe(e) || isSaid(e)) return;
     notify(t('common.error'), shownErrorMessage(e));
   };
 

@@ -14,6 +14,7 @@ import type { ApiOptions } from '../../lib/types';
 import { usePrefsStore } from '../../stores/prefs';
 import { useProjectStore } from '../../stores/project';
 import WandButton from '../ai/WandButton';
+import { isSaid } from '../../lib/notices';
 
 export interface AiTaskDraftingDeps {
   columns: readonly BoardColumn[];
@@ -45,7 +46,7 @@ export function useAiTaskDrafting(deps: AiTaskDraftingDeps) {
 
   // A part that may not have been saved: the write layer has said so.
   const failed = (error: unknown) => {
-    if (!(error instanceof NotSavedError)) showToast(i18n.t('cardDetail.aiError'), 'error');
+    if (!(error instanceof NotSavedError) && !isSaid(error)) showToast(i18n.t('cardDetail.aiError'), 'error');
   };
 
   /** A card found late: its parts are added and the board shows it. */

@@ -74,10 +74,16 @@ export function useColumnRename({ projectId, pages, readOnly, renameHeldColumn, 
     sending.current = true;
     try {
       // The dialog stays open after a rename that may not have been saved: the layer has said so.
-      await rename({ projectId, columnId: at.columnId, name, show: renameHeldColumn, holds, close: () => setTarget(null) });
-    } catch (e) {
-      if (!codeCotisationDe(e)) notify('Erreur', shownErrorText(e));
-      if (holds()) setTarget(null);
+      const r = await rename({
+        projectId,
+        columnId: at.columnId,
+        name,
+        show: renameHeldColumn,
+        holds,
+        close: () => setTarget(null),
+        onRefusal: (text) => notify('Erreur', text),
+      });
+      if (r.outcome === 'refused' && holds()) setTarget(null);
     } finally {
       sending.current = false;
     }

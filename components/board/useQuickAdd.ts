@@ -72,13 +72,12 @@ export function useQuickAdd({ columns, postCard, reload, reloadColumn, lateReads
         clear: close,
       });
       if (result.outcome === 'created') void reload();
-    } catch (e) {
-      if (codeCotisationDe(e)) {
+      // A membership refusal brings the row back with its text; any other failure keeps it as it is.
+      if (result.outcome === 'refused' && codeCotisationDe(result.error)) {
         write(title);
         setColumnId(column.id);
         void reload();
       }
-      // Any other failure keeps the row and its text; the call function has shown its toast.
     } finally {
       busyRef.current = false;
       setBusy(false);

@@ -4,7 +4,8 @@
 import { useEffect, useRef, useState } from 'react';
 import { useQueryClient, type QueryClient } from '@tanstack/react-query';
 import i18n from '../../i18n';
-import { answerContent, chatCompletion, hasAiConfig, resolveAiConfig, type ChatRequest } from '../../lib/ai/config';
+import type { ChatRequest } from '../../lib/ai/config';
+import { askCardAi } from '../../queries/ai';
 import {
   aiLanguageCode,
   checklistItems,
@@ -18,35 +19,18 @@ import {
 } from '../../lib/ai/prompts';
 import { useCotisation } from '../../session/cotisation';
 import type { CardDetailRecord, Checklist } from '../../lib/records';
-import { projectRecord } from '../../queries/cardDetail';
 import { addItemsAtOnce, checklistRoads } from '../../queries/checklists';
 import { showToast } from '../../stores/toast';
-import { usePrefsStore } from '../../stores/prefs';
 import WandButton from '../ai/WandButton';
 import { reportChecklistCounts } from './ChecklistsSection';
 import { labelOps } from './LabelsSection';
 import type { SheetCtx } from './sheetContext';
-
-/** The card's own project and its owner, from the record the sheet loaded (asked again when it has none). */
-export async function cardProjectOwner(client: QueryClient, ctx: Pick<SheetCtx, 'api' | 'projectId' | 'cardWrites'>, detail: Pick<CardDetailRecord, 'project_id'>) {
-  const id = detail.project_id || ctx.projectId;
-  if (!id) return { id: '', ownerType: null, ownerId: null };
-  const project = await projectRecord(client, ctx.cardWrites.session, ctx.api, id);
-  // Without its owner the organisation level is unknown, and the card could go to another provider.
-  if (!project) throw new Error('Project unavailable');
-  return { id, ownerType: project.owner_type ?? null, ownerId: project.owner_id ?? null };
-}
-
-type Outcome<T> = { kind: 'noConfig' } | { kind: 'answer'; content: string | null; value?: T };
+import { isSaid } from '../../lib/notices';
+import { isCreated } from '../../queries/creates';
 
 /** Resolves the configuration of the card's project and sends one chat request. */
-async function askAi(client: QueryClient, ctx: SheetCtx, detail: CardDetailRecord, enabled: boolean, request: ChatRequest): Promise<Outcome<never>> {
-  const project = await cardProjectOwner(client, ctx, detail);
-  const community = usePrefsStore.getState().prefs.useCommunityAi === 'true';
-  const config = await resolveAiConfig(ctx.api, project.id, project.ownerType, project.ownerId, community, enabled);
-  if (!hasAiConfig(config)) return { kind: 'noConfig' };
-  return { kind: 'answer', content: answerContent(await chatCompletion(ctx.api, config, request)) };
-}
+const askAi = (client: QueryClient, ctx: SheetCtx, detail: CardDetailRecord, enabled: boolean, request: ChatRequest) =>
+  askCardAi(client, ctx.cardWrites.session, ctx.api, detail.project_id || ctx.projectId, enabled, request);
 
 /** The sheet's latest context, its mounted state, and the busy flag of one action. */
 function useAction(ctx: SheetCtx) {
@@ -74,7 +58,7 @@ function useAction(ctx: SheetCtx) {
     try {
       await body(detail, stillShown);
     } catch (error) {
-      if (stillShown()) showToast(i18n.t('cardDetail.aiError'), 'error');
+      if (stillShown() && !isSaid(error)) showToast(i18n.t('cardDetail.aiError'), 'error');
     } finally {
       busyRef.current = false;
       if (mounted.current) setBusy(false);
@@ -151,7 +135,8 @@ export function ChecklistAiButton({ ctx }: { ctx: SheetCtx }) {
         roads.createChecklist(detail.id, title, () => ctxRef.current.detail?.checklists.map((c) => c.id) ?? detail.checklists.map((c) => c.id)),
       );
       // Not confirmed: the user has been told, and a late read shows it.
-      if (made.outcome === 'notShown' || made.outcome === 'unchecked') return;
+      if (made.outcome === 'refused' && !isSaid(made.error)) throw made.error;
+      if (!isCreated(made)) return;
       const checklist = made.record;
       if (!checklist || typeof checklist.id !== 'string') throw new Error('No checklist in the answer');
       let readBack: CardDetailRecord | null = null;

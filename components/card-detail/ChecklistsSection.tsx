@@ -16,6 +16,7 @@ import { selectingText } from './desktop';
 import FormButtons from './FormButtons';
 import { SheetButton } from './SheetButton';
 import { useBusy } from './useBusy';
+import { isCreated } from '../../queries/creates';
 
 const SELECTABLE = { dataSet: { selectable: '' } } as object;
 
@@ -73,8 +74,7 @@ export function useChecklists(ctx: SheetCtx) {
         ui.setFormOpen(false);
       };
       const cardId = ctx.detail.id;
-      try {
-        await ctx.writes.press<Checklist>(
+      await ctx.writes.press<Checklist>(
           roads.createChecklist(cardId, trimmed, () => ctx.detail?.checklists.map((c) => c.id) ?? [], {
             show: (created) => {
               if (created) ctx.updateDetail((d) => (d.checklists.some((c) => c.id === created.id) ? d : checklistOps.addChecklist(d, created)));
@@ -83,20 +83,13 @@ export function useChecklists(ctx: SheetCtx) {
             clear: made,
           }),
         );
-      } catch {
-        // The form keeps its title; the call function has shown its toast.
-      }
     });
 
   const deleteChecklist = (cl: Checklist) =>
     busy.run('deleteList:' + cl.id, async () => {
       if (!ctx.detail) return;
       if (!(await confirmAsync(t('common.delete'), t('cardDetail.confirmDeleteChecklistMsg'), { confirmLabel: t('common.delete') }))) return;
-      try {
-        await ctx.cardWrites.writeCard(roads.deleteChecklist(cl.id));
-      } catch {
-        // Nothing changes.
-      }
+      await ctx.cardWrites.writeCard(roads.deleteChecklist(cl.id));
     });
 
   const addItem = async (checklistId: string) => {
@@ -123,9 +116,7 @@ export function useChecklists(ctx: SheetCtx) {
             clear: () => itemField.write(''),
           }),
         );
-        if (r.outcome === 'created' || r.outcome === 'found') requestAnimationFrame(() => addField.current?.focus());
-      } catch {
-        // The text stays for another try.
+        if (isCreated(r)) requestAnimationFrame(() => addField.current?.focus());
       } finally {
         submitting.current = false;
       }
@@ -136,11 +127,7 @@ export function useChecklists(ctx: SheetCtx) {
     busy.run('toggle:' + item.id, async () => {
       if (!ctx.detail) return;
       const want = item.is_done ? 0 : 1;
-      try {
-        await ctx.cardWrites.writeCard(roads.setItemDone(item.id, want));
-      } catch {
-        // Nothing changes.
-      }
+      await ctx.cardWrites.writeCard(roads.setItemDone(item.id, want));
     });
 
   const saveItemText = async () => {
@@ -154,11 +141,7 @@ export function useChecklists(ctx: SheetCtx) {
       return !!cur && cur.id === id && cur.text.trim() === trimmed;
     };
     await busy.run('edit:' + id, async () => {
-      try {
-        await ctx.cardWrites.writeCard(roads.setItemText(id, trimmed, { holds, close: () => setEditing(null) }));
-      } catch {
-        showToast(t('cardDetail.saveFailed'));
-      }
+      await ctx.cardWrites.writeCard(roads.setItemText(id, trimmed, { holds, close: () => setEditing(null) }));
     });
   };
 
@@ -166,11 +149,7 @@ export function useChecklists(ctx: SheetCtx) {
     busy.run('deleteItem:' + item.id, async () => {
       if (!ctx.detail) return;
       if (!(await confirmAsync(t('common.delete'), t('cardDetail.confirmDeleteItemMsg'), { confirmLabel: t('common.delete') }))) return;
-      try {
-        await ctx.cardWrites.writeCard(roads.deleteItem(item.id));
-      } catch {
-        // Nothing changes.
-      }
+      await ctx.cardWrites.writeCard(roads.deleteItem(item.id));
     });
 
   const closeAddRow = () => {

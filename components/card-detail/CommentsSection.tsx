@@ -36,11 +36,8 @@ export function useComments(ctx: SheetCtx) {
         clear: () => draft.write(''),
       }) : null;
       if (!road) return;
-      try {
-        await ctx.writes.press<Comment>(road);
-      } catch {
-        // The draft stays; the call function has shown its toast.
-      }
+      // Not made: the draft stays, and the user has been told.
+      await ctx.writes.press<Comment>(road);
     });
 
   const saveEdit = () =>
@@ -54,22 +51,15 @@ export function useComments(ctx: SheetCtx) {
         const cur = editingRef.current;
         return !!cur && cur.id === id && cur.text.trim() === content;
       };
-      try {
-        await ctx.cardWrites.write(roads.edit(id, content, { holds, close: () => setEditing(null) }));
-      } catch {
-        showToast(t('cardDetail.saveFailed'), 'error');
-      }
+      await ctx.cardWrites.write(roads.edit(id, content, { holds, close: () => setEditing(null) }));
     });
 
   const remove = (comment: Comment) =>
     busy.run('delete:' + comment.id, async () => {
       const yes = await confirmAsync(t('common.delete'), t('cardDetail.confirmDeleteCommentMsg'), { confirmLabel: t('common.delete') });
       if (!yes) return;
-      try {
-        await ctx.cardWrites.write(roads.remove(comment.id));
-      } catch {
-        // Nothing changes.
-      }
+      // The comment's editor goes with it.
+      await ctx.cardWrites.write(roads.remove(comment.id, { close: () => setEditing((cur) => (cur?.id === comment.id ? null : cur)) }));
     });
 
   return {

@@ -32,11 +32,7 @@ export function labelOps(ctx: SheetCtx) {
     const d = ctx.detail;
     if (!d) return;
     const has = d.labels.some((l) => l.id === label.id);
-    try {
-      await ctx.cardWrites.writeCard(cardLabelRoad(ctx.cardWrites, d.id, label, !has));
-    } catch {
-      // Nothing changes.
-    }
+    await ctx.cardWrites.writeCard(cardLabelRoad(ctx.cardWrites, d.id, label, !has));
   };
   return { addCardLabel, toggleCardLabel };
 }
@@ -112,8 +108,7 @@ export function useNewLabelForm(ctx: SheetCtx, addCardLabel: (label: Label) => P
       const trimmed = name.trim();
       if (!trimmed || !ctx.detail) return;
       const sentColor = color;
-      try {
-        await ctx.writes.press<Label>({
+      await ctx.writes.press<Label>({
           ...createLabelRoad(ctx.api, ctx.projectId, trimmed, sentColor),
           list: ctx.reloadProjectLabels,
           known: () => ctx.projectLabels.map((l) => l.id),
@@ -128,9 +123,6 @@ export function useNewLabelForm(ctx: SheetCtx, addCardLabel: (label: Label) => P
             setFormOpen(false);
           },
         });
-      } catch {
-        // The call function has shown its toast; the name stays.
-      }
     });
   return { formOpen, setFormOpen, name, setName, color, setColor, create, creating: busy.isBusy('create') };
 }

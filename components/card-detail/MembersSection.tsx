@@ -14,11 +14,7 @@ export function memberOps(ctx: SheetCtx) {
     const d = ctx.detail;
     if (!d) return;
     const has = d.members.some((x) => x.id === m.id);
-    try {
-      await ctx.cardWrites.writeCard(cardMemberRoad(ctx.cardWrites, d.id, m, !has));
-    } catch {
-      // Nothing changes.
-    }
+    await ctx.cardWrites.writeCard(cardMemberRoad(ctx.cardWrites, d.id, m, !has));
   };
   return { toggleCardMember };
 }

@@ -3,7 +3,7 @@ import { useState } from 'react';
 import { Ionicons } from '@expo/vector-icons';
 import { Pressable, StyleSheet, Text, View } from 'react-native';
 import { copyText } from '../../lib/clipboard';
-import { confirmAsync, notify } from '../../lib/dialogs';
+import { confirmAsync } from '../../lib/dialogs';
 import { proposerCopie } from '../../lib/links';
 import { PUBLIC_WEB } from '../../lib/settings';
 import { showToast } from '../../stores/toast';
@@ -15,7 +15,6 @@ import { BottomSheet, SheetRow, rowText } from './BottomSheet';
 import type { SheetCtx } from './sheetContext';
 import { SheetButton } from './SheetButton';
 import { useBusy } from './useBusy';
-import { errorText } from './useCardSheet';
 
 /** The public link of a card, the one the card link route opens. */
 export function publicCardLink(cardId: string): string {
@@ -37,20 +36,17 @@ export function useHeaderActions(ctx: SheetCtx) {
 
   /** Sends a move on the card's scope; `done` runs once it is known made (the answer, a read-back, a late read). */
   const sendMove = async (columnId: string, done: () => void): Promise<void> => {
-    try {
-      await ctx.cardWrites.writeCard(moveRoad(ctx.cardWrites, card.id, columnId, done));
-    } catch (e) {
-      notify(t('common.error'), errorText(e));
-    }
+    await ctx.cardWrites.writeCard(moveRoad(ctx.cardWrites, card.id, columnId, done));
   };
 
+  // The board follows whenever the write is made; the sheet closes only if it still shows this card.
   const moved = () => {
     ctx.onNeedRefetch();
-    ctx.onClose();
+    ctx.closeIfShown();
   };
   const removed = () => {
     ctx.onCardDeleted(card.id);
-    ctx.onClose();
+    ctx.closeIfShown();
   };
 
   const moveTo = (columnId: string, key = 'move') => busy.run(key, () => sendMove(columnId, moved));
@@ -64,11 +60,7 @@ export function useHeaderActions(ctx: SheetCtx) {
       if (!yes) return;
       // Read back, the card is no longer in the column it was in.
       const columnId = ctx.detail?.column_id ?? card.column_id;
-      try {
-        await ctx.cardWrites.write(deleteCardRoad(ctx.silentApi, card.id, columnId, removed));
-      } catch (e) {
-        notify(t('common.error'), errorText(e));
-      }
+      await ctx.cardWrites.write(deleteCardRoad(ctx.silentApi, card.id, columnId, removed));
     });
 
   const archive = () => {

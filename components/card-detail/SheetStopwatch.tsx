@@ -59,11 +59,9 @@ export function useSheetStopwatch(ctx: SheetCtx) {
     if (!d) return;
     // The display stays frozen while a stop is on its way; another press sends it again.
     if (running) sw.stopTicker();
-    try {
-      await ctx.cardWrites.writeCard(stopwatchRoad(ctx.cardWrites, d.id, !running, sw.seconds));
-    } catch {
-      // Nothing changes.
-    }
+    const r = await ctx.cardWrites.writeCard(stopwatchRoad(ctx.cardWrites, d.id, !running, sw.seconds));
+    // Refused: the layer has said why, and the display goes back to what the server holds.
+    if (r.outcome === 'refused' && detailRef.current) setUpRef.current(detailRef.current);
   };
   // Whatever record the card takes (a write's answer or its read-back alike), the display follows it.
   const shown = ctx.detail ? `${ctx.detail.stopwatch_started_at ?? ''}/${ctx.detail.stopwatch_total ?? ''}` : null;

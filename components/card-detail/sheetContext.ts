@@ -1,7 +1,7 @@
 // What the card sheet hands to its sections: the latest detail, how to change it, the call
 // function (refusing writes locally in a read-only project) and the project context.
 import type { ApiFn } from '../../lib/types';
-import type { CreateWrites } from '../../lib/writeOutcome';
+import type { CreateWrites } from '../../queries/creates';
 import type { CardWrites } from '../../queries/cardDetail';
 import type { Palette } from '../../lib/theme';
 import type { Activity, Card, CardDetailRecord, CardUpdate, Column, Comment, Label, ProjectMember } from '../../lib/records';
@@ -57,6 +57,8 @@ export interface SheetCtx {
   onCardDeleted: (cardId: string) => void;
   onNeedRefetch: () => void;
   onClose: () => void;
+  /** Closes the sheet if it still shows this card (a write's follow-up). */
+  closeIfShown: () => void;
   bottomInset: number;
 }
 

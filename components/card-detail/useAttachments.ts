@@ -7,6 +7,7 @@ import { deleteAttachmentRoad } from '../../queries/cardDetail';
 import { downloadAttachment, fetchAttachmentUrl, uploadRoad } from '../../queries/attachments';
 import type { SheetCtx } from './sheetContext';
 import { useBusy } from './useBusy';
+import { isSaid } from '../../lib/notices';
 
 export function useAttachments(ctx: SheetCtx) {
   const { detail, updateDetail, readOnly, t } = ctx;
@@ -39,15 +40,15 @@ export function useAttachments(ctx: SheetCtx) {
       if (!cardId) return;
       setUploading(true);
       try {
-        await ctx.writes.press<Attachment>({
+        const r = await ctx.writes.press<Attachment>({
           ...uploadRoad(cardId, content, name, type),
           list: async () => (await ctx.reloadCard())?.attachments ?? null,
           known: () => (ctx.detail?.attachments ?? []).map((x) => x.id),
           show: (made) => updateDetail((d) => (d.id !== cardId || (d.attachments ?? []).some((x) => x.id === made.id) ? d : { ...d, attachments: [...(d.attachments ?? []), made] })),
+          onRefusal: (text) => notify(t('common.error'), text),
         });
-      } catch (e) {
-        const message = e instanceof Error ? e.message : '';
-        notify(t('common.error'), message || t('cardDetail.uploadFailed'));
+        // A failure the server gave no text for (it answered nothing readable).
+        if (r.outcome === 'refused' && !isSaid(r.error)) notify(t('common.error'), t('cardDetail.uploadFailed'));
       } finally {
         setUploading(false);
       }
@@ -60,12 +61,8 @@ export function useAttachments(ctx: SheetCtx) {
     busy.run('delete:' + a.id, async () => {
       const yes = await confirmAsync(t('common.delete'), t('cardDetail.confirmDeleteAttachmentMsg'), { confirmLabel: t('common.delete') });
       if (!yes || !cardId) return;
-      try {
-        // The answer and a read-back alike put the attachments and the cover on screen and tell the host.
-        await ctx.cardWrites.writeCard(deleteAttachmentRoad(ctx.cardWrites, cardId, a.id));
-      } catch {
-        // Nothing changes.
-      }
+      // The answer and a read-back alike put the attachments and the cover on screen and tell the host.
+      await ctx.cardWrites.writeCard(deleteAttachmentRoad(ctx.cardWrites, cardId, a.id));
     });
 
   const download = useCallback(

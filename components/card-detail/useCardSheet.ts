@@ -7,7 +7,7 @@ import i18n from '../../i18n';
 import { estProprietaireDuProjet } from '../../lib/cotisation';
 import { notify } from '../../lib/dialogs';
 import { useColors } from '../../session/theme';
-import { useCreateWrites } from '../../lib/useCreateWrites';
+import { isMade, useStillShown } from '../../queries/write';
 import { useAuthStore } from '../../stores/auth';
 import { asList, sortLabels, type Card, type CardDetailRecord, type CardUpdate, type Column, type Comment, type Label, type ProjectMember } from '../../lib/records';
 import { cardDetailKeys, cardFieldsRoad, cardLoaders, useCardSheetQueries, useCardWrites, useSheetApi } from '../../queries/cardDetail';
@@ -80,28 +80,22 @@ export function useCardSheet(input: CardSheetInput): SheetCtx {
   const detailRef = useRef(detail);
   detailRef.current = detail;
   const adopt = useCallback(() => setAdopted(true), []);
-  const cardWrites = useCardWrites(api, { cardId, current: () => detailRef.current, adopt, onCardUpdated });
+  const cardWrites = useCardWrites(api, { cardId, projectId, current: () => detailRef.current, adopt, onCardUpdated });
   const { reloadCard, readFresh, silentApi, session } = cardWrites;
 
-  const updateDetail = useCallback(
-    (change: (d: CardDetailRecord) => CardDetailRecord) => {
-      if (!detailRef.current) return null;
-      let next: CardDetailRecord | null = null;
-      client.setQueryData<CardDetailRecord | null>(cardDetailKeys.card(session, cardId), (cur) => {
-        if (!cur) return cur;
-        next = change(cur);
-        return next;
-      });
-      return next;
-    },
-    [client, session, cardId],
-  );
+  const { updateDetail, setProjectLabels } = cardWrites;
 
-  const writes = useCreateWrites();
+  const writes = cardWrites.creates;
   const { unsent } = input;
   // Every way out of the sheet goes through the one question.
   const close = input.onClose;
   const onClose = useMemo(() => sheetWayOut({ t: t as unknown as SheetCtx['t'], unsent }, close), [t, unsent, close]);
+  // A write's follow-up closes the sheet only while it still shows this card: a late answer of an earlier
+  // card's move never closes the one opened since.
+  const stillShown = useStillShown();
+  const closeIfShown = useCallback(() => {
+    if (stillShown()) onClose();
+  }, [stillShown, onClose]);
 
   const reloadComments = useCallback(async () => {
     const r = await readFresh(commentsKey(session, cardId), () => loadComments(silentApi, cardId));
@@ -109,16 +103,9 @@ export function useCardSheet(input: CardSheetInput): SheetCtx {
   }, [readFresh, silentApi, session, cardId]);
 
   const saveCardFields = useCallback(
-    async (fields: CardUpdate, editor?: { holds: () => boolean; close: () => void }): Promise<boolean> => {
-      try {
-        const r = await cardWrites.writeCard(cardFieldsRoad(cardWrites, cardId, fields, editor));
-        return r.outcome === 'done' || r.outcome === 'applied';
-      } catch (e) {
-        notify(t('common.error'), errorText(e));
-        return false;
-      }
-    },
-    [cardWrites, cardId, t],
+    async (fields: CardUpdate, editor?: { holds: () => boolean; close: () => void }): Promise<boolean> =>
+      isMade(await cardWrites.writeCard(cardFieldsRoad(cardWrites, cardId, fields, editor))),
+    [cardWrites, cardId],
   );
 
   const reloadProjectLabels = useCallback(async () => {
@@ -127,11 +114,6 @@ export function useCardSheet(input: CardSheetInput): SheetCtx {
     return r && Array.isArray(r.value) ? sortLabels(asList<Label>(r.value)) : null;
   }, [readFresh, silentApi, session, projectId]);
 
-  const setProjectLabels = useCallback(
-    (change: (labels: Label[]) => Label[]) =>
-      client.setQueryData<Label[]>(cardDetailKeys.projectLabels(session, projectId), (old) => sortLabels(change(asList<Label>(old)))),
-    [client, session, projectId],
-  );
 
   return {
     card,
@@ -166,6 +148,7 @@ export function useCardSheet(input: CardSheetInput): SheetCtx {
     onCardDeleted: input.onCardDeleted,
     onNeedRefetch: input.onNeedRefetch,
     onClose,
+    closeIfShown,
     bottomInset: input.bottomInset,
   };
 }

@@ -12,7 +12,6 @@ import { createBusyGuard } from '../../lib/busy';
 import { confirmAsync, notify } from '../../lib/dialogs';
 import { hapticImpact, hapticSuccess } from '../../lib/haptics';
 import { ouvrirLien } from '../../lib/links';
-import { useCreateWrites } from '../../lib/useCreateWrites';
 import { allMarkedRead, archivedAll, archivedOne, cardTargetProject, headingOf, markedRead, unreadIn, type NotificationLists } from '../../lib/notifications';
 import type { Notification, Translate } from '../../lib/records';
 import { useColors, useIsDark } from '../../session/theme';
@@ -23,6 +22,7 @@ import { useProjectStore, type OwnerType } from '../../stores/project';
 import { PullToRefresh } from '../PullToRefresh';
 import { NotificationRow } from './NotificationRow';
 import { JOIN_RUNNING } from '../projects/parts';
+import { isMade, type WriteOutcome } from '../../queries/write';
 
 const EMPTY: NotificationLists = { active: [], archived: [] };
 
@@ -40,7 +40,6 @@ export default function NotificationsScreen() {
   const insets = useSafeAreaInsets();
   const reduced = useReducedMotion();
   const guard = useRef(createBusyGuard()).current;
-  const writes = useCreateWrites();
   const notes = useNotificationWrites();
   const { current, update } = notes;
 
@@ -69,14 +68,10 @@ export default function NotificationsScreen() {
 
   const toTasks = useCallback(() => router.navigate('/(app)/(tabs)/tasks'), [router]);
 
-  /** Runs a write; undefined when it failed or may not have been saved, else how it ended. */
-  const write = useCallback(async (send: () => Promise<{ outcome: string }>) => {
-    try {
-      const { outcome } = await send();
-      return outcome === 'notShown' || outcome === 'moot' ? undefined : outcome;
-    } catch {
-      return undefined; // the call function showed its toast
-    }
+  /** Runs a write; undefined when it is not known made (the user has been told), else how it ended. */
+  const write = useCallback(async (send: () => Promise<WriteOutcome<unknown>>) => {
+    const r = await send();
+    return isMade(r) ? r.outcome : undefined;
   }, []);
 
   const onMarkRead = useCallback(
@@ -128,7 +123,7 @@ export default function NotificationsScreen() {
         const target = cardTargetProject(n, useProjectStore.getState().currentProjectId);
         if (!target) return;
         try {
-          const card = await notes.cardFrom(target, headingOf(n, tr), n.body, writes);
+          const card = await notes.cardFrom(target, headingOf(n, tr), n.body);
           // Not made, or not confirmed: the user has been told; pressing again looks for it first.
           if (!card) return;
           const store = useProjectStore.getState();
@@ -141,7 +136,7 @@ export default function NotificationsScreen() {
         }
       });
     },
-    [notes, guard, tr, toTasks, writes],
+    [notes, guard, tr, toTasks],
   );
 
   const onRespondInvitation = useCallback(
@@ -149,12 +144,8 @@ export default function NotificationsScreen() {
       if (!n.url) return;
       const tokenOfInvitation = n.url;
       void guard.run('invitation:' + n.id, async () => {
-        try {
-          await notes.respondInvitation(tokenOfInvitation, yes);
-        } catch (err) {
-          notify(t('admin.error'), (err as Error)?.message ?? '');
-          return;
-        }
+        const answered = await notes.respondInvitation(tokenOfInvitation, yes);
+        if (!isMade(answered)) return;
         await onDismiss(n.id);
       });
     },

@@ -20,6 +20,7 @@ import { Divider, JOIN_RUNNING, PersonRow, SectionLabel } from '../projects/part
 import { writeErrorText } from '../projects/projectWrites';
 import { createBusyGuard } from '../../lib/busy';
 import AiConfigSection from '../ai/AiConfigSection';
+import { isMade } from '../../queries/write';
 
 export default function OrganisationScreen() {
   const c = useColors();
@@ -64,26 +65,20 @@ export default function OrganisationScreen() {
       const outcome = await orgWrites.invite(id, address, {
         holds: () => inviteRef.current === typed,
         close: () => setInvite(''),
+        onRefusal: (text) => notify(t('admin.error'), text),
       });
-      if (outcome.outcome === 'notShown') return;
+      if (!isMade(outcome)) return;
       notify(t('orgs.inviteSent', 'Invitation envoyée'), address);
       void refetch();
-    } catch (err) {
-      notify(t('admin.error'), writeErrorText(err, t));
     } finally {
       invitingRef.current = false;
       setInviting(false);
     }
   };
 
-  /** A member write; the organisation is reloaded after it, unless it failed. */
+  /** A member write; the organisation is reloaded after it, to what the server holds. */
   const memberWrite = async (send: () => Promise<unknown>) => {
-    try {
-      await send();
-    } catch (err) {
-      notify(t('admin.error'), (err as Error)?.message ?? '');
-      return;
-    }
+    await send();
     void refetch();
   };
 
@@ -109,14 +104,9 @@ export default function OrganisationScreen() {
         confirmLabel: 'Supprimer',
       });
       if (!yes) return;
-      try {
-        // Its projects went with it: the board must not go on loading one of them.
-        const outcome = await orgWrites.remove(id);
-        if (outcome.outcome === 'notShown' || outcome.outcome === 'moot') return;
-      } catch (err) {
-        notify(t('admin.error'), (err as Error)?.message ?? '');
-        return;
-      }
+      // Its projects went with it: the board must not go on loading one of them.
+      const outcome = await orgWrites.remove(id);
+      if (!isMade(outcome)) return;
       router.back();
     });
 

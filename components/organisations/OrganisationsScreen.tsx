@@ -18,7 +18,6 @@ import Avatar from '../Avatar';
 import MentionReservee from '../MentionReservee';
 import { JOIN_RUNNING, RoleBadge, Sheet, sheetStyles } from '../projects/parts';
 import { writeErrorText } from '../projects/projectWrites';
-import { useCreateWrites } from '../../lib/useCreateWrites';
 
 export default function OrganisationsScreen() {
   const c = useColors();
@@ -43,7 +42,6 @@ export default function OrganisationsScreen() {
   const [saving, setSaving] = useState(false);
   const [error, setError] = useState('');
   const savingRef = useRef(false);
-  const writes = useCreateWrites();
   const formRef = useRef({ open: false, description });
   formRef.current = { open, description };
 
@@ -66,10 +64,7 @@ export default function OrganisationsScreen() {
     setSaving(true);
     const body = projectBody(name, description);
     try {
-      await writes.press<Organisation>({
-        target: 'organisations',
-        fields: body,
-        ...orgWrites.createRoad(body),
+      await orgWrites.create(body, {
         id: (o) => o.id,
         matches: (o) => o.name === body.name && (o.description ?? '') === (body.description ?? ''),
         known: () => (query.data ?? orgs).map((o) => o.id),
@@ -80,9 +75,8 @@ export default function OrganisationsScreen() {
           nameField.write('');
           setDescription('');
         },
+        onRefusal: setError,
       });
-    } catch (err) {
-      setError(writeErrorText(err, t));
     } finally {
       savingRef.current = false;
       setSaving(false);

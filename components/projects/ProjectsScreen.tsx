@@ -12,7 +12,6 @@ import { chooseAsync, confirmAsync, notify } from '../../lib/dialogs';
 import { creatableIn, groupProjects, projectBody, type ProjectGroup, type ProjectGroupKind } from '../../lib/projects/rules';
 import type { Project } from '../../lib/records';
 import { useColors } from '../../session/theme';
-import { useCreateWrites } from '../../lib/useCreateWrites';
 import { useOrgStore } from '../../stores/org';
 import { usePrefsStore } from '../../stores/prefs';
 import { useProjectStore, type OwnerType } from '../../stores/project';
@@ -79,8 +78,6 @@ export default function ProjectsScreen() {
   };
 
   const guard = useRef(createBusyGuard()).current;
-  // Creations whose answer never came: pressing Create again first looks for the project it may have made.
-  const writes = useCreateWrites();
   const formRef = useRef({ open: false, desc: cDesc, org: cOrg });
   formRef.current = { open: createOpen, desc: cDesc.trim(), org: cOrg };
 
@@ -100,10 +97,7 @@ export default function ProjectsScreen() {
       return f.open && cNameField.read().trim() === body.name && f.desc === (body.description ?? '') && (f.org ?? undefined) === body.orgId;
     };
     try {
-      await writes.press<Project>({
-        target: 'projects',
-        fields: body,
-        ...projectWrites.createRoad(body),
+      await projectWrites.create({
         id: (p) => p.id,
         matches: (p) =>
           p.name === body.name &&
@@ -113,9 +107,8 @@ export default function ProjectsScreen() {
         show: () => void refetch(),
         holds,
         clear: () => setCreateOpen(false),
-      });
-    } catch (err) {
-      setCError(writeErrorText(err, t));
+        onRefusal: setCError,
+      }, body);
     } finally {
       saving.current = false;
       setCSaving(false);
@@ -146,10 +139,9 @@ export default function ProjectsScreen() {
         // Typing went on while the write was away: the sheet stays open with the newer text.
         holds: () => editingRef.current?.id === id && eNameField.read().trim() === body.name && eDescRef.current.trim() === (body.description ?? ''),
         close: () => setEditing(null),
+        onRefusal: setEError,
       });
       if (outcome.outcome !== 'notShown') void refetch();
-    } catch (err) {
-      setEError(writeErrorText(err, t));
     } finally {
       saving.current = false;
     }
@@ -159,12 +151,7 @@ export default function ProjectsScreen() {
     guard.run('delete:' + p.id, async () => {
       const yes = await confirmAsync(t('projects.delete'), t('projects.confirmDelete', { name: p.name }), { confirmLabel: t('projects.delete') });
       if (!yes) return;
-      try {
-        await projectWrites.remove(p.id);
-      } catch (err) {
-        notify(t('common.error'), (err as Error)?.message ?? '');
-        return;
-      }
+      await projectWrites.remove(p.id);
       void refetch();
     });
 

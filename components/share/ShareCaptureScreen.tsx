@@ -14,6 +14,8 @@ import { useProjectStore } from '../../stores/project';
 import { useShareIntent } from '../ShareIntent';
 import { useCardSearch, useShareProjects, useShareWrites } from '../../queries/share';
 import { useSignedIn } from '../../queries/session';
+import { isSaid } from '../../lib/notices';
+import { isCreated } from '../../queries/creates';
 
 /** What a create whose answer was lost gives back: the user was told, the screen stays. */
 const NOT_CONFIRMED = -1;
@@ -91,6 +93,8 @@ export default function ShareCaptureScreen() {
       resetShareIntent();
       close();
     } catch (e) {
+      // A refusal the call function or the write layer has shown is not shown twice.
+      if (isSaid(e)) return;
       const code = codeCotisationDe(e);
       const message = e instanceof Error ? e.message : '';
       showToast(code ? t(cleMessageRefus(code)) : message || t('shareCapture.error'), 'error');
@@ -105,7 +109,9 @@ export default function ShareCaptureScreen() {
       const project = selected;
       if (!project) return 0;
       const made = await writes.createCard({ project_id: project, title: title.trim(), ...(d ? { description: d } : {}) });
-      if (made.outcome === 'notShown' || made.outcome === 'unchecked') return NOT_CONFIRMED;
+      if (made.outcome === 'refused' && !isSaid(made.error)) throw made.error;
+      // Not confirmed, refused or not sent: the user has been told.
+      if (!isCreated(made)) return NOT_CONFIRMED;
       // No card (the session ended): a failure, not a created card.
       if (!made.record) throw new Error('');
       return sendFiles(made.record.id);
@@ -116,7 +122,8 @@ export default function ShareCaptureScreen() {
       if (!chosen) return 0;
       const cardId = chosen.id;
       const made = await writes.addComment(cardId, shareComment(title, description, t('shareCapture.attachmentComment')));
-      if (made.outcome === 'notShown' || made.outcome === 'unchecked') return NOT_CONFIRMED;
+      if (made.outcome === 'refused' && !isSaid(made.error)) throw made.error;
+      if (!isCreated(made)) return NOT_CONFIRMED;
       if (!made.record) throw new Error('');
       return sendFiles(cardId);
     }, t('shareCapture.addedToCard'));

@@ -306,6 +306,7 @@ export const LEAF_PATHS: readonly string[] = [
   'common.me',
   'common.maybeNotSaved',
   'common.couldNotCheck',
+  'common.notSentSessionEnded',
   // cardDetail
   'cardDetail.shareButton',
   'cardDetail.shareCopied',

@@ -11,7 +11,7 @@ const notices: string[] = [];
 vi.mock('../../lib/notices', () => ({ reportApiNotice: ({ message }: { message: string }) => notices.push(message) }));
 
 import { NotSavedError } from '../../lib/ai/generateTask';
-import { createWrites } from '../../lib/writeOutcome';
+import { createWrites } from '../creates';
 import type { ApiFn } from '../../lib/types';
 import { generateTaskWithAi, type DraftRoad } from '../aiDraft';
 import { writeRecord } from '../write';

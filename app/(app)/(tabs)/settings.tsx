@@ -27,6 +27,7 @@ import { useCotisationAuFocus } from '../../../session/useCotisationAuFocus';
 import { useAuthStore } from '../../../stores/auth';
 import { useProfileWrites } from '../../../queries/profile';
 import { usePictureAccess } from '../../../queries/session';
+import { isSaid } from '../../../lib/notices';
 
 export default function SettingsScreen() {
   const { t, i18n } = useTranslation();
@@ -87,9 +88,9 @@ export default function SettingsScreen() {
       // The part carries the picked file's own type; a file without one goes as JPEG.
       const content = picked.type ? picked.file : new Blob([picked.file], { type: avatarMimeType(picked.type) });
       form.append('file', content, avatarFileName(picked.name));
-      await profile.uploadAvatar(form);
-    } catch (err) {
-      notify(t('common.error'), err instanceof Error ? err.message : String(err));
+      const r = await profile.uploadAvatar(form, (text) => notify(t('common.error'), text));
+      // A failure the server gave no text for.
+      if (r.outcome === 'refused' && !isSaid(r.error)) notify(t('common.error'), r.error instanceof Error ? r.error.message : String(r.error));
     } finally {
       uploadingRef.current = false;
       setUploading(false);
@@ -108,9 +109,11 @@ export default function SettingsScreen() {
     savingRef.current = true;
     try {
       // Not shown, or typed over since: the sheet stays open with the field's text.
-      await profile.saveName(name, { holds: () => draftRef.current === sent, close: () => setSheetOpen(false) });
-    } catch (err) {
-      notify(t('common.error'), err instanceof Error ? err.message : String(err));
+      await profile.saveName(name, {
+        holds: () => draftRef.current === sent,
+        close: () => setSheetOpen(false),
+        onRefusal: (text) => notify(t('common.error'), text),
+      });
     } finally {
       savingRef.current = false;
     }

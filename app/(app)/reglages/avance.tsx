@@ -15,6 +15,7 @@ import { useColors } from '../../../session/theme';
 import { useProfileWrites } from '../../../queries/profile';
 import { logout } from '../../../stores/auth';
 import { usePrefsStore } from '../../../stores/prefs';
+import { isMade } from '../../../queries/write';
 
 export default function ReglageAvance() {
   const { t } = useTranslation();
@@ -62,12 +63,8 @@ export default function ReglageAvance() {
     setError('');
     setRunning(true);
     try {
-      try {
-        await profile.deleteAccount(password);
-      } catch (err) {
-        setError(err instanceof Error ? err.message : String(err));
-        return;
-      }
+      const r = await profile.deleteAccount(password, setError);
+      if (!isMade(r)) return;
       await endSession();
       router.replace('/(auth)/login');
     } finally {

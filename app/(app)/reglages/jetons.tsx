@@ -43,10 +43,8 @@ function BlocJeton({ sorte, texts, colors }: { sorte: Kind; texts: Texts; colors
     if (issuingRef.current) return;
     issuingRef.current = true;
     try {
-      const result = await issueToken();
+      const result = await issueToken((text) => notify(t('common.error'), text));
       if (result.outcome === 'done' && result.record) setIssued(result.record.token ?? null);
-    } catch (err) {
-      notify(t('common.error'), err instanceof Error ? err.message : String(err));
     } finally {
       issuingRef.current = false;
     }

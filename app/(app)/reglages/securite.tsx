@@ -65,10 +65,9 @@ export default function ReglageSecurite() {
           setCurrent('');
           setNext('');
         },
+        onRefusal: setError,
       });
       if (outcome === 'done') notify(t('common.success'), t('settings.passwordSuccess'));
-    } catch (err) {
-      setError(err instanceof Error ? err.message : String(err));
     } finally {
       runningRef.current = false;
       setRunning(false);

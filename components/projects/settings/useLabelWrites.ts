@@ -40,8 +40,6 @@ export function useLabelWrites({ projectId, reloadLabels }: ProjectSettings) {
       });
       // Not shown: the sheet keeps the typed name.
       if (outcome.outcome !== 'notShown') reloadLabels();
-    } catch (err) {
-      notify(t('common.error'), (err as Error)?.message ?? '');
     } finally {
       savingRef.current = false;
     }
@@ -53,12 +51,7 @@ export function useLabelWrites({ projectId, reloadLabels }: ProjectSettings) {
         confirmLabel: t('common.delete'),
       });
       if (!yes) return;
-      try {
-        await roads.remove(l.id);
-      } catch (err) {
-        notify(t('common.error'), (err as Error)?.message ?? '');
-        return;
-      }
+      await roads.remove(l.id);
       reloadLabels();
     });
 

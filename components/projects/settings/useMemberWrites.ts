@@ -7,10 +7,10 @@ import { createBusyGuard } from '../../../lib/busy';
 import { chooseAsync, confirmAsync, notify } from '../../../lib/dialogs';
 import { MEMBER_ROLE_CHOICES } from '../../../lib/projects/rules';
 import type { ProjectMember } from '../../../lib/records';
-import { useCreateWrites } from '../../../lib/useCreateWrites';
 import { useProjectMemberWrites } from '../../../queries/members';
 import { writeErrorText } from '../projectWrites';
 import type { ProjectSettings } from './useProjectSettings';
+import { isSaid } from '../../../lib/notices';
 
 export function useMemberWrites(s: ProjectSettings) {
   const { t } = useTranslation(undefined, { i18n });
@@ -23,7 +23,6 @@ export function useMemberWrites(s: ProjectSettings) {
   const [error, setError] = useState('');
   const addingRef = useRef(false);
   const guard = useRef(createBusyGuard()).current;
-  const writes = useCreateWrites();
   const roads = useProjectMemberWrites(projectId);
   const formRef = useRef({ open, chosen, email, role });
   formRef.current = { open, chosen, email, role };
@@ -52,12 +51,7 @@ export function useMemberWrites(s: ProjectSettings) {
       }
       const who = memberId;
       const sentRole = role;
-      await writes.press<ProjectMember>({
-        target: 'members:' + projectId,
-        // The role is part of what is sent: the same person with another role is another write.
-        fields: { id: who, role: sentRole },
-        ...roads.addRoad(who, sentRole),
-        id: (m) => m.id,
+      await roads.add(who, sentRole, {
         known: () => s.members.map((m) => m.id),
         show: () => reloadMembers(),
         holds: () => formRef.current.open && formRef.current.chosen === chosen && formRef.current.email === email && formRef.current.role === sentRole,
@@ -66,23 +60,20 @@ export function useMemberWrites(s: ProjectSettings) {
           setChosen(null);
           setEmail('');
         },
+        onRefusal: setError,
       });
     } catch (err) {
-      setError(writeErrorText(err, t));
+      // The address names no user (a failure of the call function's has been shown).
+      if (!isSaid(err)) setError(writeErrorText(err, t));
     } finally {
       addingRef.current = false;
       setAdding(false);
     }
   };
 
-  /** A member write; the members are reloaded after it, unless it failed. */
+  /** A member write; the members are reloaded after it, to what the server holds. */
   const memberWrite = async (send: () => Promise<unknown>) => {
-    try {
-      await send();
-    } catch (err) {
-      notify(t('common.error'), (err as Error)?.message ?? '');
-      return;
-    }
+    await send();
     reloadMembers();
   };
 

@@ -4,7 +4,7 @@ vi.mock('../../i18n', () => ({ default: { t: (key: string) => key } }));
 
 import { markOutcomeUnknown as markUnknown } from '../api';
 import { provideSession } from '../session';
-import { createWrites } from '../writeOutcome';
+import { createWrites } from '../creates';
 
 
 beforeEach(() => vi.useFakeTimers());
