@@ -71,8 +71,8 @@ const PRODUCT_TEXTS_EN = [
 describe.each(LANGS)('dictionary %s', (lang) => {
   const dict = LEAVES[lang];
 
-  it('has exactly the 532 leaves of the key list, in its order', () => {
-    expect(LEAF_PATHS).toHaveLength(532);
+  it('has exactly the 533 leaves of the key list, in its order', () => {
+    expect(LEAF_PATHS).toHaveLength(533);
     expect([...dict.keys()]).toEqual(LEAF_PATHS);
   });
 

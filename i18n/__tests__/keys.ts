@@ -1,4 +1,4 @@
-// The 532 leaf paths of every dictionary, group by group, in dictionary order.
+// The 533 leaf paths of every dictionary, group by group, in dictionary order.
 // Kept apart from the dictionaries so that they are checked against this list,
 // not only against each other.
 export const LEAF_PATHS: readonly string[] = [

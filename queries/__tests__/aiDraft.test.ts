@@ -8,7 +8,10 @@ vi.mock('../../lib/api', async (original) => ({
   isOutcomeUnknown: (e: unknown) => (e as { unknownOutcome?: boolean } | null)?.unknownOutcome === true,
 }));
 const notices: string[] = [];
-vi.mock('../../lib/notices', () => ({ reportApiNotice: ({ message }: { message: string }) => notices.push(message) }));
+vi.mock('../../lib/notices', async (original) => ({
+  ...(await original<typeof import('../../lib/notices')>()),
+  reportApiNotice: ({ message }: { message: string }) => notices.push(message),
+}));
 
 import { NotSavedError } from '../../lib/ai/generateTask';
 import { createWrites } from '../creates';
@@ -56,9 +59,9 @@ describe('drafting a card', () => {
   });
 
   /** The board's side of a draft: its own create rules, and the column as the server lists it. */
-  const road = (api: ApiFn): DraftRoad => ({
-    writes: createWrites({ ownRecords: new Map(), notice: (m) => notices.push(m), lateReadsMs: [] }),
-    write: (r) => writeRecord(new QueryClient(), api, r, { lateReadsMs: [] }),
+  const road = (api: ApiFn, client = new QueryClient()): DraftRoad => ({
+    writes: createWrites(client, { ownRecords: new Map(), pending: new Map(), lateReadsMs: [] }),
+    write: (r) => writeRecord(client, api, r, { lateReadsMs: [] }),
     list: async () => (await api<any[]>('GET', '/api/columns/col1/cards')) ?? [],
     known: () => [],
     holds: () => true,

@@ -2,13 +2,22 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
 vi.mock('../../i18n', () => ({ default: { t: (key: string) => key } }));
 
-import { markOutcomeUnknown as markUnknown } from '../api';
-import { provideSession } from '../session';
+import { QueryClient } from '@tanstack/react-query';
+import { markOutcomeUnknown as markUnknown } from '../../lib/api';
+import { onApiNotice } from '../../lib/notices';
+import { announceSignOut, provideSession } from '../../lib/session';
 import { createWrites } from '../creates';
 
+const fresh = (over: Parameters<typeof createWrites>[1] = {}) =>
+  createWrites(new QueryClient(), { ownRecords: new Map(), pending: new Map(), lateReadsMs: [], ...over });
 
+
+const stops: Array<() => void> = [];
 beforeEach(() => vi.useFakeTimers());
-afterEach(() => vi.useRealTimers());
+afterEach(() => {
+  for (const stop of stops.splice(0)) stop();
+  vi.useRealTimers();
+});
 
 describe('createWrites', () => {
   type Rec = { id: string; title: string; color?: string };
@@ -27,7 +36,8 @@ describe('createWrites', () => {
     // What the page last listed (the board's cache), slower than the server.
     let shown = records.map((r) => r.id);
     const field = { text: '' };
-    const writes = createWrites({ lateReadsMs: [5000, 15000], notice: (m) => notices.push(m), ownRecords: new Map() });
+    const writes = fresh({ lateReadsMs: [5000, 15000] });
+    stops.push(onApiNotice((n) => void notices.push(n.message)));
     const make = (title: string, color?: string): Rec => {
       const r = { id: 'r' + next++, title, ...(color ? { color } : {}) };
       records.push(r);
@@ -36,7 +46,7 @@ describe('createWrites', () => {
     const send = async (fields: Omit<Rec, 'id'>): Promise<Rec> => {
       const step = sends.shift() ?? 'ok';
       const unknown = () => Object.assign(new Error('Erreur réseau, réessaie'), {});
-      if (step === 'refused') throw new Error('Titre requis');
+      if (step === 'refused') throw Object.assign(new Error('Titre requis'), { status: 422 });
       if (step === 'lostBefore') throw markUnknown(unknown());
       const r = make(fields.title, fields.color);
       if (step === 'lostAfter') throw markUnknown(unknown());
@@ -104,9 +114,9 @@ describe('createWrites', () => {
       records: 2, field: '', notices: 1,
     },
     {
-      name: 'a refusal keeps the text and leaves nothing pending',
-      steps: [['type', 'x'], ['send', 'refused'], ['press', 'throws'], ['press', 'created']],
-      records: 1, field: '', notices: 0,
+      name: "a refusal says the server's text once, keeps the text and leaves nothing pending",
+      steps: [['type', 'x'], ['send', 'refused'], ['press', 'refused'], ['press', 'created']],
+      records: 1, field: '', notices: 1,
     },
   ])('$name', async ({ steps, records, field, notices }) => {
     const w = world();
@@ -114,7 +124,6 @@ describe('createWrites', () => {
       if (what === 'type') w.type(arg);
       else if (what === 'send') w.sends.push(arg as SendStep);
       else if (what === 'read') w.reads.push(arg as ReadStep);
-      else if (arg === 'throws') await expect(w.press()).rejects.toThrow('Titre requis');
       else await expect(w.press()).resolves.toMatchObject({ outcome: arg });
     }
     expect(w.records).toHaveLength(records);
@@ -182,11 +191,11 @@ describe('createWrites', () => {
       };
       const press = (writes: ReturnType<typeof createWrites>, send: () => Promise<{ id: string; title: string }>, title: string) =>
         writes.press({ target: 'column:1', fields: { title }, send, list: async () => [...server], id: (r) => r.id, known: () => [] });
-      const first = createWrites({ ownRecords: own, notice: () => {}, lateReadsMs: [] });
+      const first = fresh({ ownRecords: own });
       await expect(press(first, async () => ({ id: 'r1', title: 'Avant' }), 'Avant')).resolves.toMatchObject({ outcome: 'created' });
       // Another session (an account or a server whose ids the page has seen under the first): r1 is new to it.
       session = 2;
-      const second = createWrites({ ownRecords: own, notice: () => {}, lateReadsMs: [] });
+      const second = fresh({ ownRecords: own });
       await expect(press(second, lost('r1', 'Après'), 'Après')).resolves.toMatchObject({ outcome: 'found', record: { id: 'r1' } });
       // Within it, its own record is never taken for another write of the same text.
       const lostBefore = async (): Promise<{ id: string; title: string }> => {
@@ -198,7 +207,7 @@ describe('createWrites', () => {
     }
   });
 
-  it('dispose ends the late reads', async () => {
+  it('a sign-out ends the late reads', async () => {
     const w = world();
     w.type('a');
     w.sends.push('lostBefore');
@@ -207,7 +216,7 @@ describe('createWrites', () => {
       target: 't', fields: { title: 'a' }, send: async () => { throw markUnknown(new Error('lost')); },
       list, id: (r) => r.id, known: () => [],
     });
-    w.writes.dispose();
+    announceSignOut();
     await vi.advanceTimersByTimeAsync(30000);
     expect(list).toHaveBeenCalledTimes(1);
   });

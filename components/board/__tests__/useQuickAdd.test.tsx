@@ -1,3 +1,5 @@
+import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
+import type { ReactNode } from 'react';
 import { act, renderHook } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
@@ -43,7 +45,12 @@ function world(appliesAfter: number) {
 
 function mount(w: ReturnType<typeof world>) {
   const columns = [{ id: 'inbox', name: '', type: 'gtd_inbox', cards: [card('old', 'Ancienne')] }];
-  return renderHook(() => useQuickAdd({ columns, postCard: (id: string, title: string) => w.api('POST', `/api/columns/${id}/cards`, { title }) as never, reload: async () => undefined, reloadColumn: w.reloadColumn }));
+  const client = new QueryClient();
+  const wrapper = ({ children }: { children: ReactNode }) => <QueryClientProvider client={client}>{children}</QueryClientProvider>;
+  return renderHook(
+    () => useQuickAdd({ columns, postCard: (id: string, title: string) => w.api('POST', `/api/columns/${id}/cards`, { title }) as never, reload: async () => undefined, reloadColumn: w.reloadColumn }),
+    { wrapper },
+  );
 }
 
 async function type(result: { current: ReturnType<typeof useQuickAdd> }, text: string) {
