@@ -3,7 +3,7 @@ import { useCallback } from 'react';
 import { useQueryClient, type QueryClient } from '@tanstack/react-query';
 import type { ApiFn, Prefs } from '../lib/types';
 import { usePrefsStore } from '../stores/prefs';
-import { sessionApi, sessionKeyNow, useApi, useSessionKey, type SessionKey } from './session';
+import { sessionApi, sessionKeyNow, useSessionKey, type SessionKey } from './session';
 import { isMade, recordScope, writeRecord } from './write';
 
 const PREFS_PATH = '/api/users/me/prefs';

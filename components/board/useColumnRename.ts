@@ -3,10 +3,8 @@
 import { useCallback, useRef, useState, type MutableRefObject } from 'react';
 import i18n from '../../i18n';
 import { notify } from '../../lib/dialogs';
-import { codeCotisationDe } from '../../lib/refusal';
 import { shownColumnName } from '../../lib/records';
 import { showToast } from '../../stores/toast';
-import { shownErrorText } from '../../lib/board/errors';
 import type { Page as BoardPage } from '../../lib/board/columns';
 import { useColumnBusy, useColumnRenameWrite } from '../../queries/columns';
 

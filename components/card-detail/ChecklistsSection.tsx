@@ -4,7 +4,6 @@ import { useRef, useState, type ReactNode } from 'react';
 import { Ionicons } from '@expo/vector-icons';
 import { Pressable, StyleSheet, Text, TextInput, View } from 'react-native';
 import { confirmAsync } from '../../lib/dialogs';
-import { showToast } from '../../stores/toast';
 import type { CardDetailRecord, Checklist, ChecklistItem } from '../../lib/records';
 import { checklistRoads } from '../../queries/checklists';
 import { checklistCounts, checklistOps, progressPercent } from '../../lib/board/checklists';

@@ -3,7 +3,6 @@ import { useRef, useState } from 'react';
 import { Ionicons } from '@expo/vector-icons';
 import { ActivityIndicator, Pressable, StyleSheet, Text, TextInput, View } from 'react-native';
 import { confirmAsync } from '../../lib/dialogs';
-import { showToast } from '../../stores/toast';
 import { shownUserName, type Comment } from '../../lib/records';
 import { formatStamp } from '../../lib/cards/comments';
 import { useCommentWrites } from '../../queries/comments';

@@ -1,15 +1,14 @@
 // The sheet's data: the card's detail, comments and activities and the project context, loaded once per
 // opening through the card's query module, and the operations every section shares.
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
-import { useQueryClient, type UseQueryResult } from '@tanstack/react-query';
+import type { UseQueryResult } from '@tanstack/react-query';
 import { useTranslation } from 'react-i18next';
 import i18n from '../../i18n';
 import { estProprietaireDuProjet } from '../../lib/cotisation';
-import { notify } from '../../lib/dialogs';
 import { useColors } from '../../session/theme';
 import { isMade, useStillShown } from '../../queries/write';
 import { useAuthStore } from '../../stores/auth';
-import { asList, sortLabels, type Card, type CardDetailRecord, type CardUpdate, type Column, type Comment, type Label, type ProjectMember } from '../../lib/records';
+import { asList, sortLabels, type Card, type CardUpdate, type Column, type Comment, type Label, type ProjectMember } from '../../lib/records';
 import { cardDetailKeys, cardFieldsRoad, cardLoaders, useCardSheetQueries, useCardWrites, useSheetApi } from '../../queries/cardDetail';
 import { commentsKey, loadComments } from '../../queries/comments';
 import type { SheetCtx } from './sheetContext';
@@ -40,7 +39,6 @@ export function errorText(e: unknown): string {
 export function useCardSheet(input: CardSheetInput): SheetCtx {
   const { card, projectId, onCardUpdated, serverUrl, token } = input;
   const cardId = card.id;
-  const client = useQueryClient();
   const colors = useColors();
   const { t } = useTranslation(undefined, { i18n });
   const userId = useAuthStore((s) => s.user?.id ?? null);

@@ -9,7 +9,7 @@ import { useSafeAreaInsets } from 'react-native-safe-area-context';
 import { useTranslation } from 'react-i18next';
 import i18n from '../../i18n';
 import { createBusyGuard } from '../../lib/busy';
-import { confirmAsync, notify } from '../../lib/dialogs';
+import { confirmAsync } from '../../lib/dialogs';
 import { hapticImpact, hapticSuccess } from '../../lib/haptics';
 import { ouvrirLien } from '../../lib/links';
 import { allMarkedRead, archivedAll, archivedOne, cardTargetProject, headingOf, markedRead, unreadIn, type NotificationLists } from '../../lib/notifications';

@@ -17,7 +17,6 @@ import { useOrganisationQuery, useOrganisationWrites } from '../../queries/organ
 import { useApi } from '../../queries/session';
 import MentionReservee from '../MentionReservee';
 import { Divider, JOIN_RUNNING, PersonRow, SectionLabel } from '../projects/parts';
-import { writeErrorText } from '../projects/projectWrites';
 import { createBusyGuard } from '../../lib/busy';
 import AiConfigSection from '../ai/AiConfigSection';
 import { isMade } from '../../queries/write';

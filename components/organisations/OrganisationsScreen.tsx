@@ -11,13 +11,11 @@ import { orgListRoleColors, projectBody, roleColor } from '../../lib/projects/ru
 import { useColors } from '../../session/theme';
 import { useFieldText } from '../../lib/fieldText';
 import { controlEnterSubmits, enterSubmits } from '../../lib/formKeys';
-import type { Organisation } from '../../lib/records';
 import { useOrgStore } from '../../stores/org';
 import { useOrganisationsQuery, useOrganisationWrites } from '../../queries/organisations';
 import Avatar from '../Avatar';
 import MentionReservee from '../MentionReservee';
 import { JOIN_RUNNING, RoleBadge, Sheet, sheetStyles } from '../projects/parts';
-import { writeErrorText } from '../projects/projectWrites';
 
 export default function OrganisationsScreen() {
   const c = useColors();

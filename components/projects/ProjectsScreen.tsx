@@ -8,7 +8,7 @@ import { useSafeAreaInsets } from 'react-native-safe-area-context';
 import { useTranslation } from 'react-i18next';
 import i18n from '../../i18n';
 import { createBusyGuard } from '../../lib/busy';
-import { chooseAsync, confirmAsync, notify } from '../../lib/dialogs';
+import { chooseAsync, confirmAsync } from '../../lib/dialogs';
 import { creatableIn, groupProjects, projectBody, type ProjectGroup, type ProjectGroupKind } from '../../lib/projects/rules';
 import type { Project } from '../../lib/records';
 import { useColors } from '../../session/theme';
@@ -20,7 +20,6 @@ import { useOrganisationsQuery } from '../../queries/organisations';
 import { savePreferredProject, useProjectsQuery, useProjectWrites } from '../../queries/projects';
 import { recordScope, useRecordBusy } from '../../queries/write';
 import { JOIN_RUNNING } from './parts';
-import { writeErrorText } from './projectWrites';
 import { ProjectSheet } from './ProjectSheet';
 
 type ListItem =

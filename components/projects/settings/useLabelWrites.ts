@@ -3,7 +3,7 @@ import { useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import i18n from '../../../i18n';
 import { createBusyGuard } from '../../../lib/busy';
-import { confirmAsync, notify } from '../../../lib/dialogs';
+import { confirmAsync } from '../../../lib/dialogs';
 import type { Label } from '../../../lib/records';
 import { useLabelWrites as useLabelRoads } from '../../../queries/labels';
 import { recordScope, useRecordBusy } from '../../../queries/write';

@@ -4,7 +4,7 @@ import { useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import i18n from '../../../i18n';
 import { createBusyGuard } from '../../../lib/busy';
-import { chooseAsync, confirmAsync, notify } from '../../../lib/dialogs';
+import { chooseAsync, confirmAsync } from '../../../lib/dialogs';
 import { MEMBER_ROLE_CHOICES } from '../../../lib/projects/rules';
 import type { ProjectMember } from '../../../lib/records';
 import { useProjectMemberWrites } from '../../../queries/members';
