@@ -18,7 +18,6 @@ const MEETING = "Préparer la réunion d'équipe";
 const PLUMBER = 'Appeler le plombier';
 const GARAGE = 'Réorganiser le garage';
 const MOCKUP = "Maquette de la page d'accueil";
-const CLOSE_QUESTION = 'Close without saving?\n\nText you have not saved will be lost.';
 const DELETE_COMMENT_QUESTION = 'Delete\n\nDelete this comment?';
 const MEMBERSHIP_REFUSED = 'This feature is reserved for Marrowvale members.';
 // The late reads after a lost answer come 5 s and then 15 s more after its read-back; a margin for the last read.
@@ -195,7 +194,6 @@ describe("a move's late answer", () => {
       typed: (await field.count()) ? await field.inputValue() : null,
       dialogs: seen.dialogs,
     }).toEqual({ open: true, card: MEETING, typed, dialogs: [] });
-    expect(seen.dialogs).not.toContain(CLOSE_QUESTION);
   }, 90000);
 });
 
