@@ -3,7 +3,7 @@
 import type { Page } from 'playwright-core';
 import { afterAll, afterEach, beforeAll, beforeEach } from 'vitest';
 import * as control from '../testing/standin/control';
-import { ALICE, STANDIN_URL, launchBrowser, openApp, sessionFor, type AppPage, type LaunchedBrowser, type Session } from './support/browser';
+import { ALICE, DEMO_PASSWORD, STANDIN_URL, launchBrowser, openApp, sessionFor, waitForPath, type AppPage, type LaunchedBrowser, type Session } from './support/browser';
 import type { Browser } from 'playwright-core';
 
 export const base = STANDIN_URL;
@@ -103,6 +103,34 @@ export async function asAlice<T = any>(w: World, method: string, path: string, b
   const text = await res.text();
   if (!res.ok) throw new Error(`${method} ${path}: ${res.status} ${text}`);
   return (text ? JSON.parse(text) : null) as T;
+}
+
+/** A card of the project, found by its title through Alice's API. */
+export async function cardByTitle(w: World, projectName: string, title: string): Promise<any> {
+  for (const c of w.project(projectName).columns) {
+    const hit = (await asAlice<any[]>(w, 'GET', `/api/columns/${c.id}/cards`)).find((k) => k.title === title);
+    if (hit) return hit;
+  }
+  throw new Error('no card ' + title);
+}
+
+/** Signs out through the settings tab; the page must answer the question (yes) itself. */
+export async function signOutThroughSettings(page: Page, timeout = 20000): Promise<void> {
+  await page.getByRole('tab', { name: 'Profile' }).click();
+  await waitForPath(page, '/settings');
+  await page.getByRole('button', { name: 'Log out' }).click();
+  await waitForPath(page, '/login', timeout);
+}
+
+/** Signs in on the login page with the account's password, at the stand-in, and waits for the board. */
+export async function signInByPassword(page: Page, email: string): Promise<void> {
+  if (await page.getByTestId('password-switch').count()) await page.getByTestId('password-switch').click();
+  await page.getByLabel('Server URL').fill(base);
+  await page.getByLabel('Email address').fill(email);
+  await page.getByLabel('Password').fill(DEMO_PASSWORD);
+  await page.getByTestId('password-login').click();
+  await waitForPath(page, '/tasks', 20000);
+  await page.waitForSelector('[data-testid="board-pages"]', { timeout: 15000 });
 }
 
 export function projectRecord(p: { id: string; name: string; owner_type: string; owner_id: string }): string {

@@ -5,8 +5,8 @@
 import { beforeEach, describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
 import * as control from '../testing/standin/control';
-import { ALICE, BOB, DEMO_PASSWORD, openApp, sessionFor, waitForPath } from './support/browser';
-import { asAlice, base, boardFile, clearRequests, freshWorld, openBoard, openCardTile, requests, type World } from './board-helpers';
+import { ALICE, BOB, openApp, sessionFor } from './support/browser';
+import { asAlice, base, boardFile, clearRequests, freshWorld, openBoard, openCardTile, requests, signInByPassword, signOutThroughSettings, type World } from './board-helpers';
 import { byTestId, freshDemo, openAs } from './projects-helpers';
 import { MAYBE_NOT_SAVED, NETWORK_ERROR, until, watchReports, type Reports } from './write-reports';
 
@@ -123,17 +123,8 @@ describe('quick add after a sign-out and a new sign-in', () => {
       await page.getByTestId('quick-add').waitFor({ state: 'detached', timeout: 15000 });
     };
     await add('Avant la sortie');
-    await page.getByRole('tab', { name: 'Profile' }).click();
-    await waitForPath(page, '/settings');
-    await page.getByRole('button', { name: 'Log out' }).click();
-    await waitForPath(page, '/login');
-    if (await page.getByTestId('password-switch').count()) await page.getByTestId('password-switch').click();
-    await page.getByLabel('Server URL').fill(base);
-    await page.getByLabel('Email address').fill(who);
-    await page.getByLabel('Password').fill(DEMO_PASSWORD);
-    await page.getByTestId('password-login').click();
-    await waitForPath(page, '/tasks', 20000);
-    await page.waitForSelector('[data-testid="board-pages"]', { timeout: 15000 });
+    await signOutThroughSettings(page);
+    await signInByPassword(page, who);
     // The inbox of the project the board chose for this account.
     const chosen = await page.evaluate(() => JSON.parse(localStorage.getItem('orvel-project') ?? '{}').state?.currentProjectId as string);
     const project = (await control.state(base)).projects.find((p) => p.id === chosen)!;
