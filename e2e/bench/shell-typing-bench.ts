@@ -83,7 +83,7 @@ async function main() {
     const f = (xs: number[], d = 1) => (xs.length > 1 ? `${Math.min(...xs).toFixed(d)}-${Math.max(...xs).toFixed(d)}` : xs[0].toFixed(d));
     console.log(`\n${SHELL}: ${TEXT.length} characters, 60 ms apart, ${RUNS} round(s)`);
     console.log(`focused title field, nothing typed, ${IDLE_S} s: web process ${f(idle)} % of a core (target under 2 %), UI process ${f(uiIdle)} %`);
-    console.log('| field | before (issue) CPU-s per key | web process CPU ms per key (idle taken off) | gross | at rest after the last key sent, ms |');
+    console.log('| field | before: CPU-s per key | web process CPU ms per key (idle taken off) | gross | at rest after the last key sent, ms |');
     console.log('|---|---|---|---|---|');
     for (const [name, ms] of rows) {
       console.log(`| ${name} | 0.10-0.17 | ${f(ms.map((m) => m.perKey * 1000))} | ${f(ms.map((m) => m.gross * 1000))} | ${f(ms.map((m) => m.lag), 0)} |`);

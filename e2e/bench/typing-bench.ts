@@ -34,7 +34,7 @@ interface Opened {
   close(): Promise<void>;
 }
 
-/** The issue's figures at 4x, for the rows it measured: main-thread ms per key, script ms per key. */
+/** Figures measured at 4x before the typing work, for the rows then measured: main-thread ms per key, script ms per key. */
 const BEFORE: Record<string, string> = {
   'bare textarea': '21-23 / 0.4',
   'card title': '81-113 / 48-68',
@@ -306,7 +306,7 @@ async function main() {
     const bareTask = median(bare.map((m) => m.task));
     const f = (xs: number[]) => (xs.length > 1 ? `${Math.min(...xs).toFixed(1)}-${Math.max(...xs).toFixed(1)}` : xs[0].toFixed(1));
     console.log(`\n${TEXT.length} characters, ${KEY_GAP} ms apart, CPU ${CPU}x, ${RUNS} run(s); targets: main thread <= 1.5x bare, script <= 8 ms, key event p90 <= 50 ms`);
-    console.log('| field | before (issue): main / script ms | main-thread ms per key | x bare | script ms | layout+style ms | key event p90 / max ms | idle, focused: % of a core | met |');
+    console.log('| field | before: main / script ms | main-thread ms per key | x bare | script ms | layout+style ms | key event p90 / max ms | idle, focused: % of a core | met |');
     console.log('|---|---|---|---|---|---|---|---|---|');
     for (const [name, ms] of results) {
       const task = ms.map((m) => m.task);
