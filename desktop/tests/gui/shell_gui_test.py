@@ -153,7 +153,9 @@ CALL_CASES = {
     "plugin:tray|new": (False, "Command new not found"),
     "no_such_command": (False, "Command no_such_command not found"),
     "open_url file:///etc/passwd": (False, "Not allowed to open url file:///etc/passwd"),
-    "open_url HTTPS://example.org/capitals": (False, "Not allowed to open url HTTPS://example.org/capitals"),
+    # Its scheme is "https" in any case: refused for want of a press, not by the scope.
+    "open_url HTTPS://example.org/capitals":
+        (False, "Not allowed to open url https://example.org/capitals without a click or key press"),
     "open_url javascript:alert(1)": (False, "Not allowed to open url javascript:alert(1)"),
     "open_url https://example.org/with-program":
         (False, "Not allowed to open url https://example.org/with-program with firefox"),
@@ -240,11 +242,19 @@ def case_opener(run):
     # A mail address goes with its message fields only.
     equal(open_on_click(run, win, "mailto:someone@example.org?subject=Hi&attach=/etc/passwd&body=x"),
           {"ok": True, "value": None}, "open_url of a mail address on a click")
+    # Line breaks sent as they are reach the mail client encoded; a scheme in capitals is the same scheme.
+    equal(open_on_click(run, win, "MAILTO:someone@example.org?subject=x\r\nattach:%20/etc/passwd&body=y"),
+          {"ok": True, "value": None}, "open_url of a mail address with line breaks")
+    listener.send({"do": "navigateOnClick", "url": "MAILTO:nav@example.org?subject=x%0D%0Ay&attach=/etc/passwd"})
+    listener.wait("done")
+    user_action(run, win)
     left, top, _, _ = geometry(run.env, win)
     for target_y in (75, 275, 475, 675):  # _blank link, window.open, tel: navigation, ftp _blank link
         x("xdotool", "mousemove", str(left + 150), str(top + target_y), "click", "1", env=run.env)
         time.sleep(0.4)
     expected = ["https://example.org/by-command?q=1", "mailto:someone@example.org?subject=Hi&body=x",
+                "mailto:someone@example.org?subject=x%0D%0Aattach:%20/etc/passwd&body=y",
+                "mailto:nav@example.org?subject=x%0D%0Ay",
                 "https://example.org/blank-click?x=1", "https://example.org/window-open", "tel:+33123456789"]
     deadline = time.monotonic() + 10
     while time.monotonic() < deadline and len(run.profile.opened()) < len(expected):
