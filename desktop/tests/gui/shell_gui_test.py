@@ -664,13 +664,15 @@ def case_one_press_one_act(run):
               f"acts done and refused after press {press}: {done}")
 
 
-def key_acts(run, wanted):
-    """What the page's keydowns got once every one of them has its answer, and the handler has each address."""
+def key_acts(run, released):
+    """What the page's keydowns got once it saw `released` key releases, every keydown has its answer, and the
+    handler has each address."""
     deadline = time.monotonic() + REPORT_WAIT
     while True:
         run.listener.send({"do": "keys"})
         keys = run.listener.wait("done")["out"]
-        if keys["seen"] >= wanted and keys["settled"] == keys["seen"] and len(run.profile.opened()) >= keys["opened"]:
+        if (keys["released"] >= released and keys["settled"] == keys["seen"] and
+                len(run.profile.opened()) >= keys["opened"]):
             return keys
         check(time.monotonic() < deadline, f"the keydowns never settled: {keys}")
         time.sleep(0.2)
@@ -682,27 +684,28 @@ def case_held_key_one_act(run):
     run.start()
     listener.wait("ready")
     win = window_id(run.env)
-    # Quick repeats after a short delay: a hold of a second and a half sends tens of presses without a release.
-    x("xset", "r", "on", env=run.env)
-    x("xset", "r", "rate", "200", "30", env=run.env)
-    check("auto repeat:  on" in x("xset", "q", env=run.env), "the server repeats held keys")
     listener.send({"do": "openOnEveryKey"})
     listener.wait("done")
     # The keys go to the window under the pointer; a click would be a press of its own.
     left, top, _, _ = geometry(run.env, win)
     x("xdotool", "mousemove", str(left + 900), str(top + 500), env=run.env)
-    time.sleep(0.3)
-    x("xdotool", "keydown", "a", env=run.env)
-    time.sleep(1.5)
-    x("xdotool", "keyup", "a", env=run.env)
-    held = key_acts(run, 2)
+    # Quick repeats after a short delay: a hold of a second and a half sends tens of presses without a release.
+    x("xset", "r", "on", "r", "rate", "200", "30", env=run.env)
+    try:
+        check("auto repeat:  on" in x("xset", "q", env=run.env), "the server repeats held keys")
+        x("xdotool", "keydown", "a", env=run.env)
+        time.sleep(1.5)
+        x("xdotool", "keyup", "a", env=run.env)
+    finally:
+        x("xset", "r", "rate", env=run.env)  # the server's own, for the cases after this one
+    held = key_acts(run, 1)
     print(f"held key: {held['seen']} keydowns ({held['repeats']} repeats), {held['opened']} handed over")
     check(held["repeats"] >= 5, f"the held key repeated: {held}")
     equal(held["opened"], 1, "addresses handed over for one held key")
     # Released, then pressed again, or another key: a press each.
     x("xdotool", "key", "a", env=run.env)
     x("xdotool", "key", "b", env=run.env)
-    after = key_acts(run, held["seen"] + 2)
+    after = key_acts(run, 3)
     equal(after["opened"], 3, f"addresses handed over after two more presses ({after})")
     equal(run.profile.opened(), ["https://example.org/key-1", f"https://example.org/key-{held['seen'] + 1}",
                                  f"https://example.org/key-{held['seen'] + 2}"], "the addresses the handler got")
