@@ -13,6 +13,7 @@ import {
   token,
 } from './model';
 import { AiEngine } from './ai';
+import { hashPassword, passwordMatches } from './passwords';
 
 export interface Ctx {
   m: Model;
@@ -143,7 +144,7 @@ export const routes: Route[] = [
       if (typeof o.email !== 'string' || typeof o.password !== 'string' || !o.email || !o.password)
         throw new HttpError(400, 'E-mail et mot de passe requis', { error: 'E-mail et mot de passe requis' });
       const u = m.userByEmail(o.email);
-      if (!u || u.password === null || u.password !== o.password)
+      if (!u || !passwordMatches(u.passwordHash, o.password))
         throw new HttpError(400, 'Mot de passe incorrect', { error: 'Mot de passe incorrect' });
       if (!u.is_active) throw new HttpError(400, 'Compte désactivé', { error: 'Compte désactivé' });
       return { ...m.openSession(u, false), user: m.userView(u) };
@@ -187,8 +188,8 @@ export const routes: Route[] = [
     const pw = obj(body).password;
     if (pw !== undefined && typeof pw !== 'string') throw badRequest('Champ invalide : password');
     if (typeof pw === 'string' && pw !== '') {
-      if (user.password === null || pw !== user.password) throw badRequest('Mot de passe incorrect');
-    } else if (user.password !== null && !sso) {
+      if (!passwordMatches(user.passwordHash, pw)) throw badRequest('Mot de passe incorrect');
+    } else if (user.passwordHash !== null && !sso) {
       throw badRequest('Mot de passe requis');
     }
     m.deleteUser(user.id);
@@ -197,9 +198,9 @@ export const routes: Route[] = [
   r('PATCH', '/api/users/me/password', ({ user, body }) => {
     const current = text(body, 'currentPassword', { trim: false });
     const next = text(body, 'newPassword', { trim: false });
-    if (user.password === null || current !== user.password) throw badRequest('Mot de passe actuel incorrect');
+    if (!passwordMatches(user.passwordHash, current)) throw badRequest('Mot de passe actuel incorrect');
     if (next.length < 8) throw badRequest('Le nouveau mot de passe doit faire au moins 8 caractères');
-    user.password = next;
+    user.passwordHash = hashPassword(next);
     return OK;
   }),
   r(

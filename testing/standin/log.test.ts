@@ -35,6 +35,33 @@ describe('request log', () => {
     ]);
   });
 
+  it('keeps credentials in query strings and in bodies that are not JSON as fingerprints, whatever encodes their names', async () => {
+    const alice = await signIn(s.url);
+    await control.clearRequests(s.url);
+    const form = { 'Content-Type': 'application/x-www-form-urlencoded' };
+    await send(s.url, 'GET', '/api/users/me?token=q-tok&api_key=q-key&page=2&q=a%20b', { token: alice.accessToken });
+    await send(s.url, 'GET', '/api/users/me?p%61ssword=q-pw&to%6Ben=q-tok2', { token: alice.accessToken });
+    await send(s.url, 'POST', '/api/nowhere', { raw: 'user=ana&p%61ssword=f-pw&api%5Fkey=f+key&note=a%20password', headers: form });
+    await send(s.url, 'POST', '/api/nowhere', { raw: 'PASS%57ORD=f-pw2', headers: form });
+    // Text that names a credential where no field's name does is not kept at all.
+    await send(s.url, 'POST', '/api/nowhere', { raw: '{"password": "t-broken"', headers: { 'Content-Type': 'text/plain' } });
+    await send(s.url, 'GET', '/api/nowhere?x&secret-q-bare');
+    await send(s.url, 'POST', '/api/nowhere', { raw: 'note=hello&page=2', headers: form });
+    const log = await control.requests(s.url);
+    const text = JSON.stringify(log);
+    for (const secret of ['q-tok', 'q-key', 'q-pw', 'q-tok2', 'f-pw', 'f key', 'f+key', 'f-pw2', 't-broken', 'secret-q-bare'])
+      expect(text).not.toContain(secret);
+    expect(log.map((r) => [r.path, r.body])).toEqual([
+      [`/api/users/me?token=${fingerprint('q-tok')}&api_key=${fingerprint('q-key')}&page=2&q=a%20b`, null],
+      [`/api/users/me?p%61ssword=${fingerprint('q-pw')}&to%6Ben=${fingerprint('q-tok2')}`, null],
+      ['/api/nowhere', `user=ana&p%61ssword=${fingerprint('f-pw')}&api%5Fkey=${fingerprint('f key')}&note=a%20password`],
+      ['/api/nowhere', `PASS%57ORD=${fingerprint('f-pw2')}`],
+      ['/api/nowhere', '[23 bytes, not kept: they may hold a secret]'],
+      ['/api/nowhere?[15 bytes, not kept: they may hold a secret]', null],
+      ['/api/nowhere', 'note=hello&page=2'],
+    ]);
+  });
+
   it('keeps AI keys and other credentials only as fingerprints, at any depth', async () => {
     const alice = await signIn(s.url);
     await control.clearRequests(s.url);

@@ -85,7 +85,8 @@ export interface UserRec {
   id: string;
   name: string;
   email: string;
-  password: string | null;
+  /** `hashPassword` of the password; null for an account that signs in only through the login page. */
+  passwordHash: string | null;
   role: ServerRole;
   is_active: boolean;
   avatar_url: string | null;
@@ -267,7 +268,7 @@ export class Model {
   addUser(u: {
     name: string;
     email: string;
-    password: string | null;
+    passwordHash: string | null;
     role?: ServerRole;
     membership?: Membership;
     prefs?: Record<string, string>;
@@ -276,7 +277,7 @@ export class Model {
       id: this.id('u'),
       name: u.name,
       email: u.email.toLowerCase(),
-      password: u.password,
+      passwordHash: u.passwordHash,
       role: u.role ?? 'user',
       is_active: true,
       avatar_url: null,

@@ -1,5 +1,6 @@
 // The stand-in's two starting worlds. "empty": the two accounts only; "demo": a lived-in workspace.
 import { CardRec, ColumnType, Model, ProjectRec, UserRec, token } from './model';
+import { hashPassword } from './passwords';
 
 export type SeedName = 'demo' | 'empty';
 
@@ -28,9 +29,17 @@ const PNG = Buffer.from(
   'base64',
 );
 
+// A hash takes tens of milliseconds and every reset seeds the accounts again: each is hashed once a process.
+const seededHashes = new Map<string, string>();
+function seededHash(account: { email: string; password: string }): string {
+  let hash = seededHashes.get(account.email);
+  if (!hash) seededHashes.set(account.email, (hash = hashPassword(account.password)));
+  return hash;
+}
+
 export function seed(m: Model, name: SeedName) {
-  const alice = m.addUser({ ...ALICE, membership: { enforced: true, active: true } });
-  const bob = m.addUser({ ...BOB, membership: { enforced: true, active: false } });
+  const alice = m.addUser({ ...ALICE, passwordHash: seededHash(ALICE), membership: { enforced: true, active: true } });
+  const bob = m.addUser({ ...BOB, passwordHash: seededHash(BOB), membership: { enforced: true, active: false } });
   if (name === 'demo') seedDemo(m, alice, bob);
 }
 

@@ -91,6 +91,32 @@ function hidden(value: unknown): unknown {
   return Object.fromEntries(Object.entries(value as Record<string, unknown>).map(([k, v]) => [k, hidden(v)]));
 }
 
+// A form field's name as a server reads it: "+" a space, each %XX the byte it stands for.
+const formDecoded = (text: string) =>
+  text.replace(/\+/g, ' ').replace(/%([0-9a-f]{2})/gi, (_, hex: string) => String.fromCharCode(parseInt(hex, 16)));
+// A name a form would give a field; anything else naming a credential is text that may hold the credential itself.
+const FORM_FIELD = /^[\w.\-[\]]+$/;
+
+/**
+ * A query string or a body that is not JSON as the log keeps it: each form field named like a credential (once
+ * its name is decoded) with its value as the fingerprint, the rest as sent; null when a credential is named
+ * outside any field's name, and nothing of it may be kept.
+ */
+function formWithoutSecrets(text: string): string | null {
+  if (!SECRET_FIELD.test(formDecoded(text))) return text;
+  const kept: string[] = [];
+  for (const pair of text.split('&')) {
+    const eq = pair.indexOf('=');
+    const name = formDecoded(eq < 0 ? pair : pair.slice(0, eq));
+    if (!SECRET_FIELD.test(name)) kept.push(pair);
+    else if (eq < 0 || !FORM_FIELD.test(name)) return null;
+    else kept.push(`${pair.slice(0, eq)}=${fingerprint(formDecoded(pair.slice(eq + 1)))}`);
+  }
+  return kept.join('&');
+}
+
+const notKept = (bytes: number) => `[${bytes} bytes, not kept: they may hold a secret]`;
+
 /** "Bearer <token>" as the log keeps it: the scheme, and the token's fingerprint. */
 function authorizationWithoutSecret(header: string | undefined): string | null {
   if (header === undefined) return null;
@@ -298,7 +324,7 @@ export class Standin {
           body = JSON.stringify(parsed) === JSON.stringify(sent) ? text : JSON.stringify(parsed);
         } catch {
           // Not JSON: none of the server's routes takes a secret that way, but the log never keeps one all the same.
-          body = SECRET_FIELD.test(text) ? `[${raw.length} bytes, not kept: they may hold a secret]` : text;
+          body = formWithoutSecrets(text) ?? notKept(raw.length);
         }
       }
     }
@@ -306,7 +332,7 @@ export class Standin {
       seq: ++this.logSeq,
       at: this.m.now(),
       method,
-      path: url.pathname + url.search,
+      path: url.pathname + (url.search && '?' + (formWithoutSecrets(url.search.slice(1)) ?? notKept(url.search.length - 1))),
       pathname: url.pathname,
       authorization: authorizationWithoutSecret(req.headers.authorization),
       contentType,

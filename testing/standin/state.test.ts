@@ -8,7 +8,8 @@ import { afterEach, describe, expect, it } from 'vitest';
 import { startStandin } from './server';
 import { StateFileError, deserializeModel, serializeModel } from './state';
 import { Model } from './model';
-import { ALICE, as, send } from './testkit';
+import { DEMO_PASSWORD, seed } from './seed';
+import { ALICE, BOB, as, send } from './testkit';
 
 const dirs: string[] = [];
 function stateDir(): string {
@@ -26,6 +27,17 @@ async function until(probe: () => boolean, timeout = 3000) {
     if (Date.now() > end) throw new Error('timed out');
     await new Promise((r) => setTimeout(r, 20));
   }
+}
+
+/** What the state file keeps of each account's password. */
+function storedHashes(text: string): unknown[] {
+  return (JSON.parse(text).model.users.$map as [string, { passwordHash: unknown }][]).map(([, user]) => user.passwordHash);
+}
+
+async function loginStatuses(base: string, tries: [string, string][]): Promise<number[]> {
+  const statuses: number[] = [];
+  for (const [email, password] of tries) statuses.push((await send(base, 'POST', '/api/auth/login', { body: { email, password } })).status);
+  return statuses;
 }
 
 async function firstColumn(call: (m: string, p: string, b?: unknown) => Promise<{ json: any }>) {
@@ -84,6 +96,52 @@ describe('the state file', () => {
     }
   });
 
+  it('keeps no password, only a salted hash of each, and the logins and a password change last across a restart', async () => {
+    const file = join(stateDir(), 'state.json');
+    const first = await startStandin({ port: 0, seed: 'demo', stateFile: file });
+    const alice = await as(first.url, ALICE);
+    const changed = await alice.call('PATCH', '/api/users/me/password', { currentPassword: ALICE.password, newPassword: 'n3w-secret-pw' });
+    expect(changed.status).toBe(200);
+    await first.close();
+    const text = readFileSync(file, 'utf8');
+    for (const password of [ALICE.password, 'n3w-secret-pw']) expect(text).not.toContain(password);
+    const hashes = storedHashes(text);
+    expect(hashes).toEqual([expect.stringMatching(/^scrypt:/), expect.stringMatching(/^scrypt:/)]);
+    // Bob's password is the demo's too: his own salt gives another hash.
+    expect(new Set(hashes).size).toBe(2);
+    const second = await startStandin({ port: 0, seed: 'empty', stateFile: file });
+    try {
+      expect(await loginStatuses(second.url, [[ALICE.email, 'n3w-secret-pw'], [ALICE.email, ALICE.password], [BOB.email, BOB.password]])).toEqual([200, 400, 200]);
+    } finally {
+      await second.close();
+    }
+  });
+
+  it('hashes the passwords a file of an earlier stand-in keeps as typed, as it loads', async () => {
+    const file = join(stateDir(), 'state.json');
+    const m = new Model();
+    seed(m, 'demo');
+    const older = JSON.parse(serializeModel(m));
+    for (const [, user] of older.model.users.$map) {
+      user.password = DEMO_PASSWORD;
+      delete user.passwordHash;
+    }
+    writeFileSync(file, JSON.stringify(older));
+    const handle = await startStandin({ port: 0, seed: 'empty', stateFile: file });
+    try {
+      const text = readFileSync(file, 'utf8');
+      expect(text).not.toContain(DEMO_PASSWORD);
+      expect(text).not.toContain('"password"');
+      expect(storedHashes(text)).toEqual([expect.stringMatching(/^scrypt:/), expect.stringMatching(/^scrypt:/)]);
+      expect(await loginStatuses(handle.url, [[ALICE.email, DEMO_PASSWORD], [BOB.email, DEMO_PASSWORD], [ALICE.email, 'wrong']])).toEqual([200, 200, 400]);
+      const alice = await as(handle.url, ALICE);
+      expect((await alice.call('PATCH', '/api/users/me/password', { currentPassword: DEMO_PASSWORD, newPassword: 'n3w-secret-pw' })).status).toBe(200);
+      expect(await loginStatuses(handle.url, [[ALICE.email, 'n3w-secret-pw']])).toEqual([200]);
+    } finally {
+      await handle.close();
+    }
+  });
+
   it.each([
     ['text that is not JSON', '{"version":1,'],
     ['another version', JSON.stringify({ version: 99, model: {} })],
@@ -97,7 +155,7 @@ describe('the state file', () => {
 
   it('round-trips every kind of value of the world', () => {
     const m = new Model();
-    m.addUser({ name: 'A', email: 'a@x', password: 'p' });
+    m.addUser({ name: 'A', email: 'a@x', passwordHash: null });
     m.avatars.set('f1', { id: 'f1', filename: 'a', mime_type: 'image/png', size: 2, bytes: Buffer.from([7, 8]) } as never);
     const back = deserializeModel(serializeModel(m));
     expect([...back.users.values()].map((u) => u.email)).toEqual(['a@x']);

@@ -2,7 +2,8 @@
 // start and rewritten after changes, so that a demo keeps what its user did across restarts.
 import { closeSync, fsyncSync, openSync, readFileSync, renameSync, rmSync, writeSync } from 'node:fs';
 import { basename, dirname, join } from 'node:path';
-import { Model } from './model';
+import { Model, UserRec } from './model';
+import { hashPassword } from './passwords';
 
 export const STATE_VERSION = 1;
 
@@ -51,6 +52,13 @@ export function deserializeModel(text: string): Model {
     if (current instanceof Map && !(value instanceof Map)) throw new StateFileError(`"${key}" is not a table`);
     if (typeof current === 'number' && typeof value !== 'number') throw new StateFileError(`"${key}" is not a number`);
     (fresh as unknown as Record<string, unknown>)[key] = value;
+  }
+  // A file written before passwords were hashed keeps them as typed: hashed now, they are gone at the next write.
+  for (const user of fresh.users.values()) {
+    const kept = user as UserRec & { password?: unknown };
+    if (!kept || typeof kept !== 'object' || !('password' in kept)) continue;
+    if (kept.passwordHash === undefined) kept.passwordHash = typeof kept.password === 'string' ? hashPassword(kept.password) : null;
+    delete kept.password;
   }
   return fresh;
 }

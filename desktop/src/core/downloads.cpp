@@ -48,6 +48,8 @@ std::string_view without_trailing_slashes(std::string_view path) {
 // The file a running save holds its staging folder by; no download gets its name, since the names given to the
 // engine never start with a dot.
 constexpr const char* kLockName = ".lock";
+// What a staging folder is called until its lock is held: the cleaning never looks at it.
+constexpr std::string_view kLockingPrefix = ".orvel-locking-";
 
 // Removes what is in the folder open at `dir`: unlinkat removes a link itself, never what it points to.
 void empty_folder(int dir) {
@@ -145,17 +147,38 @@ StagingFolder& StagingFolder::operator=(StagingFolder&& other) noexcept {
 
 StagingFolder::~StagingFolder() { release(); }
 
-std::optional<StagingFolder> StagingFolder::make(const std::string& folder) {
-    std::string path = folder + "/" + std::string(kStagingPrefix) + "XXXXXX";
-    // mkdtemp makes a new folder, 0700, under a name nobody could guess, and never follows a link.
-    if (!::mkdtemp(path.data())) return std::nullopt;
-    const int lock = ::open((path + "/" + kLockName).c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (lock >= 0 && ::flock(lock, LOCK_EX | LOCK_NB) == 0) return StagingFolder(std::move(path), lock);
-    if (lock >= 0) {
-        ::close(lock);
-        ::unlink((path + "/" + kLockName).c_str());
+std::optional<StagingFolder> StagingFolder::make(const std::string& folder,
+                                                 const std::function<void()>& after_each_step) {
+    const auto stepped = [&after_each_step] {
+        if (after_each_step) after_each_step();
+    };
+    // A name taken already, by chance, is tried again under another.
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        std::string making = folder + "/" + std::string(kLockingPrefix) + "XXXXXX";
+        // mkdtemp makes a new folder, 0700, under a name nobody could guess, and never follows a link.
+        if (!::mkdtemp(making.data())) return std::nullopt;
+        stepped();
+        const std::string lock_file = making + "/" + kLockName;
+        const int lock = ::open(lock_file.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        stepped();
+        const bool held = lock >= 0 && ::flock(lock, LOCK_EX | LOCK_NB) == 0;
+        stepped();
+        std::string path = folder + "/" + std::string(kStagingPrefix) + making.substr(making.size() - 6);
+        int named = held ? ::renameat2(AT_FDCWD, making.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) : -1;
+        // A file system without the flag: a plain rename replaces only an empty folder, which no save holds.
+        if (held && named != 0 && (errno == EINVAL || errno == ENOSYS)) named = ::rename(making.c_str(), path.c_str());
+        if (named == 0) {
+            stepped();
+            return StagingFolder(std::move(path), lock);
+        }
+        const bool taken = held && (errno == EEXIST || errno == ENOTEMPTY);
+        if (lock >= 0) {
+            ::close(lock);
+            ::unlink(lock_file.c_str());
+        }
+        ::rmdir(making.c_str());
+        if (!taken) return std::nullopt;
     }
-    ::rmdir(path.c_str());
     return std::nullopt;
 }
 

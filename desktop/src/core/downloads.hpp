@@ -2,6 +2,7 @@
 // Where a download of the page is saved: the name it gets and the notice the window shows.
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,8 +37,10 @@ std::string numbered_download_name(std::string_view name, unsigned n);
 // lives, so that the cleaning at another start never takes a live one; the object removes it when it goes.
 class StagingFolder {
 public:
-    // nullopt when it cannot be made.
-    static std::optional<StagingFolder> make(const std::string& folder);
+    // nullopt when it cannot be made. It takes its staging name only once it is held; `after_each_step` runs
+    // after each step of the making, where another start's cleaning may come.
+    static std::optional<StagingFolder> make(const std::string& folder,
+                                             const std::function<void()>& after_each_step = {});
     StagingFolder(StagingFolder&& other) noexcept;
     StagingFolder& operator=(StagingFolder&& other) noexcept;
     ~StagingFolder();

@@ -54,6 +54,27 @@ std::optional<std::string> field_name(std::string_view pair) {
     return out;
 }
 
+// The address as the engine's parser would give it: its scheme lower-cased, and every control character
+// (C0 and DEL) percent-encoded, so that no line break or NUL of the page's reaches the system's handler.
+std::string plain_address(std::string_view uri) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(uri.size());
+    for (char c : uri) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u >= 0x20 && u != 0x7F) {
+            out += c;
+            continue;
+        }
+        out += '%';
+        out += kHex[u >> 4];
+        out += kHex[u & 0xF];
+    }
+    const std::string scheme = scheme_of(out);
+    out.replace(0, scheme.size(), scheme);
+    return out;
+}
+
 }  // namespace
 
 bool is_app_page(std::string_view uri) { return origin_of(uri) == ExecutionContext::Local; }
@@ -72,10 +93,11 @@ NavigationVerdict decide_navigation(std::string_view uri, bool user_gesture) {
 bool download_source_allowed(std::string_view uri) { return is_app_page(uri) || own_object_url(uri); }
 
 std::string address_for_system(std::string_view uri) {
-    if (scheme_of(uri) != "mailto") return std::string(uri);
+    std::string plain = plain_address(uri);
+    if (!plain.starts_with("mailto:")) return plain;
     static constexpr std::array<std::string_view, 4> kMailFields{"subject", "body", "cc", "bcc"};
     // Nothing after a "#" is part of the address.
-    const std::string_view address = uri.substr(0, uri.find('#'));
+    const std::string_view address = std::string_view(plain).substr(0, plain.find('#'));
     const auto question = address.find('?');
     std::string out(address.substr(0, question));
     if (question == std::string_view::npos) return out;

@@ -29,9 +29,9 @@ NavigationVerdict decide_navigation(std::string_view uri, bool user_gesture);
 // A download the window takes: only of the asset origin (the app's object URLs among them).
 bool download_source_allowed(std::string_view uri);
 
-// The address as it goes to the system's handler: a mail address keeps its recipients and only its subject,
-// body, cc and bcc fields, as the page's own links do (the mail client is never asked to attach a file, say);
-// any other address goes as it is.
+// The address as it goes to the system's handler: its scheme lower-cased and its control characters
+// percent-encoded; a mail address keeps its recipients and only its subject, body, cc and bcc fields, as the
+// page's own links do (the mail client is never asked to attach a file, say).
 std::string address_for_system(std::string_view uri);
 
 // One address the page hands to the system (a navigation, a new window or the opener's `open_url`): it goes as

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <functional>
 #include <optional>
+#include <set>
 
 namespace orvel {
 
@@ -17,9 +18,16 @@ public:
     explicit PressCredit(std::function<Clock::time_point()> now = Clock::now, Clock::duration lifetime = kLifetime)
         : now_(std::move(now)), lifetime_(lifetime) {}
 
-    // A button or key press on the window: one act from now on. Presses never add up, so a double click or
-    // a word typed in a field still allows one.
+    // A button press on the window: one act from now on. Presses never add up, so a double click or a word
+    // typed in a field still allows one.
     void pressed() { since_ = now_(); }
+    // A key going down is a press only when it was up: a held key's auto-repeat sends presses without releases.
+    void key_down(unsigned key) {
+        if (held_.insert(key).second) pressed();
+    }
+    void key_up(unsigned key) { held_.erase(key); }
+    // Releases made while the window has no keyboard focus never reach it.
+    void focus_lost() { held_.clear(); }
     // Spends the credit on one act; false when there is none or it has lapsed.
     bool take() {
         const bool live = since_ && now_() - *since_ < lifetime_;
@@ -33,6 +41,7 @@ private:
     std::function<Clock::time_point()> now_;
     Clock::duration lifetime_;
     std::optional<Clock::time_point> since_;
+    std::set<unsigned> held_;
 };
 
 }  // namespace orvel

@@ -153,7 +153,9 @@ CALL_CASES = {
     "plugin:tray|new": (False, "Command new not found"),
     "no_such_command": (False, "Command no_such_command not found"),
     "open_url file:///etc/passwd": (False, "Not allowed to open url file:///etc/passwd"),
-    "open_url HTTPS://example.org/capitals": (False, "Not allowed to open url HTTPS://example.org/capitals"),
+    # Its scheme is "https" in any case: refused for want of a press, not by the scope.
+    "open_url HTTPS://example.org/capitals":
+        (False, "Not allowed to open url https://example.org/capitals without a click or key press"),
     "open_url javascript:alert(1)": (False, "Not allowed to open url javascript:alert(1)"),
     "open_url https://example.org/with-program":
         (False, "Not allowed to open url https://example.org/with-program with firefox"),
@@ -240,11 +242,19 @@ def case_opener(run):
     # A mail address goes with its message fields only.
     equal(open_on_click(run, win, "mailto:someone@example.org?subject=Hi&attach=/etc/passwd&body=x"),
           {"ok": True, "value": None}, "open_url of a mail address on a click")
+    # Line breaks sent as they are reach the mail client encoded; a scheme in capitals is the same scheme.
+    equal(open_on_click(run, win, "MAILTO:someone@example.org?subject=x\r\nattach:%20/etc/passwd&body=y"),
+          {"ok": True, "value": None}, "open_url of a mail address with line breaks")
+    listener.send({"do": "navigateOnClick", "url": "MAILTO:nav@example.org?subject=x%0D%0Ay&attach=/etc/passwd"})
+    listener.wait("done")
+    user_action(run, win)
     left, top, _, _ = geometry(run.env, win)
     for target_y in (75, 275, 475, 675):  # _blank link, window.open, tel: navigation, ftp _blank link
         x("xdotool", "mousemove", str(left + 150), str(top + target_y), "click", "1", env=run.env)
         time.sleep(0.4)
     expected = ["https://example.org/by-command?q=1", "mailto:someone@example.org?subject=Hi&body=x",
+                "mailto:someone@example.org?subject=x%0D%0Aattach:%20/etc/passwd&body=y",
+                "mailto:nav@example.org?subject=x%0D%0Ay",
                 "https://example.org/blank-click?x=1", "https://example.org/window-open", "tel:+33123456789"]
     deadline = time.monotonic() + 10
     while time.monotonic() < deadline and len(run.profile.opened()) < len(expected):
@@ -652,6 +662,53 @@ def case_one_press_one_act(run):
         done = run.profile.opened() + downloaded(folder)
         equal((len(done), logged() + refused_commands), (press, 4 * press),
               f"acts done and refused after press {press}: {done}")
+
+
+def key_acts(run, released):
+    """What the page's keydowns got once it saw `released` key releases, every keydown has its answer, and the
+    handler has each address."""
+    deadline = time.monotonic() + REPORT_WAIT
+    while True:
+        run.listener.send({"do": "keys"})
+        keys = run.listener.wait("done")["out"]
+        if (keys["released"] >= released and keys["settled"] == keys["seen"] and
+                len(run.profile.opened()) >= keys["opened"]):
+            return keys
+        check(time.monotonic() < deadline, f"the keydowns never settled: {keys}")
+        time.sleep(0.2)
+
+
+def case_held_key_one_act(run):
+    """A key held down is one press however often the server repeats it; a new press, of any key, is another."""
+    listener = run.listen()
+    run.start()
+    listener.wait("ready")
+    win = window_id(run.env)
+    listener.send({"do": "openOnEveryKey"})
+    listener.wait("done")
+    # The keys go to the window under the pointer; a click would be a press of its own.
+    left, top, _, _ = geometry(run.env, win)
+    x("xdotool", "mousemove", str(left + 900), str(top + 500), env=run.env)
+    # Quick repeats after a short delay: a hold of a second and a half sends tens of presses without a release.
+    x("xset", "r", "on", "r", "rate", "200", "30", env=run.env)
+    try:
+        check("auto repeat:  on" in x("xset", "q", env=run.env), "the server repeats held keys")
+        x("xdotool", "keydown", "a", env=run.env)
+        time.sleep(1.5)
+        x("xdotool", "keyup", "a", env=run.env)
+    finally:
+        x("xset", "r", "rate", env=run.env)  # the server's own, for the cases after this one
+    held = key_acts(run, 1)
+    print(f"held key: {held['seen']} keydowns ({held['repeats']} repeats), {held['opened']} handed over")
+    check(held["repeats"] >= 5, f"the held key repeated: {held}")
+    equal(held["opened"], 1, "addresses handed over for one held key")
+    # Released, then pressed again, or another key: a press each.
+    x("xdotool", "key", "a", env=run.env)
+    x("xdotool", "key", "b", env=run.env)
+    after = key_acts(run, 3)
+    equal(after["opened"], 3, f"addresses handed over after two more presses ({after})")
+    equal(run.profile.opened(), ["https://example.org/key-1", f"https://example.org/key-{held['seen'] + 1}",
+                                 f"https://example.org/key-{held['seen'] + 2}"], "the addresses the handler got")
 
 
 def staging_folders(folder):

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include "core/downloads.hpp"
@@ -203,6 +205,40 @@ TEST(Downloads, TheStartRemovesOnlyTheUsersOwnStagingFoldersThatNoSaveHolds) {
     EXPECT_FALSE(fs::exists(live_path));
     EXPECT_EQ(remove_stale_staging_folders(folder.path, ::getuid()), std::vector<std::string>{});
     EXPECT_EQ(remove_stale_staging_folders(folder.at("missing"), ::getuid()), std::vector<std::string>{});
+}
+
+// True when someone holds the lock of the staging folder at `path`.
+bool held(const std::string& path) {
+    const int lock = ::open((path + "/.lock").c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+    if (lock < 0) return false;
+    const bool taken = ::flock(lock, LOCK_EX | LOCK_NB) != 0;
+    ::close(lock);
+    return taken;
+}
+
+TEST(Downloads, AStagingFolderTakesItsNameOnlyOnceItIsHeld) {
+    DownloadFolder folder;
+    int steps = 0;
+    std::vector<std::string> unheld, removed;
+    // Another start cleans the download folder at each step of the making.
+    auto made = StagingFolder::make(folder.path, [&] {
+        ++steps;
+        for (const auto& entry : fs::directory_iterator(folder.path)) {
+            const std::string name = entry.path().filename().string();
+            if (std::string_view(name).starts_with(kStagingPrefix) && !held(entry.path().string())) unheld.push_back(name);
+        }
+        for (std::string& gone : remove_stale_staging_folders(folder.path, ::getuid())) removed.push_back(std::move(gone));
+    });
+    ASSERT_TRUE(made);
+    EXPECT_GE(steps, 4);
+    EXPECT_EQ(unheld, std::vector<std::string>{});
+    EXPECT_EQ(removed, std::vector<std::string>{});
+    EXPECT_TRUE(held(made->path()));
+    EXPECT_EQ(fs::status(made->path()).permissions(), fs::perms::owner_all);
+    // Nothing is left under the name it was made with.
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder.path)) names.push_back(entry.path().string());
+    EXPECT_EQ(names, std::vector<std::string>{made->path()});
 }
 
 TEST(Downloads, AStagingFolderOfAnotherAccountIsLeftAlone) {

@@ -316,6 +316,8 @@ private:
         // Only the user's own clicks and keys let the page act outside the window.
         g_signal_connect(view_, "button-press-event", G_CALLBACK(on_user_action), this);
         g_signal_connect(view_, "key-press-event", G_CALLBACK(on_user_action), this);
+        g_signal_connect(view_, "key-release-event", G_CALLBACK(on_user_action), this);
+        g_signal_connect(view_, "focus-out-event", G_CALLBACK(on_user_action), this);
         trim_context_menus(view_);
         show_script_dialogs(view_, window);
         close_through_page(window, view_);
@@ -497,9 +499,16 @@ private:
     }
 
     static gboolean on_user_action(GtkWidget*, GdkEvent* event, gpointer data) {
-        // A double click also comes as a second press of its own kind: one action all the same.
-        if (event->type == GDK_BUTTON_PRESS || event->type == GDK_KEY_PRESS)
-            static_cast<App*>(data)->press_credit_.pressed();
+        PressCredit& credit = static_cast<App*>(data)->press_credit_;
+        // A double click also comes as a second press of its own kind: one action all the same. Keys are told
+        // apart by their place on the keyboard, which a modifier let go first does not change.
+        switch (event->type) {
+        case GDK_BUTTON_PRESS: credit.pressed(); break;
+        case GDK_KEY_PRESS: credit.key_down(event->key.hardware_keycode); break;
+        case GDK_KEY_RELEASE: credit.key_up(event->key.hardware_keycode); break;
+        case GDK_FOCUS_CHANGE: credit.focus_lost(); break;
+        default: break;
+        }
         return FALSE;
     }
 
