@@ -8,9 +8,9 @@ bool context_menu_keeps(MenuEntry entry) { return entry != MenuEntry::Other; }
 
 CloseQuestion close_question(std::string_view language) {
     if (language.starts_with("fr"))
-        return {"Fermer Orvel\u00A0?", "Le texte que vous n\u2019avez pas enregistr\u00E9 sera perdu.", "_Annuler",
+        return {"Fermer Orvel\u00A0?", "Les modifications que vous n\u2019avez pas enregistr\u00E9es seront perdues.", "_Annuler",
                 "_Fermer"};
-    return {"Close Orvel?", "Text you have not saved will be lost.", "_Cancel", "_Close"};
+    return {"Close Orvel?", "Changes you have not saved will be lost.", "_Cancel", "_Close"};
 }
 
 DialogButtons dialog_buttons(std::string_view language) {
