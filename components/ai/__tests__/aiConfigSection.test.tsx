@@ -78,13 +78,18 @@ describe('AiConfigSection', () => {
     vi.stubGlobal('fetch', async () => new Response('{}', { status: 200 }));
     const { container } = mount('/api/projects/a/ai-config', makeFakeApi());
     await waitFor(() => expect(field(container, 'API key').value).toBe('ka'));
-    vi.useFakeTimers({ shouldAdvanceTime: true });
+    // The clock moves only when the test moves it: a slow machine cannot run the result's timer out early.
+    vi.useFakeTimers();
     const button = () => container.querySelector('[data-testid="ai-test"]') as HTMLElement;
+    const answered = async () => {
+      for (let i = 0; i < 50 && button().getAttribute('aria-label') !== 'It works!'; i++) await act(() => vi.advanceTimersByTimeAsync(0));
+      expect(button().getAttribute('aria-label')).toBe('It works!');
+    };
     await act(async () => fireEvent.click(button()));
-    await waitFor(() => expect(button().getAttribute('aria-label')).toBe('It works!'));
+    await answered();
     await act(() => vi.advanceTimersByTimeAsync(TEST_RESULT_MS - 1000));
     await act(async () => fireEvent.click(button()));
-    await waitFor(() => expect(button().getAttribute('aria-label')).toBe('It works!'));
+    await answered();
     // The first result's timer would end here; the second result restarted it.
     await act(() => vi.advanceTimersByTimeAsync(1500));
     expect(button().getAttribute('aria-label')).toBe('It works!');
