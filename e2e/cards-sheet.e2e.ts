@@ -196,7 +196,7 @@ describe('comments and activity', () => {
 
   it('a failed edit keeps the editor open with "Could not save"; a comment answer that is no record is not added', async () => {
     const page = await openSheet("Préparer la réunion d'équipe");
-    await control.addFault(base, { method: 'PATCH', path: '/api/comments/*', status: 403, body: 'non' });
+    await control.addFault(base, { method: 'PATCH', path: '/api/comments/*', status: 400, body: 'non' });
     await page.getByRole('button', { name: 'Edit comment' }).click();
     await page.getByTestId('comment-edit-field').fill('Changé');
     await page.getByTestId('comment-save').click();

@@ -174,13 +174,14 @@ describe('project list', () => {
     const app = await openList({ who: alice, current: perso });
     const { page, dialogs } = app;
     await clearRequests();
-    // A refused deletion shows an alert and changes nothing.
+    // A refused deletion is said once, by the call function's toast, and changes nothing.
     await control.addFault(base, { method: 'DELETE', path: `/api/projects/${perso.id}`, status: 403, body: '{}' });
     dialogs.answer(...CHOOSE_DELETE, true);
     await byTestId(page, `edit-${perso.id}`).click();
     await waitForRequests('DELETE', `/api/projects/${perso.id}`);
+    await page.getByTestId('toast-banner').getByText('Accès refusé').waitFor();
     await page.waitForTimeout(300);
-    expect(dialogs.seen.at(-1)?.message).toBe('An error occurred.\n\n403');
+    expect(dialogs.seen.at(-1)?.message).toBe('Delete\n\nDelete "Personnel" permanently?');
     expect(await storedProject(page)).toMatchObject({ currentProjectId: perso.id });
 
     dialogs.answer(...CHOOSE_DELETE, true);

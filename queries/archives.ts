@@ -6,7 +6,7 @@ import { estProprietaireDuProjet } from '../lib/cotisation';
 import { asList, cardEndpoints, firstColumnOfType, paths, type Card, type Column, type Project, type ProjectMember } from '../lib/records';
 import { removeFrom } from '../lib/cards/lists';
 import { dataKey, useApi, useSessionKey, type SessionKey } from './session';
-import { isMade, recordScope, useRecordWrites } from './write';
+import { isMade, recordScope, useRecordWrites, type RefusalPlace } from './write';
 
 /** How a restore or a delete ended: made, or not shown by the read-back (the user was told; late reads go on). */
 /** `notShown`: not known made (not confirmed, refused or not sent); the user has been told. */
@@ -57,7 +57,7 @@ export function useArchives(projectId: string | null, lateReadsMs?: readonly num
    * when the answer never came and the card does not show there yet (a later read may still find it).
    */
   const restore = useCallback(
-    async (card: Card, onApplied: () => void): Promise<ArchiveOutcome | 'none'> => {
+    async (card: Card, onApplied: () => void, onRefusal?: RefusalPlace): Promise<ArchiveOutcome | 'none'> => {
       if (!projectId) return 'none';
       const project = await api<Project>('GET', paths.project(projectId));
       const inbox = firstColumnOfType(asList<Column>(project?.columns), 'gtd_inbox');
@@ -78,6 +78,7 @@ export function useArchives(projectId: string | null, lateReadsMs?: readonly num
         apply: (now) => {
           if (now.column_id === inbox.id) land();
         },
+        onRefusal,
         lateReads: true,
       });
       // A later write to the card took over: its answer says where the card is.
@@ -91,7 +92,7 @@ export function useArchives(projectId: string | null, lateReadsMs?: readonly num
 
   /** Deletes the card for good; 'notShown' while the archive still lists it after an answer that never came. */
   const deleteForever = useCallback(
-    async (card: Card): Promise<ArchiveOutcome> => {
+    async (card: Card, onRefusal?: RefusalPlace): Promise<ArchiveOutcome> => {
       const result = await write<{ gone: boolean }>({
         scope: recordScope('card', card.id),
         deletes: true,
@@ -111,6 +112,7 @@ export function useArchives(projectId: string | null, lateReadsMs?: readonly num
         apply: (now) => {
           if (now.gone) dropRow(card.id);
         },
+        onRefusal,
         lateReads: true,
       });
       if (result.outcome === 'moot') return 'done';

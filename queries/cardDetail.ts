@@ -26,7 +26,7 @@ import { commentsQuery } from './comments';
 import { labelsKey } from './labels';
 import { projectKey } from './projects';
 import { dataKey, useApi, useSessionKey, type SessionKey } from './session';
-import { recordScope, useRecordWrites, type RecordWrite, type WriteOutcome } from './write';
+import { recordScope, useRecordWrites, type RecordWrite, type RefusalPlace, type WriteOutcome } from './write';
 import { useCreateWrites } from './creates';
 
 // The project and its labels are the projects' and labels' own keys: the sheet reads the same records.
@@ -119,6 +119,8 @@ export interface CardRoad {
   shows: (d: CardDetailRecord) => boolean;
   holds?: () => boolean;
   close?: () => void;
+  /** Where the server's refusal is said; by default a notice. */
+  onRefusal?: RefusalPlace;
 }
 
 export interface CardDetailSource {
@@ -209,6 +211,7 @@ export function useCardWrites(api: ApiFn, source: CardDetailSource) {
         apply: applyDetail,
         holds: road.holds,
         close: road.close,
+        onRefusal: road.onRefusal,
         lateReads: true,
       };
       return write(full);

@@ -60,7 +60,7 @@ export function checklistRoads(api: ApiFn, w: Pick<CardWrites, 'changed'>, reloa
     }),
 
     /** Renames an item; the editor closes only while it still holds `text`. */
-    setItemText: (itemId: string, text: string, editor: Pick<CardRoad, 'holds' | 'close'>): CardRoad => ({
+    setItemText: (itemId: string, text: string, editor: Pick<CardRoad, 'holds' | 'close' | 'onRefusal'>): CardRoad => ({
       scope: recordScope('item', itemId),
       fields: ['text'],
       send: async (call) => {

@@ -3,7 +3,7 @@
 import { useCallback } from 'react';
 import { asList, paths, type Column, type Project } from '../lib/records';
 import { useApi } from './session';
-import { recordScope, useRecordBusy, useRecordWrites, type WriteOutcome } from './write';
+import { recordScope, useRecordBusy, useRecordWrites, type WriteOutcome, type RefusalPlace } from './write';
 
 export const columnScope = (columnId: string) => recordScope('column', columnId);
 
@@ -18,7 +18,7 @@ export interface ColumnRename {
   holds: () => boolean;
   close: () => void;
   /** Where the server's refusal is said. */
-  onRefusal?: (text: string) => void;
+  onRefusal?: RefusalPlace;
 }
 
 export function useColumnRenameWrite(lateReadsMs?: readonly number[]) {

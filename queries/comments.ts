@@ -34,7 +34,7 @@ export function useCommentWrites(api: ApiFn, cardId: string | null, read: () => 
   );
   const shown = useCallback((change: (list: Comment[]) => Comment[]) => change(asList<Comment>(key ? client.getQueryData(key) : [])), [client, key]);
 
-  const edit = (id: string, content: string, editor: Pick<RecordWrite<Comment[]>, 'holds' | 'close'>): RecordWrite<Comment[]> => ({
+  const edit = (id: string, content: string, editor: Pick<RecordWrite<Comment[]>, 'holds' | 'close' | 'onRefusal'>): RecordWrite<Comment[]> => ({
     scope: recordScope('comment', id),
     fields: ['content'],
     send: async (call) => {

@@ -15,6 +15,7 @@ import {
   sayRefusal,
   sessionScope,
   writeSessionNow,
+  type RefusalPlace,
   type WriteSession,
 } from './write';
 import { reportApiNotice } from '../lib/notices';
@@ -44,8 +45,10 @@ export interface CreateRoad<R> {
   holds?: () => boolean;
   /** Empties the field or closes the dialog; called only while it still holds what was sent. */
   clear?: () => void;
-  /** Where the server's refusal is said (a form's error line); by default a notice. */
-  onRefusal?: (text: string) => void;
+  /** Where the server's refusal is said (a form's error line, a dialog); by default a notice. */
+  onRefusal?: RefusalPlace;
+  /** `onRefusal` is a form's error line: it shows a failure the call function has said as well. */
+  keepsSaid?: boolean;
 }
 
 /**
@@ -192,7 +195,7 @@ export function createWrites(client: QueryClient, { lateReadsMs = LATE_READS_MS,
       record = await road.send();
     } catch (err) {
       if (!isOutcomeUnknown(err)) {
-        sayRefusal(err, road.onRefusal);
+        sayRefusal(err, road.onRefusal, road.keepsSaid);
         return { outcome: 'refused', error: err };
       }
       // Pending from the first send on, so that either send's record is found; its late reads start again.
@@ -223,7 +226,7 @@ export function createWrites(client: QueryClient, { lateReadsMs = LATE_READS_MS,
       // Presses of the same write run one after the other: the second looks for the first's record.
       return await runInScope(client, { session, scope: recordScope('create', createKey(road.target, road.fields)), run: () => run(session, key, road) });
     } catch (err) {
-      sayRefusal(err, road.onRefusal);
+      sayRefusal(err, road.onRefusal, road.keepsSaid);
       return { outcome: 'refused', error: err };
     } finally {
       inFlight.delete(key);

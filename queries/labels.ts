@@ -6,7 +6,7 @@ import type { ApiFn } from '../lib/types';
 import type { CreateRoad } from './creates';
 import type { Editor, RoadContext } from './projects';
 import { dataKey, useApi, useSessionKey, type SessionKey } from './session';
-import { recordScope, useResourceWrites, type RecordWrite, type WriteOutcome } from './write';
+import { recordScope, useResourceWrites, type RecordWrite, type RefusalPlace, type WriteOutcome } from './write';
 
 export const labelsKey = (session: SessionKey, projectId: string) => dataKey(session, 'project', projectId, 'labels');
 
@@ -52,9 +52,10 @@ export function useLabelWrites(projectId: string | null) {
     return {
       edit: (id: string, body: { name: string; color: string }, editor: Editor): Promise<WriteOutcome<Label>> =>
         write(labelEditRoad(ctx, projectId!, id, body, editor)),
-      remove: (id: string): Promise<WriteOutcome<Label[]>> =>
+      remove: (id: string, onRefusal?: RefusalPlace): Promise<WriteOutcome<Label[]>> =>
         write<Label[]>({
           scope: recordScope('label', id),
+          onRefusal,
           deletes: true,
           send: async (call) => {
             await call('DELETE', paths.label(id));

@@ -6,7 +6,7 @@ import type { ApiFn } from '../lib/types';
 import { organisationKey, readOrganisation } from './organisations';
 import { projectKey, readProject } from './projects';
 import { findUserId } from './users';
-import { recordScope, useResourceWrites, type WriteOutcome } from './write';
+import { recordScope, useResourceWrites, type RefusalPlace, type WriteOutcome } from './write';
 import { useCreateWrites, type CreateRoad } from './creates';
 
 /** The project's members for a read-back, silent: null when they cannot be read. */
@@ -31,7 +31,7 @@ export function useProjectMemberWrites(projectId: string | null) {
   const { api, session, client, write } = useResourceWrites();
   const creates = useCreateWrites();
   return useMemo(() => {
-    const road = (userId: string, fields: { fields?: string[]; deletes?: true }, send: (call: ApiFn) => Promise<unknown>, shows: (members: ProjectMember[]) => boolean) =>
+    const road = (userId: string, fields: { fields?: string[]; deletes?: true; onRefusal?: RefusalPlace }, send: (call: ApiFn) => Promise<unknown>, shows: (members: ProjectMember[]) => boolean) =>
       write<Project>({
         scope: recordScope('member', projectId ?? '', userId),
         ...fields,
@@ -47,7 +47,7 @@ export function useProjectMemberWrites(projectId: string | null) {
     return {
       findUser: (email: string) => findUserId(api, email),
       /** Adds a user with a role: a create, whose lost answer is looked for among the members. */
-      add: (userId: string, role: string, rest: Pick<CreateRoad<ProjectMember>, 'known' | 'show' | 'holds' | 'clear' | 'onRefusal'>) =>
+      add: (userId: string, role: string, rest: Pick<CreateRoad<ProjectMember>, 'known' | 'show' | 'holds' | 'clear' | 'onRefusal' | 'keepsSaid'>) =>
         creates.press<ProjectMember>({
           target: 'members:' + projectId,
           // The role is part of what is sent: the same person with another role is another write.
@@ -56,17 +56,17 @@ export function useProjectMemberWrites(projectId: string | null) {
           id: (m) => m.id,
           ...rest,
         }),
-      changeRole: (userId: string, role: string): Promise<WriteOutcome<Project>> =>
+      changeRole: (userId: string, role: string, onRefusal?: RefusalPlace): Promise<WriteOutcome<Project>> =>
         road(
           userId,
-          { fields: ['role'] },
+          { fields: ['role'], onRefusal },
           (call) => call('PATCH', paths.projectMember(projectId!, userId), { role }),
           (list) => list.some((m) => m.id === userId && m.role === role),
         ),
-      remove: (userId: string): Promise<WriteOutcome<Project>> =>
+      remove: (userId: string, onRefusal?: RefusalPlace): Promise<WriteOutcome<Project>> =>
         road(
           userId,
-          { deletes: true },
+          { deletes: true, onRefusal },
           (call) => call('DELETE', paths.projectMember(projectId!, userId)),
           (list) => !list.some((m) => m.id === userId),
         ),
@@ -77,7 +77,7 @@ export function useProjectMemberWrites(projectId: string | null) {
 export function useOrganisationMemberWrites(orgId: string) {
   const { api, session, client, write } = useResourceWrites();
   return useMemo(() => {
-    const road = (userId: string, fields: { fields?: string[]; deletes?: true }, send: (call: ApiFn) => Promise<unknown>, shows: (members: OrganisationMember[]) => boolean) =>
+    const road = (userId: string, fields: { fields?: string[]; deletes?: true; onRefusal?: RefusalPlace }, send: (call: ApiFn) => Promise<unknown>, shows: (members: OrganisationMember[]) => boolean) =>
       write<Organisation>({
         scope: recordScope('member', orgId, userId),
         ...fields,
@@ -91,17 +91,17 @@ export function useOrganisationMemberWrites(orgId: string) {
         lateReads: true,
       });
     return {
-      changeRole: (userId: string, role: string): Promise<WriteOutcome<Organisation>> =>
+      changeRole: (userId: string, role: string, onRefusal?: RefusalPlace): Promise<WriteOutcome<Organisation>> =>
         road(
           userId,
-          { fields: ['role'] },
+          { fields: ['role'], onRefusal },
           (call) => call('PATCH', paths.organisationMember(orgId, userId), { memberRole: role }),
           (list) => list.some((m) => m.id === userId && m.role === role),
         ),
-      remove: (userId: string): Promise<WriteOutcome<Organisation>> =>
+      remove: (userId: string, onRefusal?: RefusalPlace): Promise<WriteOutcome<Organisation>> =>
         road(
           userId,
-          { deletes: true },
+          { deletes: true, onRefusal },
           (call) => call('DELETE', paths.organisationMember(orgId, userId)),
           (list) => !list.some((m) => m.id === userId),
         ),

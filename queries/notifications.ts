@@ -9,7 +9,7 @@ import type { ApiFn } from '../lib/types';
 import { useAuthStore } from '../stores/auth';
 import { useNotifStore } from '../stores/notif';
 import { dataKey, sessionApi, sessionKeyNow, useApi, useSessionKey, type SessionKey } from './session';
-import { recordScope, useResourceWrites, type WriteOutcome } from './write';
+import { recordScope, useResourceWrites, type RefusalPlace, type WriteOutcome } from './write';
 import { isSaid } from '../lib/notices';
 
 export const notificationsKey = (session: SessionKey) => dataKey(session, 'notifications');
@@ -109,9 +109,10 @@ export function useNotificationWrites() {
       dismiss: (id: string) => road(recordScope('notification', id), paths.notificationDismiss(id), 'PATCH', (l) => !l.active.some((x) => x.id === id)),
       markAllRead: () => road(recordScope('notification', 'all'), paths.notificationsReadAll(), 'POST', (l) => l.active.every((n) => n.is_read === 1)),
       dismissAll: () => road(recordScope('notification', 'all'), paths.notificationsDismissAll(), 'POST', (l) => l.active.length === 0),
-      respondInvitation: (invitationToken: string, yes: boolean) =>
+      respondInvitation: (invitationToken: string, yes: boolean, onRefusal?: RefusalPlace) =>
         write<unknown>({
           scope: recordScope('notification', 'invitation', invitationToken),
+          onRefusal,
           fields: ['answer'],
           send: async (call) => {
             await call('POST', yes ? paths.invitationAccept(invitationToken) : paths.invitationDecline(invitationToken));

@@ -7,7 +7,7 @@ import type { ApiFn } from '../lib/types';
 import { useOrgStore } from '../stores/org';
 import { followRemoval } from './projects';
 import { dataKey, useApi, useSessionKey, type SessionKey } from './session';
-import { recordScope, useResourceWrites, type WriteOutcome } from './write';
+import { recordScope, useResourceWrites, type WriteOutcome, type RefusalPlace } from './write';
 import { useCreateWrites, type CreateRoad } from './creates';
 
 export const organisationsKey = (session: SessionKey) => dataKey(session, 'organisations');
@@ -56,7 +56,7 @@ export function useOrganisationWrites() {
   return useMemo(
     () => ({
       /** A new organisation: pressing Create again after a lost answer first looks for the one it may have made. */
-      create: (body: Record<string, string>, road: Pick<CreateRoad<Organisation>, 'id' | 'matches' | 'known' | 'show' | 'holds' | 'clear' | 'onRefusal'>) =>
+      create: (body: Record<string, string>, road: Pick<CreateRoad<Organisation>, 'id' | 'matches' | 'known' | 'show' | 'holds' | 'clear' | 'onRefusal' | 'keepsSaid'>) =>
         creates.press<Organisation>({
           ...road,
           target: 'organisations',
@@ -65,9 +65,10 @@ export function useOrganisationWrites() {
           list: () => readOrganisations(api),
         }),
       /** Deletes an organisation; its projects go with it, and the board follows. */
-      remove: async (id: string): Promise<WriteOutcome<Organisation[]>> => {
+      remove: async (id: string, onRefusal?: RefusalPlace): Promise<WriteOutcome<Organisation[]>> => {
         const outcome = await write<Organisation[]>({
           scope: recordScope('organisation', id),
+          onRefusal,
           deletes: true,
           send: async (call) => {
             await call('DELETE', paths.organisation(id));
@@ -89,7 +90,7 @@ export function useOrganisationWrites() {
        * Invites an address. An invitation shows nowhere the inviter can read: one whose answer never came
        * stays unknown, and the field keeps the address.
        */
-      invite: (id: string, email: string, editor: { holds: () => boolean; close: () => void; onRefusal?: (text: string) => void }) =>
+      invite: (id: string, email: string, editor: { holds: () => boolean; close: () => void; onRefusal?: RefusalPlace }) =>
         write<unknown>({
           scope: recordScope('member', id, email),
           send: async (call) => {

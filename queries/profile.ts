@@ -5,7 +5,7 @@ import { uploadFile } from '../lib/api';
 import type { ApiFn, User } from '../lib/types';
 import { useAuthStore } from '../stores/auth';
 import { useApi, useSessionKey } from './session';
-import { recordScope, useRecordBusy, useRecordWrites, type WriteOutcome } from './write';
+import { recordScope, useRecordBusy, useRecordWrites, type WriteOutcome, type RefusalPlace } from './write';
 
 const ME = '/api/users/me';
 
@@ -23,7 +23,9 @@ export interface EditorHold {
   holds: () => boolean;
   close: () => void;
   /** Where the server's refusal is said: the editor's error line. */
-  onRefusal?: (text: string) => void;
+  onRefusal?: RefusalPlace;
+  /** That place is a form's error line, which shows what the call function said too. */
+  keepsSaid?: boolean;
 }
 
 export function useProfileWrites() {
@@ -51,7 +53,7 @@ export function useProfileWrites() {
           lateReads: true,
         }),
       /** Uploads a new picture; the account's address tells whether a lost answer's upload was stored. */
-      uploadAvatar: (form: FormData, onRefusal?: (text: string) => void): Promise<WriteOutcome<Pick<User, 'avatar_url'>>> => {
+      uploadAvatar: (form: FormData, onRefusal?: RefusalPlace): Promise<WriteOutcome<Pick<User, 'avatar_url'>>> => {
         const before = useAuthStore.getState().user?.avatar_url ?? null;
         return write<Pick<User, 'avatar_url'>>({
           scope,
@@ -75,12 +77,13 @@ export function useProfileWrites() {
           ...editor,
         }),
       /** Sent once: a repeat could carry a password that the first request already made useless. */
-      deleteAccount: (password: string, onRefusal: (text: string) => void): Promise<WriteOutcome<unknown>> =>
+      deleteAccount: (password: string, onRefusal: RefusalPlace): Promise<WriteOutcome<unknown>> =>
         write<unknown>({
           scope,
           deletes: true,
           send: (call) => call('DELETE', ME, password ? { password } : {}, { noRetry: true }),
           onRefusal,
+          keepsSaid: true,
         }),
     }),
     [api, busy, scope, serverUrl, write],

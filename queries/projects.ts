@@ -11,7 +11,7 @@ import { useProjectStore, type OwnerType } from '../stores/project';
 import { queryClient } from '../lib/queryClient';
 import { savePrefs } from './prefs';
 import { dataKey, sessionKeyNow, useApi, useSessionKey, type SessionKey } from './session';
-import { recordScope, useResourceWrites, type RecordWrite, type WriteOutcome } from './write';
+import { recordScope, useResourceWrites, type RecordWrite, type WriteOutcome, type RefusalPlace } from './write';
 import { useCreateWrites, type CreateRoad } from './creates';
 
 export const projectsKey = (session: SessionKey) => dataKey(session, 'projects');
@@ -22,7 +22,9 @@ export interface Editor {
   holds: () => boolean;
   close: () => void;
   /** Where the server's refusal is said: the editor's error line. */
-  onRefusal?: (text: string) => void;
+  onRefusal?: RefusalPlace;
+  /** That place is a form's error line, which shows what the call function said too. */
+  keepsSaid?: boolean;
 }
 
 /** The project list, loaded when a screen asks (on focus). */
@@ -148,7 +150,7 @@ export function useProjectWrites() {
     const ctx = { client, api, session };
     return {
       /** A new project: pressing Create again after a lost answer first looks for the project it may have made. */
-      create: (road: Pick<CreateRoad<Project>, 'id' | 'matches' | 'known' | 'show' | 'holds' | 'clear' | 'onRefusal'>, body: Record<string, string>) =>
+      create: (road: Pick<CreateRoad<Project>, 'id' | 'matches' | 'known' | 'show' | 'holds' | 'clear' | 'onRefusal' | 'keepsSaid'>, body: Record<string, string>) =>
         creates.press<Project>({
           ...road,
           target: 'projects',
@@ -158,8 +160,8 @@ export function useProjectWrites() {
         }),
       rename: (id: string, body: Readonly<Record<string, string>>, editor: Editor): Promise<WriteOutcome<Project>> =>
         write(renameRoad(ctx, id, body, editor)),
-      remove: async (id: string): Promise<WriteOutcome<Project[]>> => {
-        const outcome = await write(removeRoad(ctx, id));
+      remove: async (id: string, onRefusal?: RefusalPlace): Promise<WriteOutcome<Project[]>> => {
+        const outcome = await write({ ...removeRoad(ctx, id), onRefusal });
         if (outcome.outcome === 'done') await followRemoval(api);
         return outcome;
       },

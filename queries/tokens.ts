@@ -4,7 +4,7 @@ import { useMemo } from 'react';
 import { useQuery, useQueryClient } from '@tanstack/react-query';
 import type { IssuedToken, TokenStatus } from '../lib/types';
 import { dataKey, useApi, useSessionKey } from './session';
-import { recordScope, useRecordBusy, useRecordWrites } from './write';
+import { recordScope, useRecordBusy, useRecordWrites, type RefusalPlace } from './write';
 
 export type TokenKind = 'ingest' | 'api';
 const PATHS: Record<TokenKind, string> = { ingest: '/api/users/me/ingest-token', api: '/api/users/me/api-token' };
@@ -29,7 +29,7 @@ export function useAccessToken(kind: TokenKind) {
   const busy = useRecordBusy(scope);
 
   const issue = useMemo(
-    () => (onRefusal?: (text: string) => void) => {
+    () => (onRefusal?: RefusalPlace) => {
       // Read back, the state tells a first token apart from none; a new one in place of another shows nowhere.
       const hadOne = client.getQueryData<TokenStatus>(key)?.configured === true;
       return write<Issued>({

@@ -6,7 +6,7 @@ import { asList, paths } from '../lib/records';
 import type { ApiFn, User } from '../lib/types';
 import { dataKey, useApi, useSessionKey, type SessionKey } from './session';
 export { usePictureAccess } from './session';
-import { recordScope, useResourceWrites, type WriteOutcome } from './write';
+import { recordScope, useResourceWrites, type WriteOutcome, type RefusalPlace } from './write';
 
 export const usersKey = (session: SessionKey) => dataKey(session, 'users');
 
@@ -32,7 +32,7 @@ export function useUserWrites() {
   const { api, session, client, write } = useResourceWrites();
   return useMemo(
     () => ({
-      change: (id: string, body: UserChange, onRefusal?: (text: string) => void): Promise<WriteOutcome<User>> =>
+      change: (id: string, body: UserChange, onRefusal?: RefusalPlace): Promise<WriteOutcome<User>> =>
         write<User>({
           scope: recordScope('user', id),
           fields: Object.keys(body),

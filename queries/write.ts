@@ -9,6 +9,7 @@ import { MutationObserver, useIsMutating, useQueryClient, type Mutation, type Qu
 import i18n from '../i18n';
 import { isOutcomeUnknown, isSaid, isSuperseded, markSaid, serverAnswerStatus } from '../lib/api';
 import { reportApiNotice } from '../lib/notices';
+import { cleMessageRefus, codeCotisationDe } from '../lib/refusal';
 import { currentSession, onSignOut } from '../lib/session';
 import type { ApiFn, ApiOptions } from '../lib/types';
 import { holdUnload } from '../lib/unsavedText';
@@ -43,14 +44,30 @@ function sayNotSent(): void {
   }, 0);
 }
 
+/** Where a road says its failure: the text to say, and the error it came from. */
+export type RefusalPlace = (text: string, error: unknown) => void;
+
+/** What a form's error line shows for a failure: a membership refusal's own words, else the error's text. */
+export function failureText(err: unknown): string {
+  const code = codeCotisationDe(err);
+  if (code) return i18n.t(cleMessageRefus(code));
+  return err instanceof Error ? err.message.trim() : String(err);
+}
+
 /**
  * Says a write's failure once. A refusal (403) and a network failure were said by the call function; the
- * server's own answer (a 4xx with its text) is said here, with its text. Any other error is its caller's.
+ * server's own answer (a 4xx with its text) is said here, with its text, in the road's place (a notice by
+ * default). A place that keeps what was already said (a form's error line, `keepsSaid`) is given it too. Any
+ * other error is its caller's.
  */
-export function sayRefusal(err: unknown, where: (text: string) => void = say): void {
-  if (isSaid(err) || serverAnswerStatus(err) === null) return;
+export function sayRefusal(err: unknown, where: RefusalPlace = say, keepsSaid = false): void {
+  if (isSaid(err)) {
+    if (keepsSaid) where(failureText(err), err);
+    return;
+  }
+  if (serverAnswerStatus(err) === null) return;
   const text = err instanceof Error ? err.message.trim() : '';
-  where(text || i18n.t('common.error'));
+  where(text || i18n.t('common.error'), err);
   markSaid(err);
 }
 
@@ -229,8 +246,10 @@ export interface RecordWrite<R> {
   close?: () => void;
   /** Keeps reading back in the background after a read-back that did not show the write (the default). */
   lateReads?: boolean;
-  /** Where the server's refusal is said (a form's error line); by default a notice. */
-  onRefusal?: (text: string) => void;
+  /** Where the server's refusal is said (a form's error line, a dialog); by default a notice. */
+  onRefusal?: RefusalPlace;
+  /** `onRefusal` is a form's error line: it shows a failure the call function has said as well. */
+  keepsSaid?: boolean;
 }
 
 /**
@@ -392,7 +411,7 @@ function writeEntry<R>(client: QueryClient, api: ApiFn, road: RecordWrite<R>, op
       if (!isOutcomeUnknown(err)) {
         // Gave way before it could have acted: the later write carries the user's intent.
         if (isSuperseded(err)) return finish('ended', { outcome: 'moot' });
-        sayRefusal(err, road.onRefusal);
+        sayRefusal(err, road.onRefusal, road.keepsSaid);
         // The page goes back to what the server holds.
         const seen = await readSafely(road.readBack);
         if (seen !== null && isCurrent(session)) road.apply?.(seen);
@@ -420,7 +439,7 @@ function writeEntry<R>(client: QueryClient, api: ApiFn, road: RecordWrite<R>, op
 
   return runInScope(client, { session, scope: road.scope, meta: { fields: fieldsOf(road) }, run }).catch((err: unknown) => {
     // A road's own code threw: nothing is known of the server.
-    sayRefusal(err, road.onRefusal);
+    sayRefusal(err, road.onRefusal, road.keepsSaid);
     return finish('ended', { outcome: 'refused', error: err });
   });
 }

@@ -59,7 +59,7 @@ export default function ArchivesScreen() {
     busy.run(card.id, async () => {
       try {
         // A restore that may not have been saved: the write layer has said so.
-        await restore(card, () => useProjectStore.getState().triggerRefresh());
+        await restore(card, () => useProjectStore.getState().triggerRefresh(), (_, err) => failed(err));
       } catch (e) {
         failed(e);
       }
@@ -70,7 +70,7 @@ export default function ArchivesScreen() {
       const yes = await confirmAsync(t('archives.deleteForever'), t('archives.confirmDelete', { name: card.title }), { confirmLabel: t('common.delete') });
       if (!yes) return;
       try {
-        await deleteForever(card);
+        await deleteForever(card, (_, err) => failed(err));
       } catch (e) {
         failed(e);
       }

@@ -7,6 +7,7 @@ import { shownColumnName } from '../../lib/records';
 import { showToast } from '../../stores/toast';
 import type { Page as BoardPage } from '../../lib/board/columns';
 import { useColumnBusy, useColumnRenameWrite } from '../../queries/columns';
+import { shownErrorText } from '../../lib/board/errors';
 
 export interface RenameTarget {
   columnId: string;
@@ -79,7 +80,7 @@ export function useColumnRename({ projectId, pages, readOnly, renameHeldColumn, 
         show: renameHeldColumn,
         holds,
         close: () => setTarget(null),
-        onRefusal: (text) => notify('Erreur', text),
+        onRefusal: (_, e) => notify('Erreur', shownErrorText(e)),
       });
       if (r.outcome === 'refused' && holds()) setTarget(null);
     } finally {

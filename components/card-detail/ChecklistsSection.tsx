@@ -16,6 +16,7 @@ import FormButtons from './FormButtons';
 import { SheetButton } from './SheetButton';
 import { useBusy } from './useBusy';
 import { isCreated } from '../../queries/creates';
+import { showToast } from '../../stores/toast';
 
 const SELECTABLE = { dataSet: { selectable: '' } } as object;
 
@@ -140,7 +141,7 @@ export function useChecklists(ctx: SheetCtx) {
       return !!cur && cur.id === id && cur.text.trim() === trimmed;
     };
     await busy.run('edit:' + id, async () => {
-      await ctx.cardWrites.writeCard(roads.setItemText(id, trimmed, { holds, close: () => setEditing(null) }));
+      await ctx.cardWrites.writeCard(roads.setItemText(id, trimmed, { holds, close: () => setEditing(null), onRefusal: () => showToast(t('cardDetail.saveFailed')) }));
     });
   };
 

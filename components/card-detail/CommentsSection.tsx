@@ -11,6 +11,7 @@ import { controlEnterSubmits } from '../../lib/formKeys';
 import { useUnsentText } from './unsentText';
 import { useBusy } from './useBusy';
 import { sectionLabel, type SheetCtx } from './sheetContext';
+import { showToast } from '../../stores/toast';
 
 export function useComments(ctx: SheetCtx) {
   const { t, comments } = ctx;
@@ -50,7 +51,7 @@ export function useComments(ctx: SheetCtx) {
         const cur = editingRef.current;
         return !!cur && cur.id === id && cur.text.trim() === content;
       };
-      await ctx.cardWrites.write(roads.edit(id, content, { holds, close: () => setEditing(null) }));
+      await ctx.cardWrites.write(roads.edit(id, content, { holds, close: () => setEditing(null), onRefusal: () => showToast(t('cardDetail.saveFailed'), 'error') }));
     });
 
   const remove = (comment: Comment) =>

@@ -36,7 +36,7 @@ export function useHeaderActions(ctx: SheetCtx) {
 
   /** Sends a move on the card's scope; `done` runs once it is known made (the answer, a read-back, a late read). */
   const sendMove = async (columnId: string, done: () => void): Promise<void> => {
-    await ctx.cardWrites.writeCard(moveRoad(ctx.cardWrites, card.id, columnId, done));
+    await ctx.cardWrites.writeCard({ ...moveRoad(ctx.cardWrites, card.id, columnId, done), onRefusal: ctx.refusalNotice });
   };
 
   // The board follows whenever the write is made; the sheet closes only if it still shows this card.
@@ -60,7 +60,7 @@ export function useHeaderActions(ctx: SheetCtx) {
       if (!yes) return;
       // Read back, the card is no longer in the column it was in.
       const columnId = ctx.detail?.column_id ?? card.column_id;
-      await ctx.cardWrites.write(deleteCardRoad(ctx.silentApi, card.id, columnId, removed));
+      await ctx.cardWrites.write({ ...deleteCardRoad(ctx.silentApi, card.id, columnId, removed), onRefusal: ctx.refusalNotice });
     });
 
   const archive = () => {

@@ -59,6 +59,8 @@ export interface SheetCtx {
   onClose: () => void;
   /** Closes the sheet if it still shows this card (a write's follow-up). */
   closeIfShown: () => void;
+  /** Where the card's own writes (fields, moves, deletion) say the server's refusal. */
+  refusalNotice: (text: string, error: unknown) => void;
   bottomInset: number;
 }
 

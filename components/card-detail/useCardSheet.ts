@@ -13,6 +13,7 @@ import { cardDetailKeys, cardFieldsRoad, cardLoaders, useCardSheetQueries, useCa
 import { commentsKey, loadComments } from '../../queries/comments';
 import type { SheetCtx } from './sheetContext';
 import { sheetWayOut } from './unsentText';
+import { notify } from '../../lib/dialogs';
 
 export interface CardSheetInput {
   card: Card;
@@ -100,10 +101,12 @@ export function useCardSheet(input: CardSheetInput): SheetCtx {
     return r && Array.isArray(r.value) ? asList<Comment>(r.value) : null;
   }, [readFresh, silentApi, session, cardId]);
 
+  // The sheet's own fields say the server's refusal in a notice, with the error's text.
+  const refusalNotice = useCallback((_: string, e: unknown) => notify(t('common.error'), errorText(e)), [t]);
   const saveCardFields = useCallback(
     async (fields: CardUpdate, editor?: { holds: () => boolean; close: () => void }): Promise<boolean> =>
-      isMade(await cardWrites.writeCard(cardFieldsRoad(cardWrites, cardId, fields, editor))),
-    [cardWrites, cardId],
+      isMade(await cardWrites.writeCard({ ...cardFieldsRoad(cardWrites, cardId, fields, editor), onRefusal: refusalNotice })),
+    [cardWrites, cardId, refusalNotice],
   );
 
   const reloadProjectLabels = useCallback(async () => {
@@ -147,6 +150,7 @@ export function useCardSheet(input: CardSheetInput): SheetCtx {
     onNeedRefetch: input.onNeedRefetch,
     onClose,
     closeIfShown,
+    refusalNotice,
     bottomInset: input.bottomInset,
   };
 }

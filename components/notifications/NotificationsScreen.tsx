@@ -9,7 +9,7 @@ import { useSafeAreaInsets } from 'react-native-safe-area-context';
 import { useTranslation } from 'react-i18next';
 import i18n from '../../i18n';
 import { createBusyGuard } from '../../lib/busy';
-import { confirmAsync } from '../../lib/dialogs';
+import { confirmAsync, notify } from '../../lib/dialogs';
 import { hapticImpact, hapticSuccess } from '../../lib/haptics';
 import { ouvrirLien } from '../../lib/links';
 import { allMarkedRead, archivedAll, archivedOne, cardTargetProject, headingOf, markedRead, unreadIn, type NotificationLists } from '../../lib/notifications';
@@ -144,7 +144,7 @@ export default function NotificationsScreen() {
       if (!n.url) return;
       const tokenOfInvitation = n.url;
       void guard.run('invitation:' + n.id, async () => {
-        const answered = await notes.respondInvitation(tokenOfInvitation, yes);
+        const answered = await notes.respondInvitation(tokenOfInvitation, yes, (_, err) => notify(t('admin.error'), (err as Error)?.message ?? ''));
         if (!isMade(answered)) return;
         await onDismiss(n.id);
       });

@@ -75,6 +75,7 @@ export default function OrganisationScreen() {
     }
   };
 
+  const refused = (_: string, err: unknown) => notify(t('admin.error'), (err as Error)?.message ?? '');
   /** A member write; the organisation is reloaded after it, to what the server holds. */
   const memberWrite = async (send: () => Promise<unknown>) => {
     await send();
@@ -86,14 +87,14 @@ export default function OrganisationScreen() {
       const options = orgRoleOptions(m.role);
       const pick = await chooseAsync(t('projectSettings.changeRoleTitle'), m.name, options.map((label) => ({ label })));
       if (pick === null) return;
-      await memberWrite(() => memberWrites.changeRole(m.id, options[pick]));
+      await memberWrite(() => memberWrites.changeRole(m.id, options[pick], refused));
     });
 
   const remove = (m: OrganisationMember) =>
     guard.run('member:' + m.id, async () => {
       const yes = await confirmAsync(t('common.confirm'), `Retirer ${m.name} de l'organisation ?`, { confirmLabel: t('projectSettings.removeTitle') });
       if (!yes) return;
-      await memberWrite(() => memberWrites.remove(m.id));
+      await memberWrite(() => memberWrites.remove(m.id, refused));
     });
 
   const deleteOrg = () =>
@@ -104,7 +105,7 @@ export default function OrganisationScreen() {
       });
       if (!yes) return;
       // Its projects went with it: the board must not go on loading one of them.
-      const outcome = await orgWrites.remove(id);
+      const outcome = await orgWrites.remove(id, refused);
       if (!isMade(outcome)) return;
       router.back();
     });

@@ -74,6 +74,7 @@ export default function OrganisationsScreen() {
           setDescription('');
         },
         onRefusal: setError,
+        keepsSaid: true,
       });
     } finally {
       savingRef.current = false;

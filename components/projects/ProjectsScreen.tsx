@@ -8,7 +8,7 @@ import { useSafeAreaInsets } from 'react-native-safe-area-context';
 import { useTranslation } from 'react-i18next';
 import i18n from '../../i18n';
 import { createBusyGuard } from '../../lib/busy';
-import { chooseAsync, confirmAsync } from '../../lib/dialogs';
+import { chooseAsync, confirmAsync, notify } from '../../lib/dialogs';
 import { creatableIn, groupProjects, projectBody, type ProjectGroup, type ProjectGroupKind } from '../../lib/projects/rules';
 import type { Project } from '../../lib/records';
 import { useColors } from '../../session/theme';
@@ -107,6 +107,7 @@ export default function ProjectsScreen() {
         holds,
         clear: () => setCreateOpen(false),
         onRefusal: setCError,
+        keepsSaid: true,
       }, body);
     } finally {
       saving.current = false;
@@ -139,6 +140,7 @@ export default function ProjectsScreen() {
         holds: () => editingRef.current?.id === id && eNameField.read().trim() === body.name && eDescRef.current.trim() === (body.description ?? ''),
         close: () => setEditing(null),
         onRefusal: setEError,
+        keepsSaid: true,
       });
       if (outcome.outcome !== 'notShown') void refetch();
     } finally {
@@ -150,7 +152,7 @@ export default function ProjectsScreen() {
     guard.run('delete:' + p.id, async () => {
       const yes = await confirmAsync(t('projects.delete'), t('projects.confirmDelete', { name: p.name }), { confirmLabel: t('projects.delete') });
       if (!yes) return;
-      await projectWrites.remove(p.id);
+      await projectWrites.remove(p.id, (_, err) => notify(t('common.error'), (err as Error)?.message ?? ''));
       void refetch();
     });
 

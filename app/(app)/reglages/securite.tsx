@@ -66,6 +66,7 @@ export default function ReglageSecurite() {
           setNext('');
         },
         onRefusal: setError,
+        keepsSaid: true,
       });
       if (outcome === 'done') notify(t('common.success'), t('settings.passwordSuccess'));
     } finally {

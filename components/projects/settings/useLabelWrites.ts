@@ -3,7 +3,7 @@ import { useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import i18n from '../../../i18n';
 import { createBusyGuard } from '../../../lib/busy';
-import { confirmAsync } from '../../../lib/dialogs';
+import { confirmAsync, notify } from '../../../lib/dialogs';
 import type { Label } from '../../../lib/records';
 import { useLabelWrites as useLabelRoads } from '../../../queries/labels';
 import { recordScope, useRecordBusy } from '../../../queries/write';
@@ -21,6 +21,7 @@ export function useLabelWrites({ projectId, reloadLabels }: ProjectSettings) {
   const now = useRef({ id: null as string | null, name, color });
   now.current = { id: editing?.id ?? null, name, color };
   const guard = useRef(createBusyGuard()).current;
+  const refused = (_: string, err: unknown) => notify(t('common.error'), (err as Error)?.message ?? '');
 
   const open = (l: Label) => {
     setEditing(l);
@@ -37,6 +38,7 @@ export function useLabelWrites({ projectId, reloadLabels }: ProjectSettings) {
       const outcome = await roads.edit(id, body, {
         holds: () => now.current.id === id && now.current.name.trim() === body.name && now.current.color === body.color,
         close: () => setEditing(null),
+        onRefusal: refused,
       });
       // Not shown: the sheet keeps the typed name.
       if (outcome.outcome !== 'notShown') reloadLabels();
@@ -51,7 +53,7 @@ export function useLabelWrites({ projectId, reloadLabels }: ProjectSettings) {
         confirmLabel: t('common.delete'),
       });
       if (!yes) return;
-      await roads.remove(l.id);
+      await roads.remove(l.id, refused);
       reloadLabels();
     });
 

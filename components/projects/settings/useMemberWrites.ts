@@ -4,7 +4,7 @@ import { useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import i18n from '../../../i18n';
 import { createBusyGuard } from '../../../lib/busy';
-import { chooseAsync, confirmAsync } from '../../../lib/dialogs';
+import { chooseAsync, confirmAsync, notify } from '../../../lib/dialogs';
 import { MEMBER_ROLE_CHOICES } from '../../../lib/projects/rules';
 import type { ProjectMember } from '../../../lib/records';
 import { useProjectMemberWrites } from '../../../queries/members';
@@ -61,6 +61,7 @@ export function useMemberWrites(s: ProjectSettings) {
           setEmail('');
         },
         onRefusal: setError,
+        keepsSaid: true,
       });
     } catch (err) {
       // The address names no user (a failure of the call function's has been shown).
@@ -72,6 +73,7 @@ export function useMemberWrites(s: ProjectSettings) {
   };
 
   /** A member write; the members are reloaded after it, to what the server holds. */
+  const refused = (_: string, err: unknown) => notify(t('common.error'), (err as Error)?.message ?? '');
   const memberWrite = async (send: () => Promise<unknown>) => {
     await send();
     reloadMembers();
@@ -87,7 +89,7 @@ export function useMemberWrites(s: ProjectSettings) {
         destructive: false,
       });
       if (!yes) return;
-      await memberWrite(() => roads.changeRole(m.id, next));
+      await memberWrite(() => roads.changeRole(m.id, next, refused));
     });
 
   const remove = (m: ProjectMember) =>
@@ -96,7 +98,7 @@ export function useMemberWrites(s: ProjectSettings) {
         confirmLabel: t('projectSettings.removeTitle'),
       });
       if (!yes) return;
-      await memberWrite(() => roads.remove(m.id));
+      await memberWrite(() => roads.remove(m.id, refused));
     });
 
   return {
