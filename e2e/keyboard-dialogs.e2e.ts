@@ -139,18 +139,17 @@ describe('every sheet and dialog in one long session', () => {
     await page.getByTestId('announcement').waitFor();
     const notice = { dialog: 'last-crash', title: 'Un plantage a été détecté' };
     const news = { dialog: 'announcement', title: 'Nouveautés' };
-    const under = await dialogState(page, notice.dialog, 'alertdialog', notice.title);
+    // Behind the announcement, the notice is out of the tree but keeps its role.
+    seen.push({ dialog: notice.dialog, behind: true, ...(await dialogState(page, notice.dialog, 'alertdialog', notice.title)) });
     seen.push({ dialog: news.dialog, ...(await dialogState(page, news.dialog, 'dialog', news.title)) });
     await page.keyboard.press('Escape');
-    seen[0].escape = await gone(page, news.dialog);
+    seen[1].escape = await gone(page, news.dialog);
     // Escape closed the announcement only: the notice beneath is heard again, and the focus is in it.
-    seen[0].back = await focusIn(page, notice.dialog);
+    seen[1].back = await focusIn(page, notice.dialog);
     seen.push({ dialog: notice.dialog, ...(await dialogState(page, notice.dialog, 'alertdialog', notice.title)) });
     await page.keyboard.press('Escape');
-    seen[1].escape = await gone(page, notice.dialog);
-    seen[1].back = await focusBack(page, false);
-    // Hidden behind the announcement, the notice was out of the tree but kept its role.
-    expect(under).toMatchObject({ role: 'alertdialog', modal: 'true', name: notice.title, around: 1, heard: 0 });
+    seen[2].escape = await gone(page, notice.dialog);
+    seen[2].back = await focusBack(page, false);
 
     for (const round of [1, 2]) {
       for (const c of CASES) {
@@ -174,7 +173,9 @@ describe('every sheet and dialog in one long session', () => {
         }
       }
     }
+    const { escape: _e, back: _b, ...behind } = SEEN_AS(notice, 'alertdialog');
     expect(seen).toEqual([
+      { ...behind, behind: true, heard: 0 },
       SEEN_AS(news),
       SEEN_AS(notice, 'alertdialog'),
       ...[1, 2].flatMap((round) => CASES.map((c) => ({ round, ...SEEN_AS(c) }))),

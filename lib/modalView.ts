@@ -174,17 +174,14 @@ export function useModalFocus(open: boolean, dialog: () => HTMLElement | null): 
   }, [open]);
 }
 
-const ignore = () => {};
-
 /**
  * A sheet or dialog while `open`: the rule above, and the top of the keyboard layers, where Escape calls
- * `onEscape` (null for a required choice: Escape then leaves it open) and Tab stays inside. Returns the ref for
- * its one modal element, which carries `dialogRole`.
+ * `onEscape` and Tab stays inside. Returns the ref for its one modal element, which carries `dialogRole`.
  */
-export function useDialog<T>(open: boolean, onEscape: (() => void) | null) {
+export function useDialog<T>(open: boolean, onEscape: () => void) {
   const dialog = useRef<T>(null);
   const box = () => dialog.current as unknown as HTMLElement | null;
-  useKeyboardLayer(open, onEscape ?? ignore, box);
+  useKeyboardLayer(open, onEscape, box);
   useModalFocus(open, box);
   return dialog;
 }
