@@ -43,25 +43,25 @@ interface ActionCase {
   act: (page: Page, w: World) => Promise<Locator>;
 }
 
+/** A control pressed that goes with what it removes, and the control the focus lands on instead. */
+const REMOVALS = [
+  { action: 'deleting a checklist item: the next item, on its delete button', card: MEETING, control: 'Delete Envoyer les invitations', lands: 'Delete Préparer les chiffres' },
+  { action: 'deleting the last checklist item: the one before it', card: MEETING, control: 'Delete Préparer les chiffres', lands: 'Delete Envoyer les invitations' },
+  { action: 'removing a label chip: the next chip', card: 'Réorganiser le garage', control: 'Idée, remove label', lands: 'Maison, remove label' },
+  { action: 'removing the only label chip: the add-label chip', card: MEETING, control: 'Travail, remove label', lands: 'Add a label' },
+  { action: 'removing the only member of the card: the add-member button', card: MEETING, control: 'Remove Alice Martin', lands: 'Add a member' },
+];
+
 const ACTIONS: ActionCase[] = [
-  {
-    action: 'deleting a checklist item: the next item, on its delete button',
-    act: async (page) => {
-      await openCardTile(page, MEETING);
-      await press(sheet(page).getByRole('button', { name: 'Delete Envoyer les invitations' }));
-      await sheet(page).getByText('Envoyer les invitations').waitFor({ state: 'detached' });
-      return sheet(page).getByRole('button', { name: 'Delete Préparer les chiffres' });
+  ...REMOVALS.map(({ action, card, control, lands }) => ({
+    action,
+    act: async (page: Page) => {
+      await openCardTile(page, card);
+      await press(sheet(page).getByRole('button', { name: control }));
+      await sheet(page).getByRole('button', { name: control }).waitFor({ state: 'detached' });
+      return sheet(page).getByRole('button', { name: lands });
     },
-  },
-  {
-    action: 'deleting the last checklist item: the one before it',
-    act: async (page) => {
-      await openCardTile(page, MEETING);
-      await press(sheet(page).getByRole('button', { name: 'Delete Préparer les chiffres' }));
-      await sheet(page).getByText('Préparer les chiffres').waitFor({ state: 'detached' });
-      return sheet(page).getByRole('button', { name: 'Delete Envoyer les invitations' });
-    },
-  },
+  })),
   {
     action: 'ticking a checklist box with Space: the box',
     act: async (page) => {
@@ -105,57 +105,23 @@ const ACTIONS: ActionCase[] = [
       return sheet(page).getByTestId('comment-draft');
     },
   },
-  {
-    action: 'removing a label chip: the next chip',
-    act: async (page) => {
-      await openCardTile(page, 'Réorganiser le garage');
-      await press(sheet(page).getByRole('button', { name: 'Idée, remove label' }));
-      await sheet(page).getByRole('button', { name: 'Idée, remove label' }).waitFor({ state: 'detached' });
-      return sheet(page).getByRole('button', { name: 'Maison, remove label' });
-    },
-  },
-  {
-    action: 'removing the only label chip: the add-label chip',
-    act: async (page) => {
-      await openCardTile(page, MEETING);
-      await press(sheet(page).getByRole('button', { name: 'Travail, remove label' }));
-      await sheet(page).getByRole('button', { name: 'Travail, remove label' }).waitFor({ state: 'detached' });
-      return sheet(page).getByRole('button', { name: 'Add a label' });
-    },
-  },
-  {
-    action: 'removing the only member of the card: the add-member button',
-    act: async (page) => {
-      await openCardTile(page, MEETING);
-      await press(sheet(page).getByRole('button', { name: 'Remove Alice Martin' }));
-      await sheet(page).getByRole('button', { name: 'Remove Alice Martin' }).waitFor({ state: 'detached' });
-      return sheet(page).getByRole('button', { name: 'Add a member' });
-    },
-  },
-  ...(['Enter', 'Space'] as const).flatMap((key) => [
-    {
-      action: `putting a label on with ${key} in the labels sheet: its row`,
+  // A row of a sheet put on the card or taken off, with either key.
+  ...(['Enter', 'Space'] as const).flatMap((key) =>
+    [
+      { what: 'putting a label on', opener: 'Add a label', sheetId: 'labels-sheet', row: 'Urgent', after: true },
+      { what: 'taking a member off', opener: 'Add a member', sheetId: 'members-sheet', row: 'Alice Martin', after: false },
+    ].map(({ what, opener, sheetId, row, after }) => ({
+      action: `${what} with ${key} in its sheet: its row`,
       act: async (page: Page) => {
         await openCardTile(page, MEETING);
-        await press(sheet(page).getByRole('button', { name: 'Add a label' }));
-        const row = page.getByTestId('labels-sheet').getByRole('checkbox', { name: 'Urgent' });
-        await press(row, key);
-        await page.getByTestId('labels-sheet').getByRole('checkbox', { name: 'Urgent', checked: true }).waitFor();
-        return row;
+        await press(sheet(page).getByRole('button', { name: opener }));
+        const checkbox = page.getByTestId(sheetId).getByRole('checkbox', { name: row });
+        await press(checkbox, key);
+        await page.getByTestId(sheetId).getByRole('checkbox', { name: row, checked: after }).waitFor();
+        return checkbox;
       },
-    },
-    {
-      action: `taking a member off with ${key} in the members sheet: its row`,
-      act: async (page: Page) => {
-        await openCardTile(page, MEETING);
-        await press(sheet(page).getByRole('button', { name: 'Add a member' }));
-        const row = page.getByTestId('members-sheet').getByRole('checkbox', { name: 'Alice Martin' });
-        await press(row, key);
-        await page.getByTestId('members-sheet').getByRole('checkbox', { name: 'Alice Martin', checked: false }).waitFor();
-        return row;
-      },
-    },
-  ]),
+    })),
+  ),
   {
     action: "deleting a label in the project's settings: the next label's delete button",
     act: async (page) => {
