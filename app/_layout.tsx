@@ -13,6 +13,7 @@ import { iconTransparent } from '../lib/appConfig';
 import { init as initCrashReporting } from '../lib/crash';
 import { queryClient } from '../lib/queryClient';
 import { installWebChrome } from '../lib/webChrome';
+import { installActionFocus } from '../lib/actionFocus';
 import { hideTooltip } from '../lib/tooltip';
 import ErrorBoundary from '../components/ErrorBoundary';
 import DernierCrashModal from '../components/DernierCrashModal';
@@ -23,6 +24,7 @@ import { ShareIntentProvider, ShareIntentRedirect } from '../components/ShareInt
 
 initCrashReporting();
 installWebChrome();
+installActionFocus();
 
 /** Ends the page's own drawing of the icon, once the gate draws it (or is gone). */
 function gateIconDrawn() {

@@ -1,6 +1,6 @@
 // The announcements overlay: at each start, the first announcement this device has not seen, in a bottom sheet.
-import { useEffect, useRef, useState } from 'react';
-import { Modal, Pressable, Text, View } from 'react-native';
+import { useEffect, useState } from 'react';
+import { Pressable, Text, View } from 'react-native';
 import { useSafeAreaInsets } from 'react-native-safe-area-context';
 import {
   LABEL_LATER,
@@ -9,8 +9,9 @@ import {
   nextUnseenAnnouncement,
 } from '../lib/announcements';
 import { ouvrirLien } from '../lib/links';
-import { useModalFocus } from '../lib/modalView';
+import { dialogRole, useDialog } from '../lib/modalView';
 import type { Announcement } from '../lib/types';
+import { ModalLayer } from './ModalLayer';
 
 export interface AnnouncementGateColors {
   surface: string;
@@ -30,24 +31,22 @@ export function AnnouncementModal({
   onClose: () => void;
 }) {
   const insets = useSafeAreaInsets();
-  const dialog = useRef<View>(null);
-  useModalFocus(true, () => dialog.current as unknown as HTMLElement | null);
+  // Escape closes it like "Plus tard", over whatever is open beneath.
+  const dialog = useDialog<View>(true, onClose);
   const url = announcement.cta_url;
   const main = () => {
     onClose();
     if (url) void ouvrirLien(url);
   };
   return (
-    <Modal visible transparent animationType="fade" onRequestClose={onClose}>
+    <ModalLayer animationType="fade" onRequestClose={onClose}>
       {/* A press on the backdrop does nothing: the sheet closes only through its buttons. */}
       <View testID="announcement-backdrop" style={{ flex: 1, backgroundColor: 'rgba(0,0,0,0.6)', justifyContent: 'flex-end' }}>
         <View
           ref={dialog}
           testID="announcement"
           accessibilityViewIsModal
-          role="dialog"
-          aria-modal
-          aria-label={announcement.title}
+          {...dialogRole(announcement.title)}
           style={{
             backgroundColor: colors.surface,
             borderTopLeftRadius: 24,
@@ -98,7 +97,7 @@ export function AnnouncementModal({
           ) : null}
         </View>
       </View>
-    </Modal>
+    </ModalLayer>
   );
 }
 

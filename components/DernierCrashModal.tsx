@@ -1,10 +1,13 @@
 // Shows the last crash at start until the user closes it.
-import { useEffect, useRef, useState } from 'react';
-import { Modal, Pressable, Text, View } from 'react-native';
+import { useEffect, useState } from 'react';
+import { Pressable, Text, View } from 'react-native';
 import { detailDialogue, effacerDernierCrash, lireDernierCrash, signalerBug, type DernierCrash } from '../lib/crash';
 import { copyText } from '../lib/clipboard';
-import { useModalFocus } from '../lib/modalView';
+import { dialogRole, useDialog } from '../lib/modalView';
 import { BoiteDetail, BoutonContour, CRASH } from './ErrorBoundary';
+import { ModalLayer } from './ModalLayer';
+
+const TITRE = 'Un plantage a été détecté';
 
 export function dateCrash(iso: string): string {
   const d = new Date(iso);
@@ -24,22 +27,23 @@ export default function DernierCrashModal() {
       alive = false;
     };
   }, []);
-  const box = useRef<View>(null);
-  useModalFocus(!!crash, () => box.current as unknown as HTMLElement | null);
+  // Escape puts the notice away for this start only: the record stays until "Fermer".
+  const box = useDialog<View>(!!crash, () => setCrash(null));
 
   if (!crash) return null;
   const detail = detailDialogue(crash);
   return (
-    <Modal transparent animationType="fade" visible onRequestClose={() => undefined}>
+    <ModalLayer animationType="fade">
       <View
         style={{ flex: 1, backgroundColor: 'rgba(0,0,0,0.6)', padding: 24, alignItems: 'center', justifyContent: 'center' }}
       >
         <View
           ref={box}
+          {...dialogRole(TITRE, 'alertdialog')}
           testID="last-crash"
           style={{ width: '100%', maxWidth: 420, backgroundColor: CRASH.bg, borderRadius: 16, padding: 20, gap: 12 }}
         >
-          <Text style={{ fontSize: 16, fontWeight: '600', color: CRASH.title }}>Un plantage a été détecté</Text>
+          <Text style={{ fontSize: 16, fontWeight: '600', color: CRASH.title }}>{TITRE}</Text>
           <Text style={{ fontSize: 13, lineHeight: 18, color: CRASH.text }}>
             {dateCrash(crash.date)} - voici le détail, pratique à transmettre.
           </Text>
@@ -61,6 +65,6 @@ export default function DernierCrashModal() {
           </Pressable>
         </View>
       </View>
-    </Modal>
+    </ModalLayer>
   );
 }

@@ -101,7 +101,7 @@ describe('axe-core, serious and critical findings', () => {
     expect(report(await axe(page))).toEqual([]);
     await page.getByRole('button', { name: 'Filter' }).click();
     await page.getByTestId('filter-sheet').waitFor();
-    // The modal takes its dialog role once its opening animation has ended.
+    // The sheet is a dialog named by its title from its opening on.
     await page.getByRole('dialog', { name: 'Filter cards' }).waitFor();
     expect(report(await axe(page))).toEqual([]);
     await page.keyboard.press('Escape');
@@ -144,12 +144,6 @@ const SWEPT_RULES = ['color-contrast', 'aria-allowed-attr', 'aria-prohibited-att
  * False positives of the framework's markup, each with its reason. None is a colour or a name of ours.
  */
 const SWEEP_EXCEPTIONS: { rule: string; match: RegExp; why: string }[] = [
-  {
-    rule: 'aria-allowed-attr',
-    // react-native-web's modal root carries aria-modal on a plain div until its opening animation ends.
-    match: /^<div (aria-label="[^"]*" )?aria-modal="true" class="css-g5y9jx r-1p0dtai r-1d2f490 r-1xcajam r-zchlnj r-ipm5af( r-\w+)*">/,
-    why: "the framework's modal takes its dialog role only once it has faded in",
-  },
   {
     rule: 'label-content-name-mismatch',
     // An attachment chip shows the file's name and size and is named by what it does with the file.

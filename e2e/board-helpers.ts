@@ -250,3 +250,31 @@ export function tabTexts(page: Page): Promise<string[]> {
     els.map((e) => (e as HTMLElement).innerText.replace(/[^\p{L}\p{N} ]/gu, ' ').replace(/\s+/g, ' ').trim()),
   );
 }
+
+/**
+ * Goes to `path` inside the running page, as its own links do: the page is not loaded again, so what its
+ * modules hold (the stack of open modals among them) lives on. Screens pushed over the tabs are left first.
+ */
+export async function goInApp(page: Page, path: string): Promise<void> {
+  await page.evaluate((to) => {
+    const w = window as any;
+    if (!w.__e2eRouter) {
+      for (let id = 0; id < 20000; id++) {
+        try {
+          const m = w.__r(id);
+          if (m?.router && typeof m.router.navigate === 'function' && typeof m.router.push === 'function') {
+            w.__e2eRouter = m.router;
+            break;
+          }
+        } catch {
+          // Not a module, or one that cannot start here.
+        }
+      }
+    }
+    if (!w.__e2eRouter) throw new Error('router not found');
+    // From a screen pushed over the tabs, back to them first, as the screen's own Back would.
+    if (w.__e2eRouter.canDismiss()) w.__e2eRouter.dismissAll();
+    w.__e2eRouter.navigate(to);
+  }, path);
+  await page.waitForFunction((p) => location.pathname === p, path);
+}

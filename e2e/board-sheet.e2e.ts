@@ -227,7 +227,7 @@ describe('sections', () => {
     await page.getByRole('button', { name: 'Idée, remove label' }).click();
     await waitForRequest('DELETE', `/api/cards/${card.id}/labels/${id('Idée')}`);
     await page.getByRole('button', { name: 'Add a label' }).click();
-    await page.getByTestId('labels-sheet').getByRole('button', { name: 'Travail' }).click();
+    await page.getByTestId('labels-sheet').getByRole('checkbox', { name: 'Travail' }).click();
     expect((await waitForRequest('POST', `/api/cards/${card.id}/labels`)).json).toEqual({ labelId: id('Travail') });
     await clearRequests();
     await page.getByText('+ New label').click();
@@ -259,7 +259,7 @@ describe('sections', () => {
     await openCardTile(file.app.page, 'Réorganiser le garage');
     await file.app.page.getByText('No members').waitFor();
     await file.app.page.getByRole('button', { name: 'Add a member' }).click();
-    await file.app.page.getByTestId('members-sheet').getByRole('button', { name: 'Alice Martin' }).click();
+    await file.app.page.getByTestId('members-sheet').getByRole('checkbox', { name: 'Alice Martin' }).click();
     const aliceId = file.w.state.users.find((u) => u.email === 'alice@orvel.example')!.id;
     expect((await waitForRequest('POST', `/api/cards/${card.id}/members`)).json).toEqual({ userId: aliceId });
     await file.app.page.getByTestId('members-sheet-backdrop').click();

@@ -293,7 +293,7 @@ describe('keyboard and mouse', () => {
     // A mouse click shows no ring.
     await page.getByRole('button', { name: 'Filter' }).click();
     const sheet = page.getByTestId('filter-sheet');
-    // The modal keeps the focus once its opening animation has ended.
+    // A named dialog from its opening on.
     await page.getByRole('dialog', { name: 'Filter cards' }).waitFor();
     const focusIn = () =>
       page.evaluate(() => {

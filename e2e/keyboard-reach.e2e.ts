@@ -171,7 +171,7 @@ describe('focus back to the opener', () => {
     }
     await page.getByTestId(dialog).waitFor();
     await waitForFocusIn(page, dialog);
-    // The framework's modal answers Escape once its opening animation has ended and it has taken its dialog role.
+    // Its dialog role, there from the opening on.
     await page.waitForFunction((id) => !!document.querySelector(`[data-testid="${id}"]`)?.closest('[role="dialog"]'), dialog);
     await page.keyboard.press('Escape');
     await page.getByTestId(dialog).waitFor({ state: 'detached' });

@@ -310,7 +310,7 @@ const STATE_ROADS: StateRoad[] = [
     path: () => '/api/cards/*/labels',
     act: async (p) => {
       if ((await p.getByTestId('labels-sheet').count()) === 0) await p.getByRole('button', { name: 'Add a label', exact: true }).click();
-      await p.getByTestId('labels-sheet').getByRole('button', { name: 'Maison' }).click();
+      await p.getByTestId('labels-sheet').getByRole('checkbox', { name: 'Maison' }).click();
     },
     server: async (c) => String((await detailOf(c.id)).labels.some((l: any) => l.name === 'Maison')),
     // Drawn on the card behind the open labels sheet (which keeps the card out of the accessibility tree).
@@ -485,7 +485,7 @@ export const onePress = () =>
       path: '/api/cards/*/labels',
       control: async (p) => {
         await p.getByRole('button', { name: 'Add a label', exact: true }).click();
-        return p.getByTestId('labels-sheet').getByRole('button', { name: 'Maison' });
+        return p.getByTestId('labels-sheet').getByRole('checkbox', { name: 'Maison' });
       },
     },
     { name: 'stopwatch', method: 'POST', path: '/api/cards/*/stopwatch/*', control: async (p) => p.getByTestId('sheet-stopwatch') },

@@ -11,17 +11,21 @@ interface Layer {
 const stack: Layer[] = [];
 let listening = false;
 
-const FOCUSABLE = 'a[href], button, input, textarea, select, [tabindex]';
+export const FOCUSABLE = 'a[href], button, input, textarea, select, [tabindex]';
+
+/** Whether Tab reaches `el`: a control, enabled, drawn, and not out of reach. */
+export function isTabbable(el: Element): el is HTMLElement {
+  if (!(el instanceof HTMLElement) || !el.matches(FOCUSABLE)) return false;
+  if (el.tabIndex < 0 || (el as HTMLInputElement).disabled || el.getAttribute('aria-disabled') === 'true') return false;
+  if (el.closest('[aria-hidden="true"], [inert]')) return false;
+  const style = window.getComputedStyle(el);
+  if (style.visibility === 'hidden' || style.display === 'none') return false;
+  return el.getClientRects().length > 0;
+}
 
 /** The controls of `root` that Tab reaches, in document (reading) order. */
 export function tabbables(root: HTMLElement): HTMLElement[] {
-  return Array.from(root.querySelectorAll<HTMLElement>(FOCUSABLE)).filter((el) => {
-    if (el.tabIndex < 0 || (el as HTMLInputElement).disabled || el.getAttribute('aria-disabled') === 'true') return false;
-    if (el.closest('[aria-hidden="true"], [inert]')) return false;
-    const style = window.getComputedStyle(el);
-    if (style.visibility === 'hidden' || style.display === 'none') return false;
-    return el.getClientRects().length > 0;
-  });
+  return Array.from(root.querySelectorAll<HTMLElement>(FOCUSABLE)).filter(isTabbable);
 }
 
 function onKeyDown(e: KeyboardEvent): void {

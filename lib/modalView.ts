@@ -1,13 +1,16 @@
 // Focus around a modal, one rule for every sheet and dialog: in on opening, back to its opener on closing,
 // and meanwhile the rest of the page inert and hidden from assistive technology.
 import { useEffect, useRef } from 'react';
-import { tabbables } from './keyboardLayers';
+import { placeAfter, placeOf, type Place } from './actionFocus';
+import { tabbables, useKeyboardLayer } from './keyboardLayers';
 import { hideOutside } from './outOfReach';
 
 interface Opening {
   /** What had the focus as the modal opened (null: nothing), and its ancestors then, nearest first. */
   opener: HTMLElement | null;
   path: HTMLElement[];
+  /** Where the opener stood in its list, for the control that takes its place when it goes. */
+  place: Place | null;
   /** The open modal the opener was in: when the opener went with it, focus goes where that one's would. */
   within: Opening | null;
   /** What the modal keeps out of the hiding (backdrop and dialog); set once it is drawn. */
@@ -25,7 +28,7 @@ function openingNow(): Opening {
   const path: HTMLElement[] = [];
   for (let el = opener?.parentElement ?? null; el && el !== document.body; el = el.parentElement) path.push(el);
   const within = opener ? ([...openings].reverse().find((o) => o.layer?.contains(opener)) ?? null) : null;
-  return { opener, path, within, layer: null };
+  return { opener, path, place: opener ? placeOf(opener) : null, within, layer: null };
 }
 
 /** The element the app is drawn into; a modal drawn anywhere else is in a portal of its own. */
@@ -54,11 +57,15 @@ function reachable(el: HTMLElement, closing: HTMLElement | null): boolean {
   return el.getClientRects().length > 0 && window.getComputedStyle(el).visibility !== 'hidden';
 }
 
-/** Where the focus goes back, best first: the openers, then the first control near where they were, then the page's. */
+/**
+ * Where the focus goes back, best first: the openers, then the control that took an opener's place in its list,
+ * then the first control near where they were, then the page's.
+ */
 function* placesFor(o: Opening, closing: HTMLElement | null): Generator<HTMLElement | undefined> {
   const chain: Opening[] = [];
   for (let at: Opening | null = o; at; at = at.within) chain.push(at);
   for (const at of chain) if (at.opener) yield at.opener;
+  for (const at of chain) if (at.place) yield placeAfter(at.place) ?? undefined;
   for (const at of chain) for (const ancestor of at.path) if (ancestor.isConnected) yield tabbables(ancestor).find((el) => !closing?.contains(el));
   yield tabbables(document.body).find((el) => !closing?.contains(el));
 }
@@ -80,7 +87,7 @@ let stopWatching: (() => void) | null = null;
  */
 function keepNear(place: HTMLElement): void {
   stopWatching?.();
-  const near: Opening = { opener: null, path: [], within: null, layer: null };
+  const near: Opening = { opener: null, path: [], place: placeOf(place), within: null, layer: null };
   for (let el = place.parentElement; el && el !== document.body; el = el.parentElement) near.path.push(el);
   const observer = new MutationObserver(() => {
     if (place.isConnected) return;
@@ -165,4 +172,21 @@ export function useModalFocus(open: boolean, dialog: () => HTMLElement | null): 
     };
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [open]);
+}
+
+/**
+ * A sheet or dialog while `open`: the rule above, and the top of the keyboard layers, where Escape calls
+ * `onEscape` and Tab stays inside. Returns the ref for its one modal element, which carries `dialogRole`.
+ */
+export function useDialog<T>(open: boolean, onEscape: () => void) {
+  const dialog = useRef<T>(null);
+  const box = () => dialog.current as unknown as HTMLElement | null;
+  useKeyboardLayer(open, onEscape, box);
+  useModalFocus(open, box);
+  return dialog;
+}
+
+/** The props that make an element the one modal element of a sheet or dialog, named by its title. */
+export function dialogRole(name: string, role: 'dialog' | 'alertdialog' = 'dialog') {
+  return { role, 'aria-modal': true, 'aria-label': name } as const;
 }

@@ -1,5 +1,6 @@
 // What a desktop user expects of the page's controls: a focus ring for the keyboard only, the
-// pointer cursor and a hover tint on buttons, and a tooltip on buttons that show only an icon.
+// pointer cursor and a hover tint on buttons, a tooltip on buttons that show only an icon, and Space on a
+// checkbox or switch as on a button.
 import { Platform } from 'react-native';
 import { installTooltips, TOOLTIP_ATTRIBUTE } from './tooltip';
 
@@ -31,6 +32,28 @@ export function addTooltips(root: Element): void {
   }
 }
 
+/** Checkboxes and switches drawn as plain elements: the view library's press takes Space for buttons only. */
+const TOGGLES = '[role="checkbox"]:not(input), [role="switch"]:not(input)';
+
+/** Space presses a checkbox or switch on its release, as on a button, and never scrolls the page. */
+export function installToggleKeys(doc: Document = document): void {
+  let pressed: EventTarget | null = null;
+  doc.addEventListener('keydown', (e) => {
+    if (e.key !== ' ' || e.defaultPrevented || e.ctrlKey || e.altKey || e.metaKey) return;
+    if (!(e.target instanceof Element) || !e.target.matches(TOGGLES)) return;
+    e.preventDefault();
+    if (!e.repeat) pressed = e.target;
+  });
+  doc.addEventListener('keyup', (e) => {
+    if (e.key !== ' ') return;
+    const target = pressed;
+    pressed = null;
+    if (!target || target !== e.target || !(target instanceof HTMLElement)) return;
+    e.preventDefault();
+    if (target.getAttribute('aria-disabled') !== 'true') target.click();
+  });
+}
+
 let installed = false;
 
 export function installWebChrome(): void {
@@ -41,6 +64,7 @@ export function installWebChrome(): void {
   style.textContent = CSS;
   document.head.appendChild(style);
   installTooltips();
+  installToggleKeys();
   addTooltips(document.body);
   new MutationObserver((records) => {
     for (const r of records) {

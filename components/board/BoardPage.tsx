@@ -5,6 +5,7 @@ import { FlatList, ScrollView, StyleSheet, Text, View } from 'react-native';
 import type { Palette } from '../../lib/theme';
 import type { Card } from '../../lib/records';
 import { ADD_BUTTON_CLEARANCE, type BoardColumn } from '../../lib/board/columns';
+import { focusList } from '../../lib/actionFocus';
 import { useInert } from '../../lib/outOfReach';
 import { PullToRefresh } from '../PullToRefresh';
 import { CardTile } from './CardTile';
@@ -42,7 +43,8 @@ function BoardPageView({ column, cards, width, shown, refreshing, onRefresh, col
   const root = useRef<View>(null);
   useInert(root, !shown);
   return (
-    <View ref={root} style={{ width, flex: 1 }} testID={'page-' + column.id}>
+    // A card that leaves the column gives the focus to the tile that takes its place, else to the column's tab.
+    <View ref={root} style={{ width, flex: 1 }} testID={'page-' + column.id} {...focusList('column-' + column.id, { nextOnly: true })}>
       <PullToRefresh refreshing={refreshing} onRefresh={onRefresh} color={c.brand} testID={'pull-' + column.id}>
         {cards.length === 0 ? (
           <ScrollView contentContainerStyle={styles.emptyPage}>

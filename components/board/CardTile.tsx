@@ -2,6 +2,7 @@
 import { memo } from 'react';
 import { Feather } from '@expo/vector-icons';
 import { Pressable, StyleSheet, Text, View } from 'react-native';
+import { focusItem } from '../../lib/actionFocus';
 import AuthImage from '../AuthImage';
 import { StopwatchBadge } from '../card-detail/StopwatchBadge';
 import { textOnTint, type Palette } from '../../lib/theme';
@@ -34,6 +35,7 @@ function CardTileView({ card, colors: c, serverUrl, token, dimmed, onOpen }: Car
         { backgroundColor: c.surface, borderColor: c.border, opacity: (pressed ? 0.7 : 1) * (dimmed ? 0.55 : 1) },
       ]}
       testID={'tile-' + card.id}
+      {...focusItem(card.id)}
     >
       {!!card.cover_attachment_id && (
         <AuthImage uri={serverUrl + paths.attachmentDownload(card.cover_attachment_id)} token={token} style={styles.cover} resizeMode="cover" />

@@ -1,9 +1,9 @@
 // The filter sheet: tick labels and members; labels combine by OR, members by OR, both by AND.
 import { Feather } from '@expo/vector-icons';
-import { useRef } from 'react';
-import { Modal, Pressable, ScrollView, StyleSheet, Text, View, useWindowDimensions } from 'react-native';
+import { Pressable, ScrollView, StyleSheet, Text, View, useWindowDimensions } from 'react-native';
 import Avatar from '../Avatar';
-import { useModalFocus } from '../../lib/modalView';
+import { ModalLayer } from '../ModalLayer';
+import { dialogRole, useDialog } from '../../lib/modalView';
 import { Backdrop } from './Backdrop';
 import type { Palette } from '../../lib/theme';
 import type { Label, ProjectMember } from '../../lib/records';
@@ -36,15 +36,14 @@ function Tick({ on, c }: { on: boolean; c: Palette }) {
 export function FilterSheet(p: FilterSheetProps) {
   const { colors: c, t } = p;
   const { height } = useWindowDimensions();
-  const panel = useRef<View>(null);
-  useModalFocus(p.visible, () => panel.current as unknown as HTMLElement | null);
+  const panel = useDialog<View>(p.visible, p.onClose);
   if (!p.visible) return null;
   const active = p.labelIds.size > 0 || p.memberIds.size > 0;
   return (
-    <Modal visible transparent animationType="slide" onRequestClose={p.onClose} aria-label={t('tasks.filterTitle')}>
+    <ModalLayer animationType="slide" onRequestClose={p.onClose}>
       <View style={[styles.fill, { backgroundColor: c.overlay }]}>
         <Backdrop style={{ flex: 1 }} onPress={p.onClose} testID="filter-sheet-backdrop" />
-        <View ref={panel} style={[styles.panel, { backgroundColor: c.surface, paddingBottom: p.bottomInset + 24, maxHeight: height * 0.75 }]} testID="filter-sheet">
+        <View ref={panel} {...dialogRole(t('tasks.filterTitle'))} style={[styles.panel, { backgroundColor: c.surface, paddingBottom: p.bottomInset + 24, maxHeight: height * 0.75 }]} testID="filter-sheet">
           <View style={styles.head}>
             <Text style={[styles.title, { color: c.text }]} role="heading">
               {t('tasks.filterTitle')}
@@ -86,7 +85,7 @@ export function FilterSheet(p: FilterSheetProps) {
           )}
         </View>
       </View>
-    </Modal>
+    </ModalLayer>
   );
 }
 

@@ -1,9 +1,10 @@
 // The column rename dialog. Enter confirms, Escape cancels, and Tab stays among its controls (the
-// modal keeps the focus inside). While the rename is sent, its button shows that it is busy and the field
+// modal rule keeps the focus inside). While the rename is sent, its button shows that it is busy and the field
 // still takes typing: the dialog then stays open with the newer name.
-import { useEffect, useRef, useState } from 'react';
-import { ActivityIndicator, Modal, Pressable, StyleSheet, Text, TextInput, View } from 'react-native';
-import { useModalFocus } from '../../lib/modalView';
+import { useEffect, useState } from 'react';
+import { ActivityIndicator, Pressable, StyleSheet, Text, TextInput, View } from 'react-native';
+import { dialogRole, useDialog } from '../../lib/modalView';
+import { ModalLayer } from '../ModalLayer';
 import type { Palette } from '../../lib/theme';
 import { Backdrop } from './Backdrop';
 
@@ -25,20 +26,19 @@ export function RenameDialog({ visible, initial, hint, colors: c, t, busy = fals
   useEffect(() => {
     if (visible) setText(initial);
   }, [visible, initial]);
-  const box = useRef<View>(null);
-  useModalFocus(visible, () => box.current as unknown as HTMLElement | null);
+  const cancel = () => {
+    if (!busy) onCancel();
+  };
+  const box = useDialog<View>(visible, cancel);
   if (!visible) return null;
   const confirm = () => {
     if (!busy) onConfirm(text);
   };
-  const cancel = () => {
-    if (!busy) onCancel();
-  };
   return (
-    <Modal visible transparent animationType="fade" onRequestClose={cancel} aria-label={t('tasks.renameColumn')}>
+    <ModalLayer animationType="fade" onRequestClose={cancel}>
       <View style={[styles.fill, { backgroundColor: c.overlay }]}>
         <Backdrop style={StyleSheet.absoluteFill} onPress={cancel} testID="rename-backdrop" />
-        <View ref={box} style={[styles.box, { backgroundColor: c.surface }]} testID="rename-dialog">
+        <View ref={box} {...dialogRole(t('tasks.renameColumn'))} style={[styles.box, { backgroundColor: c.surface }]} testID="rename-dialog">
           <Text style={[styles.title, { color: c.text }]} role="heading">
             {t('tasks.renameColumn')}
           </Text>
@@ -52,10 +52,6 @@ export function RenameDialog({ visible, initial, hint, colors: c, t, busy = fals
               onChangeText?.(next);
             }}
             onSubmitEditing={confirm}
-            onKeyPress={(e) => {
-              // At once, also while the dialog is still fading in.
-              if (e.nativeEvent.key === 'Escape') cancel();
-            }}
             accessibilityLabel={t('a11y.columnName')}
             style={[styles.field, { borderColor: c.brand, color: c.text }]}
           />
@@ -70,7 +66,7 @@ export function RenameDialog({ visible, initial, hint, colors: c, t, busy = fals
           </View>
         </View>
       </View>
-    </Modal>
+    </ModalLayer>
   );
 }
 

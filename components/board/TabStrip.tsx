@@ -1,8 +1,11 @@
-// The strip of column tabs above the pages; a 500 ms long press starts a rename. Each tab is
+// The strip of column tabs above the pages; a 500 ms long press starts a rename, as do a right click and the
+// context-menu key. Each tab is
 // memoised, so a page change draws again only the tab left and the tab chosen.
 import { forwardRef, memo } from 'react';
 import { Feather } from '@expo/vector-icons';
 import { Pressable, ScrollView, StyleSheet, Text, View } from 'react-native';
+import { contextPress } from '../../lib/contextPress';
+import { focusAdd } from '../../lib/actionFocus';
 import type { Palette } from '../../lib/theme';
 import { columnIcon, TAB_WIDTH, type Page } from '../../lib/board/columns';
 
@@ -33,6 +36,9 @@ const Tab = memo(function Tab({ i, id, type, name, count, active, colors: c, onP
       onPress={() => onPress(i)}
       onLongPress={() => onLongPress(i)}
       delayLongPress={500}
+      {...contextPress(() => onLongPress(i))}
+      // The column's tab takes the focus when its last tile leaves.
+      {...focusAdd('column-' + id)}
       accessibilityRole="tab"
       aria-selected={active}
       style={styles.tab}

@@ -1,7 +1,7 @@
 // All the cards of one day, opened from its "+N".
-import { useRef } from 'react';
-import { Modal, Pressable, StyleSheet, Text, View } from 'react-native';
-import { useModalFocus } from '../../lib/modalView';
+import { Pressable, StyleSheet, Text, View } from 'react-native';
+import { dialogRole, useDialog } from '../../lib/modalView';
+import { ModalLayer } from '../ModalLayer';
 import type { Palette } from '../../lib/theme';
 import type { Card } from '../../lib/records';
 
@@ -16,12 +16,11 @@ export interface OverflowDialogProps {
 }
 
 export function OverflowDialog({ cards, visible, title, closeLabel, colors: c, onClose, onChoose }: OverflowDialogProps) {
-  const box = useRef<View>(null);
-  useModalFocus(visible, () => box.current as unknown as HTMLElement | null);
+  const box = useDialog<View>(visible, onClose);
   return (
-    <Modal transparent animationType="fade" visible={visible} onRequestClose={onClose}>
+    <ModalLayer animationType="fade" visible={visible} onRequestClose={onClose}>
       <Pressable style={[styles.overlay, { backgroundColor: c.overlay }]} onPress={onClose} accessibilityLabel={closeLabel} testID="overflow-overlay">
-        <Pressable ref={box} style={[styles.box, { backgroundColor: c.surface }]} testID="overflow-dialog">
+        <Pressable ref={box} {...dialogRole(title)} style={[styles.box, { backgroundColor: c.surface }]} testID="overflow-dialog">
           <Text style={[styles.title, { color: c.textMuted }]}>{title}</Text>
           {cards.map((card) => (
             <Pressable
@@ -36,7 +35,7 @@ export function OverflowDialog({ cards, visible, title, closeLabel, colors: c, o
           ))}
         </Pressable>
       </Pressable>
-    </Modal>
+    </ModalLayer>
   );
 }
 

@@ -1,29 +1,25 @@
 // Full-screen viewers of an image attachment and of a video attachment.
-import { useRef } from 'react';
-import { Modal, Platform, Pressable, StyleSheet, Text, View, useWindowDimensions } from 'react-native';
-import { useKeyboardLayer } from '../../lib/keyboardLayers';
-import { useModalFocus } from '../../lib/modalView';
+import { Platform, Pressable, StyleSheet, Text, View, useWindowDimensions } from 'react-native';
+import { dialogRole, useDialog } from '../../lib/modalView';
 import i18n from '../../i18n';
 import AuthImage from '../AuthImage';
 import { paths, type Attachment } from '../../lib/records';
 import type { Palette } from '../../lib/theme';
+import { ModalLayer } from '../ModalLayer';
 
-const ignore = () => {};
-
-function Frame({ backdrop, onClose, children, testID }: { backdrop: string; onClose: () => void; children: React.ReactNode; testID: string }) {
-  const frame = useRef<View>(null);
-  // Over the card sheet: Escape closes the viewer only (the modal's own Escape would close the sheet too).
-  useKeyboardLayer(true, onClose, () => frame.current as unknown as HTMLElement | null);
-  useModalFocus(true, () => frame.current as unknown as HTMLElement | null);
+/** A viewer is a dialog named by the file it shows. */
+function Frame({ backdrop, name, onClose, children, testID }: { backdrop: string; name: string; onClose: () => void; children: React.ReactNode; testID: string }) {
+  // Over the card sheet: Escape closes the viewer only.
+  const frame = useDialog<View>(true, onClose);
   return (
-    <Modal visible transparent animationType="fade" onRequestClose={Platform.OS === 'web' ? ignore : onClose}>
-      <View ref={frame} style={[styles.backdrop, { backgroundColor: backdrop }]} testID={testID}>
+    <ModalLayer animationType="fade" onRequestClose={onClose}>
+      <View ref={frame} {...dialogRole(name)} style={[styles.backdrop, { backgroundColor: backdrop }]} testID={testID}>
         <Pressable onPress={onClose} accessibilityRole="button" accessibilityLabel={i18n.t('a11y.close')} style={styles.close} testID="viewer-close">
           <Text style={styles.closeText}>✕</Text>
         </Pressable>
         {children}
       </View>
-    </Modal>
+    </ModalLayer>
   );
 }
 
@@ -31,7 +27,7 @@ export function ImageViewer(props: { attachment: Attachment; serverUrl: string; 
   const { attachment: a, serverUrl, token, colors: c, onDownload, onClose } = props;
   const { width, height } = useWindowDimensions();
   return (
-    <Frame backdrop="rgba(0,0,0,0.92)" onClose={onClose} testID="image-viewer">
+    <Frame backdrop="rgba(0,0,0,0.92)" name={a.filename || 'Image'} onClose={onClose} testID="image-viewer">
       <AuthImage
         uri={serverUrl + paths.attachmentDownload(a.id)}
         token={token}
@@ -52,10 +48,10 @@ export function VideoPreview({ url }: { url: string }) {
   return <video src={url} autoPlay controls playsInline style={{ width: '100%', height: 300, objectFit: 'contain' }} data-testid="video-preview" />;
 }
 
-export function VideoViewer(props: { url: string; downloadLabel: string; colors: Palette; onDownload: () => void; onClose: () => void }) {
-  const { url, downloadLabel, colors: c, onDownload, onClose } = props;
+export function VideoViewer(props: { url: string; filename: string; downloadLabel: string; colors: Palette; onDownload: () => void; onClose: () => void }) {
+  const { url, filename, downloadLabel, colors: c, onDownload, onClose } = props;
   return (
-    <Frame backdrop="rgba(0,0,0,0.95)" onClose={onClose} testID="video-viewer">
+    <Frame backdrop="rgba(0,0,0,0.95)" name={filename || 'Video'} onClose={onClose} testID="video-viewer">
       <VideoPreview url={url} />
       <Pressable onPress={onDownload} accessibilityRole="button" style={[styles.button, { backgroundColor: c.brand }]} testID="viewer-download">
         <Text style={styles.buttonText}>{downloadLabel}</Text>

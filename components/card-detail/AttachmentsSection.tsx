@@ -135,6 +135,7 @@ export function AttachmentsSection({ ctx }: { ctx: SheetCtx }) {
       {ops.video && (
         <VideoViewer
           url={ops.video.url}
+          filename={ops.video.attachment.filename}
           downloadLabel={t('cardDetail.download')}
           colors={c}
           onDownload={() => {

@@ -1,9 +1,10 @@
 // The card sheet's bottom sheets: a sliding modal over a backdrop that closes it when pressed.
-import { ReactNode, useRef } from 'react';
-import { useKeyboardLayer } from '../../lib/keyboardLayers';
-import { useModalFocus } from '../../lib/modalView';
+import { ReactNode } from 'react';
+import { focusItem } from '../../lib/actionFocus';
+import { dialogRole, useDialog } from '../../lib/modalView';
 import { SHEET_SURFACE_PROPS } from './desktop';
-import { Modal, Platform, Pressable, ScrollView, StyleSheet, Text, View, useWindowDimensions } from 'react-native';
+import { Pressable, ScrollView, StyleSheet, Text, View, useWindowDimensions } from 'react-native';
+import { ModalLayer } from '../ModalLayer';
 import { useColors } from '../../session/theme';
 import i18n from '../../i18n';
 
@@ -20,19 +21,14 @@ export interface BottomSheetProps {
   children: ReactNode;
 }
 
-const ignore = () => {};
-
 export function BottomSheet({ visible, title, onClose, bottomInset = 0, tall, transparentBackdrop, testID, children }: BottomSheetProps) {
   const c = useColors();
   const { height } = useWindowDimensions();
-  const panel = useRef<View>(null);
   // Over the card sheet: Escape closes this one first, and Tab stays in it.
-  useKeyboardLayer(visible, onClose, () => panel.current as unknown as HTMLElement | null);
-  useModalFocus(visible, () => panel.current as unknown as HTMLElement | null);
+  const panel = useDialog<View>(visible, onClose);
   if (!visible) return null;
   return (
-    // On the web the modal's own Escape would close it behind the keyboard layers' back (and past a question).
-    <Modal visible transparent animationType="slide" onRequestClose={Platform.OS === 'web' ? ignore : onClose}>
+    <ModalLayer animationType="slide" onRequestClose={onClose}>
       <View style={styles.fill}>
         <Pressable
           style={[StyleSheet.absoluteFill, { backgroundColor: transparentBackdrop ? 'transparent' : c.overlay }]}
@@ -44,9 +40,7 @@ export function BottomSheet({ visible, title, onClose, bottomInset = 0, tall, tr
         <View
           ref={panel}
           {...SHEET_SURFACE_PROPS}
-          role="dialog"
-          aria-modal
-          aria-label={title}
+          {...dialogRole(title)}
           testID={testID}
           style={[
             styles.panel,
@@ -57,20 +51,34 @@ export function BottomSheet({ visible, title, onClose, bottomInset = 0, tall, tr
           <ScrollView>{children}</ScrollView>
         </View>
       </View>
-    </Modal>
+    </ModalLayer>
   );
 }
 
-export function SheetRow({ onPress, children, label, testID, busy }: { onPress?: () => void; children: ReactNode; label?: string; testID?: string; busy?: boolean }) {
+export interface SheetRowProps {
+  onPress?: () => void;
+  children: ReactNode;
+  label?: string;
+  testID?: string;
+  busy?: boolean;
+  /** A row that puts something on the card or takes it off: a checkbox, chosen or not. */
+  checked?: boolean;
+  /** The row's key in the list it is an item of, for the focus after an action. */
+  itemKey?: string;
+}
+
+export function SheetRow({ onPress, children, label, testID, busy, checked, itemKey }: SheetRowProps) {
   const c = useColors();
   return (
     <Pressable
       onPress={onPress}
       disabled={busy}
       aria-busy={busy || undefined}
-      accessibilityRole="button"
+      accessibilityRole={checked === undefined ? 'button' : 'checkbox'}
+      aria-checked={checked}
       accessibilityLabel={label}
       testID={testID}
+      {...(itemKey === undefined ? null : focusItem(itemKey))}
       style={[styles.row, { borderBottomColor: c.surfaceAlt }]}
     >
       {children}

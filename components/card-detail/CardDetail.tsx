@@ -5,7 +5,7 @@ import { useTranslation } from 'react-i18next';
 import i18n from '../../i18n';
 import { ActivityIndicator, Animated, ScrollView, StyleSheet, View } from 'react-native';
 import { useKeyboardLayer } from '../../lib/keyboardLayers';
-import { useModalFocus } from '../../lib/modalView';
+import { dialogRole, useModalFocus } from '../../lib/modalView';
 import { bandeauLectureSeule } from '../../lib/cotisation';
 import type { Card } from '../../lib/records';
 import ReadOnlyBanner from '../ReadOnlyBanner';
@@ -74,9 +74,7 @@ function CardSheet(props: CardDetailProps & { card: Card; unsent: { current: num
     <Animated.View
       ref={root as any}
       {...SHEET_SURFACE_PROPS}
-      role="dialog"
-      aria-modal
-      aria-label={ctx.detail?.title ?? props.card.title}
+      {...dialogRole(ctx.detail?.title ?? props.card.title)}
       testID="card-detail"
       style={[StyleSheet.absoluteFill, styles.overlay, { backgroundColor: c.bg, opacity: expandAnim, transform: [{ scale }] }]}
     >

@@ -8,6 +8,7 @@ import type { CardDetailRecord, Checklist, ChecklistItem } from '../../lib/recor
 import { checklistRoads } from '../../queries/checklists';
 import { checklistCounts, checklistOps, progressPercent } from '../../lib/board/checklists';
 import { sectionLabel, type SheetCtx } from './sheetContext';
+import { focusAdd, focusItem, focusList } from '../../lib/actionFocus';
 import { useKeyboardLayer } from '../../lib/keyboardLayers';
 import { useFieldText } from '../../lib/fieldText';
 import { escapeAsks, useUnsentText } from './unsentText';
@@ -172,12 +173,12 @@ export function ChecklistsSection({ ctx, aiButton }: { ctx: SheetCtx; aiButton?:
   } = useChecklists(ctx);
   const checklists = ctx.detail?.checklists ?? [];
   return (
-    <View testID="card-checklists">
+    <View testID="card-checklists" {...focusList('checklists')}>
       {checklists.map((cl) => {
         const done = cl.items.filter((i) => i.is_done).length;
         const total = cl.items.length;
         return (
-          <View key={cl.id} style={[styles.section, { borderTopColor: c.divider }]} testID={'checklist-' + cl.id}>
+          <View key={cl.id} style={[styles.section, { borderTopColor: c.divider }]} testID={'checklist-' + cl.id} {...focusItem(cl.id, 'checklist-' + cl.id)}>
             <View style={styles.head}>
               <Text style={[sectionLabel, { color: c.textMuted, flex: 1 }]}>{cl.title.toUpperCase()}</Text>
               <Text style={{ fontSize: 11, fontWeight: '600', color: c.textMuted }} testID="checklist-progress">
@@ -193,7 +194,7 @@ export function ChecklistsSection({ ctx, aiButton }: { ctx: SheetCtx; aiButton?:
               <View style={[styles.fill, { backgroundColor: c.brand, width: `${progressPercent(done, total)}%` }]} testID="checklist-bar" />
             </View>
             {cl.items.map((item) => (
-              <View key={item.id} style={styles.item}>
+              <View key={item.id} style={styles.item} {...focusItem(item.id)}>
                 <Pressable
                   disabled={readOnly || isBusy('toggle:' + item.id)}
                   aria-busy={isBusy('toggle:' + item.id) || undefined}
@@ -260,6 +261,7 @@ export function ChecklistsSection({ ctx, aiButton }: { ctx: SheetCtx; aiButton?:
                     addField.current = node;
                     itemField.ref.current = node;
                   }}
+                  {...focusAdd('checklist-' + cl.id)}
                   autoFocus
                   onChangeText={itemField.onChangeText}
                   placeholder={t('cardDetail.newElementPlaceholder')}
@@ -300,6 +302,7 @@ export function ChecklistsSection({ ctx, aiButton }: { ctx: SheetCtx; aiButton?:
                   }}
                   accessibilityRole="button"
                   style={[styles.pill, { borderColor: c.brand }]}
+                  {...focusAdd('checklist-' + cl.id)}
                 >
                   <Text style={{ fontSize: 13, fontWeight: '700', color: c.brandText }}>{t('cardDetail.addElement')}</Text>
                 </Pressable>
@@ -342,6 +345,7 @@ export function ChecklistsSection({ ctx, aiButton }: { ctx: SheetCtx; aiButton?:
               }}
               accessibilityRole="button"
               style={[styles.pill, { borderColor: c.brand }]}
+              {...focusAdd('checklists')}
             >
               <Text style={{ fontSize: 13, fontWeight: '700', color: c.brandText }}>{t('cardDetail.addChecklist')}</Text>
             </Pressable>

@@ -6,6 +6,7 @@ import { confirmAsync } from '../../lib/dialogs';
 import { shownUserName, type Comment } from '../../lib/records';
 import { formatStamp } from '../../lib/cards/comments';
 import { useCommentWrites } from '../../queries/comments';
+import { focusAdd, focusItem, focusList } from '../../lib/actionFocus';
 import { useFieldText } from '../../lib/fieldText';
 import { controlEnterSubmits } from '../../lib/formKeys';
 import { useUnsentText } from './unsentText';
@@ -72,7 +73,7 @@ export function CommentsSection({ ctx }: { ctx: SheetCtx }) {
   const s = useComments(ctx);
   const blank = s.blank;
   return (
-    <View style={[styles.section, { borderTopColor: c.divider }]} testID="card-comments">
+    <View style={[styles.section, { borderTopColor: c.divider }]} testID="card-comments" {...focusList('comments')}>
       <Text style={[sectionLabel, { color: c.textMuted, marginBottom: 10 }]}>
         {t('cardDetail.commentsLabel')}
         {s.comments.length > 0 ? ` (${s.comments.length})` : ''}
@@ -80,7 +81,7 @@ export function CommentsSection({ ctx }: { ctx: SheetCtx }) {
       {s.comments.map((cm) => {
         const editing = s.editing?.id === cm.id;
         return (
-          <View key={cm.id} style={[styles.box, { backgroundColor: c.surfaceAlt }]} testID={'comment-' + cm.id}>
+          <View key={cm.id} style={[styles.box, { backgroundColor: c.surfaceAlt }]} testID={'comment-' + cm.id} {...focusItem(cm.id)}>
             <View style={styles.head}>
               <Text style={{ fontSize: 12, fontWeight: '700', color: c.text }}>{shownUserName(cm.user_name, t)}</Text>
               <Text style={{ fontSize: 11, color: c.textMuted }}>{formatStamp(cm.created_at)}</Text>
@@ -141,6 +142,7 @@ export function CommentsSection({ ctx }: { ctx: SheetCtx }) {
             accessibilityLabel={t('a11y.addComment')}
             style={[styles.newField, { borderColor: c.border, backgroundColor: c.surface, color: c.text }]}
             testID="comment-draft"
+            {...focusAdd('comments')}
           />
           <Pressable
             disabled={blank || s.sending}

@@ -4,6 +4,7 @@ import { Pressable, StyleSheet, Text, TextInput, View } from 'react-native';
 import { sortLabels, type Label } from '../../lib/records';
 import { createLabelRoad } from '../../queries/labels';
 import { cardLabelRoad } from '../../queries/cardDetail';
+import { focusAdd, focusItem, focusList } from '../../lib/actionFocus';
 import { useKeyboardLayer } from '../../lib/keyboardLayers';
 import { textOnTint } from '../../lib/theme';
 import { escapeAsks, useUnsentText } from './unsentText';
@@ -64,10 +65,11 @@ export function LabelsRow({ ctx, labels: state, aiButton }: { ctx: SheetCtx; lab
   const labels = sortLabels(ctx.detail?.labels ?? []);
   const onOpenSheet = () => state.setSheetOpen(true);
   return (
-    <View style={styles.row} testID="card-labels">
+    <View style={styles.row} testID="card-labels" {...focusList('card-labels')}>
       {labels.map((l) => (
         <Pressable
           key={l.id}
+          {...focusItem(l.id)}
           disabled={readOnly || state.busy.isBusy('label:' + l.id)}
           aria-busy={state.busy.isBusy('label:' + l.id) || undefined}
           onPress={() => void state.toggle(l)}
@@ -80,7 +82,7 @@ export function LabelsRow({ ctx, labels: state, aiButton }: { ctx: SheetCtx; lab
         </Pressable>
       ))}
       {!readOnly && (
-        <Pressable onPress={onOpenSheet} accessibilityRole="button" accessibilityLabel={t('a11y.addLabel')} style={[styles.addChip, { borderColor: c.textDim }]}>
+        <Pressable onPress={onOpenSheet} accessibilityRole="button" accessibilityLabel={t('a11y.addLabel')} style={[styles.addChip, { borderColor: c.textDim }]} {...focusAdd('card-labels')}>
           <Text style={{ fontSize: 11, fontWeight: '600', color: c.textMuted }}>{t('cardDetail.addLabel')}</Text>
         </Pressable>
       )}
@@ -143,13 +145,15 @@ export function LabelsSheet({ ctx, labels: state }: { ctx: SheetCtx; labels: Lab
   return (
     <BottomSheet visible={visible} title={t('cardDetail.projectLabelsTitle')} onClose={close} tall transparentBackdrop bottomInset={ctx.bottomInset} testID="labels-sheet">
       {ctx.projectLabels.length === 0 && !formOpen && <Text style={{ color: c.textMuted, fontSize: 14, paddingVertical: 8 }}>{t('cardDetail.noLabels')}</Text>}
-      {ctx.projectLabels.map((l) => (
-        <SheetRow key={l.id} onPress={() => void state.toggle(l)} busy={state.busy.isBusy('label:' + l.id)} label={l.name}>
-          <View style={[styles.dot, { backgroundColor: l.color }]} />
-          <Text style={[rowText, { color: c.text }]}>{l.name}</Text>
-          {onCard.has(l.id) && <Text style={{ color: l.color, fontSize: 16, fontWeight: '700' }}>v</Text>}
-        </SheetRow>
-      ))}
+      <View {...focusList('labels-sheet')}>
+        {ctx.projectLabels.map((l) => (
+          <SheetRow key={l.id} itemKey={l.id} onPress={() => void state.toggle(l)} busy={state.busy.isBusy('label:' + l.id)} label={l.name} checked={onCard.has(l.id)}>
+            <View style={[styles.dot, { backgroundColor: l.color }]} />
+            <Text style={[rowText, { color: c.text }]}>{l.name}</Text>
+            {onCard.has(l.id) && <Text aria-hidden style={{ color: l.color, fontSize: 16, fontWeight: '700' }}>v</Text>}
+          </SheetRow>
+        ))}
+      </View>
       {!formOpen ? (
         <SheetRow onPress={() => setFormOpen(true)}>
           <Text style={[rowText, { color: c.brandText, fontWeight: '700' }]}>{t('cardDetail.newLabel')}</Text>

@@ -4,6 +4,7 @@ import { Pressable, StyleSheet, Text, View } from 'react-native';
 import Avatar from '../Avatar';
 import type { ProjectMember } from '../../lib/records';
 import { cardMemberRoad } from '../../queries/cardDetail';
+import { focusAdd, focusItem, focusList } from '../../lib/actionFocus';
 import { BottomSheet, SheetRow, rowText } from './BottomSheet';
 import { sectionLabel, type SheetCtx } from './sheetContext';
 import { SheetButton } from './SheetButton';
@@ -46,11 +47,11 @@ export function MembersList({ ctx, members: state }: { ctx: SheetCtx; members: M
   const members = ctx.detail?.members ?? [];
   const onOpenSheet = () => state.setSheetOpen(true);
   return (
-    <View style={[styles.section, { borderTopColor: c.divider }]} testID="card-members">
+    <View style={[styles.section, { borderTopColor: c.divider }]} testID="card-members" {...focusList('card-members')}>
       <View style={styles.head}>
         <Text style={[sectionLabel, { color: c.textMuted }]}>{t('cardDetail.membersLabel')}</Text>
         {!readOnly && (
-          <SheetButton onPress={onOpenSheet} label={t('a11y.addMember')}>
+          <SheetButton onPress={onOpenSheet} label={t('a11y.addMember')} {...focusAdd('card-members')}>
             <Text style={{ fontSize: 20, fontWeight: '300', color: c.brandText }}>+</Text>
           </SheetButton>
         )}
@@ -62,6 +63,7 @@ export function MembersList({ ctx, members: state }: { ctx: SheetCtx; members: M
           {members.map((m) => (
             <SheetButton
               key={m.id}
+              {...focusItem(m.id)}
               disabled={readOnly}
               busy={state.isBusy(m.id)}
               onPress={() => void state.toggle(m as ProjectMember)}
@@ -84,13 +86,15 @@ export function MembersSheet({ ctx, members: state }: { ctx: SheetCtx; members: 
   const onCard = new Set((ctx.detail?.members ?? []).map((m) => m.id));
   return (
     <BottomSheet visible={visible} title={t('cardDetail.projectMembersTitle')} onClose={onClose} bottomInset={ctx.bottomInset} testID="members-sheet">
-      {ctx.projectMembers.map((m) => (
-        <SheetRow key={m.id} onPress={() => void state.toggle(m)} busy={state.isBusy(m.id)} label={m.name}>
-          <Avatar name={m.name} avatarUrl={m.avatar_url} serverUrl={ctx.serverUrl} token={ctx.token} size={30} />
-          <Text style={[rowText, { color: c.text }]}>{m.name}</Text>
-          {onCard.has(m.id) && <Text style={{ color: c.brandText, fontSize: 16, fontWeight: '700' }}>v</Text>}
-        </SheetRow>
-      ))}
+      <View {...focusList('members-sheet')}>
+        {ctx.projectMembers.map((m) => (
+          <SheetRow key={m.id} itemKey={m.id} onPress={() => void state.toggle(m)} busy={state.isBusy(m.id)} label={m.name} checked={onCard.has(m.id)}>
+            <Avatar name={m.name} avatarUrl={m.avatar_url} serverUrl={ctx.serverUrl} token={ctx.token} size={30} />
+            <Text style={[rowText, { color: c.text }]}>{m.name}</Text>
+            {onCard.has(m.id) && <Text aria-hidden style={{ color: c.brandText, fontSize: 16, fontWeight: '700' }}>v</Text>}
+          </SheetRow>
+        ))}
+      </View>
     </BottomSheet>
   );
 }

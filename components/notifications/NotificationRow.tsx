@@ -3,6 +3,7 @@
 import { memo, useEffect, useMemo, useRef, useState } from 'react';
 import { Feather } from '@expo/vector-icons';
 import { Animated, Platform, Pressable, StyleSheet, Text, View } from 'react-native';
+import { contextPress } from '../../lib/contextPress';
 import type { Palette } from '../../lib/theme';
 import {
   GLYPH_SCALE,
@@ -284,6 +285,7 @@ function NotificationRowImpl({
             onCreateCard(item);
           }}
           delayLongPress={500}
+          {...contextPress(() => onCreateCard(item))}
           accessibilityRole="button"
           accessibilityLabel={heading}
           style={({ pressed }) => [

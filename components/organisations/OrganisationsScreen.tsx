@@ -155,7 +155,7 @@ export default function OrganisationsScreen() {
         />
       )}
 
-      <Sheet visible={open} onClose={() => setOpen(false)} closeLabel={t('a11y.close')} testID="create-org-sheet">
+      <Sheet visible={open} title={t('orgs.newOrg')} onClose={() => setOpen(false)} closeLabel={t('a11y.close')} testID="create-org-sheet">
         <Text style={[sheetStyles.title, { color: c.textMuted, marginBottom: 20 }]}>{t('orgs.newOrg').toUpperCase()}</Text>
         <Text style={[styles.fieldLabel, { color: c.textMuted }]}>{t('orgs.orgName').toUpperCase()}</Text>
         <TextInput

@@ -44,8 +44,8 @@ export function ProjectSheet({
     if (!saving) onSubmit();
   };
   return (
-    <Sheet visible={visible} onClose={onClose} testID={`${kind}-sheet`}>
-      <Text style={[sheetStyles.title, { color: c.textMuted }]}>{title}</Text>
+    <Sheet visible={visible} title={title} onClose={onClose} testID={`${kind}-sheet`}>
+      <Text style={[sheetStyles.title, { color: c.textMuted }]}>{title.toUpperCase()}</Text>
       <TextInput
         ref={name.ref}
         defaultValue={name.read()}

@@ -8,6 +8,7 @@ import { useSafeAreaInsets } from 'react-native-safe-area-context';
 import { useTranslation } from 'react-i18next';
 import i18n from '../../i18n';
 import { createBusyGuard } from '../../lib/busy';
+import { contextPress } from '../../lib/contextPress';
 import { chooseAsync, confirmAsync, notify } from '../../lib/dialogs';
 import { creatableIn, groupProjects, projectBody, type ProjectGroup, type ProjectGroupKind } from '../../lib/projects/rules';
 import type { Project } from '../../lib/records';
@@ -245,6 +246,7 @@ export default function ProjectsScreen() {
                   <Pressable
                     onPress={() => choose(p)}
                     onLongPress={() => void ownerActions(p)}
+                    {...contextPress(() => void ownerActions(p))}
                     accessibilityRole="button"
                     accessibilityLabel={isCurrent ? t('a11y.projectSelected', { name: p.name }) : p.name}
                     style={styles.rowMain}
@@ -299,7 +301,7 @@ export default function ProjectsScreen() {
         kind="create"
         visible={createOpen}
         onClose={() => setCreateOpen(false)}
-        title={t('projects.createProject').toUpperCase()}
+        title={t('projects.createProject')}
         name={cNameField}
         description={cDesc}
         onDescription={setCDesc}
@@ -334,7 +336,7 @@ export default function ProjectsScreen() {
         kind="edit"
         visible={editing !== null}
         onClose={() => setEditing(null)}
-        title={t('projects.editProject').toUpperCase()}
+        title={t('projects.editProject')}
         name={eNameField}
         description={eDesc}
         onDescription={setEDesc}

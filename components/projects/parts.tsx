@@ -1,16 +1,18 @@
 // Small parts shared by the project, organisation, notification and administration screens:
 // the bottom sheet, the role badge and the row of a person that carries it, and the section label.
-import { ReactNode, useRef } from 'react';
-import { KeyboardAvoidingView, Modal, Platform, Pressable, StyleSheet, Text, View, type StyleProp, type TextStyle, type ViewStyle } from 'react-native';
+import { ReactNode } from 'react';
+import { KeyboardAvoidingView, Platform, Pressable, StyleSheet, Text, View, type StyleProp, type TextStyle, type ViewStyle } from 'react-native';
 import { useSafeAreaInsets } from 'react-native-safe-area-context';
 import { useColors } from '../../session/theme';
-import { useModalFocus } from '../../lib/modalView';
+import { dialogRole, useDialog } from '../../lib/modalView';
 import { textOnTint } from '../../lib/theme';
 import { usePictureAccess } from '../../queries/users';
 import Avatar from '../Avatar';
+import { ModalLayer } from '../ModalLayer';
 
 export function Sheet({
   visible,
+  title,
   onClose,
   children,
   testID,
@@ -18,6 +20,8 @@ export function Sheet({
   closeLabel,
 }: {
   visible: boolean;
+  /** The sheet's name, as its title reads. */
+  title: string;
   onClose: () => void;
   children: ReactNode;
   testID?: string;
@@ -26,18 +30,17 @@ export function Sheet({
 }) {
   const c = useColors();
   const insets = useSafeAreaInsets();
-  const panel = useRef<View>(null);
-  useModalFocus(visible, () => panel.current as unknown as HTMLElement | null);
+  const panel = useDialog<View>(visible, onClose);
   if (!visible) return null;
   return (
-    <Modal visible transparent animationType="slide" onRequestClose={onClose}>
+    <ModalLayer animationType="slide" onRequestClose={onClose}>
       <KeyboardAvoidingView style={styles.fill} behavior={Platform.OS === 'ios' ? 'padding' : undefined}>
         <Pressable style={StyleSheet.absoluteFill} onPress={onClose} accessibilityLabel={closeLabel ?? 'backdrop'} testID={testID ? testID + '-backdrop' : undefined} />
-        <View ref={panel} testID={testID} style={[styles.panel, { backgroundColor: c.surface, paddingBottom: insets.bottom + 24, maxHeight }]}>
+        <View ref={panel} {...dialogRole(title)} testID={testID} style={[styles.panel, { backgroundColor: c.surface, paddingBottom: insets.bottom + 24, maxHeight }]}>
           {children}
         </View>
       </KeyboardAvoidingView>
-    </Modal>
+    </ModalLayer>
   );
 }
 

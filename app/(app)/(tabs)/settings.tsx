@@ -1,18 +1,19 @@
 // The profile tab: avatar and name, the rows to every settings page, the about links and signing out.
 import { useRef, useState } from 'react';
-import { ActivityIndicator, Modal, Pressable, ScrollView, Text, TextInput, View } from 'react-native';
+import { ActivityIndicator, Pressable, ScrollView, Text, TextInput, View } from 'react-native';
 import { useRouter } from 'expo-router';
 import { useTranslation } from 'react-i18next';
 import { useSafeAreaInsets } from 'react-native-safe-area-context';
 import Avatar from '../../../components/Avatar';
 import LigneReglage from '../../../components/LigneReglage';
+import { ModalLayer } from '../../../components/ModalLayer';
 import SectionReglages from '../../../components/SectionReglages';
 import { appVersion } from '../../../lib/appConfig';
 import { signalerBug } from '../../../lib/crash';
 import { confirmAsync, notify } from '../../../lib/dialogs';
 import { pickImage, requestMediaLibraryPermission } from '../../../lib/imagePicker';
 import { ouvrirLien } from '../../../lib/links';
-import { useModalFocus } from '../../../lib/modalView';
+import { dialogRole, useDialog } from '../../../lib/modalView';
 import { endSession } from '../../../session/endSession';
 import {
   avatarFileName,
@@ -56,8 +57,7 @@ export default function SettingsScreen() {
   const uploadingRef = useRef(false);
   const savingRef = useRef(false);
   const signingOutRef = useRef(false);
-  const namePanel = useRef<View>(null);
-  useModalFocus(sheetOpen, () => namePanel.current as unknown as HTMLElement | null);
+  const namePanel = useDialog<View>(sheetOpen, () => setSheetOpen(false));
 
   const linkTexts = {
     titre: t('common.linkFailedTitle'),
@@ -299,7 +299,7 @@ export default function SettingsScreen() {
         </Pressable>
       </ScrollView>
 
-      <Modal visible={sheetOpen} transparent animationType="slide" onRequestClose={() => setSheetOpen(false)}>
+      <ModalLayer visible={sheetOpen} animationType="slide" onRequestClose={() => setSheetOpen(false)}>
         <View style={{ flex: 1, justifyContent: 'flex-end' }}>
           <Pressable
             testID="edit-backdrop"
@@ -311,7 +311,7 @@ export default function SettingsScreen() {
             ref={namePanel}
             testID="name-sheet"
             accessibilityViewIsModal
-            aria-modal
+            {...dialogRole(t('settings.editProfile'))}
             style={{
               backgroundColor: colors.surface,
               borderTopLeftRadius: 20,
@@ -364,7 +364,7 @@ export default function SettingsScreen() {
             </Pressable>
           </View>
         </View>
-      </Modal>
+      </ModalLayer>
     </View>
   );
 }

@@ -16,7 +16,7 @@ export function AddMemberSheet({ s, sheet }: { s: ProjectSettings; sheet: Member
   const { t } = useTranslation(undefined, { i18n });
   const none = s.orgProject && s.candidates.length === 0;
   return (
-    <Sheet visible={sheet.open} onClose={sheet.close} maxHeight="80%" testID="add-sheet">
+    <Sheet visible={sheet.open} title={t('projectSettings.addToProject')} onClose={sheet.close} maxHeight="80%" testID="add-sheet">
       <ScrollView keyboardShouldPersistTaps="handled">
         <Text style={[styles.sheetTitle, { color: c.textMuted }]}>{t('projectSettings.addToProject').toUpperCase()}</Text>
         {s.orgProject ? (

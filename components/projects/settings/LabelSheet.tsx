@@ -13,7 +13,7 @@ export function LabelSheet({ sheet }: { sheet: LabelWrites['sheet'] }) {
   const { t } = useTranslation(undefined, { i18n });
   const empty = !sheet.name.trim();
   return (
-    <Sheet visible={sheet.editing !== null} onClose={sheet.close} testID="label-sheet">
+    <Sheet visible={sheet.editing !== null} title={t('projectSettings.editLabelTitle')} onClose={sheet.close} testID="label-sheet">
       <Text style={[styles.sheetTitle, { color: c.textMuted }]}>{t('projectSettings.editLabelTitle')}</Text>
       <TextInput
         value={sheet.name}

@@ -4,6 +4,7 @@ import { Pressable, Text, View } from 'react-native';
 import { useTranslation } from 'react-i18next';
 import i18n from '../../../i18n';
 import { useColors } from '../../../session/theme';
+import { focusItem, focusList } from '../../../lib/actionFocus';
 import { SectionLabel } from '../parts';
 import { styles } from './styles';
 import type { LabelWrites } from './useLabelWrites';
@@ -15,12 +16,12 @@ export function LabelsSection({ s, writes }: { s: ProjectSettings; writes: Label
   return (
     <>
       <SectionLabel>{t('projectSettings.labels')}</SectionLabel>
-      <View style={{ marginTop: 8 }}>
+      <View style={{ marginTop: 8 }} {...focusList('project-labels')}>
         {s.labels.length === 0 ? (
           <Text style={{ fontSize: 13, color: c.textMuted }}>{t('projectSettings.noLabels')}</Text>
         ) : (
           s.labels.map((l) => (
-            <View key={l.id} style={styles.labelRow} testID={`label-${l.id}`}>
+            <View key={l.id} style={styles.labelRow} testID={`label-${l.id}`} {...focusItem(l.id)}>
               <View style={[styles.labelDot, { backgroundColor: l.color }]} />
               <Text style={{ flex: 1, fontSize: 14, fontWeight: '600', color: c.text }} numberOfLines={1}>
                 {l.name}
